@@ -1,0 +1,97 @@
+#pragma once
+// The message generator without its window: the list of messages, their
+// transmission during a measurement (once at the start, cyclically by period,
+// on trigger keys, on request) and the generator's private message clipboard.
+// The generator window shows and edits this object; the measurement control
+// hands it the driver and the time manager and calls its start and stop hooks.
+// Everything here runs on the main thread.
+
+#include "can/canmsg.h"
+#include "generator/generatorlist.h"
+
+#include <QObject>
+
+class TCanDriver;
+class TTimeManager;
+
+class TGenerator : public QObject {
+    Q_OBJECT
+public:
+    explicit TGenerator(QObject *parent = nullptr);
+    ~TGenerator() override;
+
+    TGeneratorList &List() { return m_list; }
+    const TGeneratorList &List() const { return m_list; }
+
+    // The measurement's time manager and driver; not owned. Set by the
+    // measurement control before StartTransmission; they keep the values of
+    // the last measurement afterwards but are used only from the start hook on.
+    TTimeManager *TimeManager() const { return m_timeManager; }
+    void SetTimeManager(TTimeManager *timeManager) { m_timeManager = timeManager; }
+    TCanDriver *Driver() const { return m_driver; }
+    void SetDriver(TCanDriver *driver) { m_driver = driver; }
+    // Index of the generator's timer in the time manager, -1 when none was created.
+    int TimerIndex() const { return m_timerIndex; }
+    // True between StartTransmission and StopTransmission, which the measurement
+    // control calls when the measurement becomes running and stopped.
+    bool MeasurementRunning() const { return m_measurementRunning; }
+
+    // Start hook: creates the generator's 1 ms timer, zeroes every count and
+    // sends every message whose cyclic transmission is on once.
+    void StartTransmission();
+    // The timer callback: re-arms the timer and sends every due message.
+    void CyclicTick();
+    // Stop hook: stops the timer; counts stay until the next start.
+    void StopTransmission();
+    // Sends every message bound to this key (exact character), while a
+    // measurement runs.
+    void TransmitOnKey(char key);
+    // Sends the entry once if a driver is set (double click during a
+    // measurement); counts it and asks for a repaint.
+    void TransmitEntry(int index);
+    // The entry's check box: on sets running and, during a measurement, makes
+    // it due at the next tick; off clears running.
+    void SetEntryRunning(int index, bool running);
+
+    // The message clipboard (never the system clipboard).
+    bool ClipboardEmpty() const { return m_clipboardEmpty; }
+    const TTreeData &ClipboardMsg() const { return m_clipboard; }
+    // A traced frame becomes the clipboard entry: period 100, cyclic off, no key.
+    void SetClipboardMsg(const TCanMsg &msg);
+    // Copies the whole entry, comment included.
+    void CopyToClipboard(int index);
+    // Appends a copy of the clipboard entry; -1 when the clipboard is empty.
+    int PasteFromClipboard();
+
+signals:
+    // The list's cells changed (counts, check boxes); the window repaints.
+    void repaintRequested();
+    // The window starts and stops its 100 ms refresh with these.
+    void transmissionStarted();
+    void transmissionStopped();
+
+private:
+    bool transmit(TTreeData &entry);
+    uint64_t nowMs() const;
+
+    TGeneratorList m_list;
+    TTimeManager *m_timeManager = nullptr;
+    TCanDriver *m_driver = nullptr;
+    int m_timerIndex = -1;
+    bool m_measurementRunning = false;
+    TTreeData m_clipboard;
+    bool m_clipboardEmpty = true;
+};
+
+// Marks an entry as being edited for the lifetime of the guard, so that ticks
+// and keys skip it while the edit dialog is open; cleared on every way out.
+class TEditingGuard {
+public:
+    explicit TEditingGuard(TTreeData &entry) : m_entry(entry) { m_entry.editing = true; }
+    ~TEditingGuard() { m_entry.editing = false; }
+    TEditingGuard(const TEditingGuard &) = delete;
+    TEditingGuard &operator=(const TEditingGuard &) = delete;
+
+private:
+    TTreeData &m_entry;
+};
