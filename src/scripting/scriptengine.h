@@ -1,0 +1,107 @@
+#pragma once
+// The script object and the compile operations shared by Trelvano (script
+// handler, configuration explorer) and Quillotra (syntax check, new files).
+
+#include "main/outputlines.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TCanDriver;
+class TTimeManager;
+
+// The record scripts see for a CAN message, in the engine's packed form:
+// id 4 bytes, dlc 1, data 8, ext 1, no gaps.
+#pragma pack(push, 1)
+struct TScriptMsg {
+    uint32_t id = 0;
+    uint8_t dlc = 0;
+    uint8_t data[8] = {};
+    bool ext = false;
+};
+#pragma pack(pop)
+static_assert(sizeof(TScriptMsg) == 14, "TScriptMsg is a packed record of 14 bytes");
+
+// Declaration texts of what the program adds to every script.
+inline constexpr const char *kScriptMsgDeclaration =
+    "record id: LongWord; dlc: Byte; data: array [0..7] of Byte; ext: Boolean; end;";
+inline constexpr const char *kScriptTimerCallbackDeclaration = "Procedure of object";
+
+// One compiled script with the program's functions bound to it.
+class TCustomPascalScript final {
+public:
+    TCustomPascalScript();
+    ~TCustomPascalScript();
+    TCustomPascalScript(const TCustomPascalScript &) = delete;
+    TCustomPascalScript &operator=(const TCustomPascalScript &) = delete;
+
+    // Read by the bound functions at each call; none of them is owned.
+    TOutputLines *Output = nullptr;     // Write and Clear; runtime errors of OnMessage
+    TCanDriver *Driver = nullptr;       // SendMessage
+    TTimeManager *TimeManager = nullptr; // CreateTimer, StartTimer, StopTimer
+
+    // Where runtime errors caught by RunOnMessage/RunOnStopCaptured and by
+    // timer callbacks go. Unset: "Runtime error: <message>" to Output (timer
+    // callback errors are then left to the time manager, which discards them).
+    std::function<void(const QString &message)> RuntimeErrorHandler;
+
+    // One compiler message as the engine reports it.
+    struct Message {
+        enum Kind { Error, Warning, Hint } kind = Error;
+        int row = 0;     // 1-based, in the file as written
+        int column = 0;  // 1-based
+        QString text;
+    };
+
+    // Compiles a complete program text (CompileFile appends "begin end.").
+    bool compileText(const QByteArray &text);
+    bool isCompiled() const;
+    int messageCount() const;
+    const Message &message(int index) const;
+    // "[Error] (12:5): Unknown identifier 'Foo'"
+    static QString messageLine(const Message &message);
+
+    bool hasOnStart() const;
+    bool hasOnStop() const;
+    bool hasOnKey() const;
+    bool hasOnMessage() const;
+
+    // Run the event procedure when the script has it; an uncaught runtime
+    // error leaves as EScriptRuntimeError (scripthandler.h).
+    void RunOnStart();
+    void RunOnStop();
+    void RunOnKey(char key);
+    // Runs "OnMessage" with error capture: a runtime error is reported
+    // (RuntimeErrorHandler or "Runtime error: " line to Output) and swallowed.
+    void RunOnMessage(const TScriptMsg &msg);
+
+    // "Runtime error: <message>" to RuntimeErrorHandler or Output.
+    void reportRuntimeError(const QString &message);
+
+    struct State; // the engine objects; defined in scriptengine.cpp
+
+private:
+    friend struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// Compiles one script file into the object: the "Compiling '" line, removal
+// of a ".trz" file beside it, the message lines and the summary go to
+// messages when given. A file that cannot be read throws std::runtime_error
+// after the "Compiling '" line.
+bool CompileFile(TCustomPascalScript &script, const QString &fileName, TOutputLines *messages);
+
+// Syntax check of one file with its own script object; lines to messages.
+bool CompileScriptFile(const QString &fileName, TOutputLines *messages);
+
+// The 47 lines of a new script, each ended by CR LF.
+QString GetScriptTemplate();
+
+// The summary line after a compile with messageCount messages of all kinds.
+QString compileSummary(bool success, int messageCount);
+// The path of the compiled-script file that a compile removes: the
+// extension of fileName replaced by ".trz".
+QString compiledScriptPath(const QString &fileName);

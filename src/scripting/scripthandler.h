@@ -1,0 +1,82 @@
+#pragma once
+// The script handler: loads the scripts of the configuration when a
+// measurement starts, keeps them compiled while it runs and raises their
+// four events ("OnStart", "OnStop", "OnKey", "OnMessage"). Everything here
+// runs on the main thread; scripts run one after the other in list order.
+
+#include "can/canmsg.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+class TOutputLines;
+class TCanDriver;
+class TTimeManager;
+class TCustomPascalScript;
+
+// A runtime error of a script that was not caught inside the script.
+// what() is the engine's message (no "Runtime error: " prefix).
+class EScriptRuntimeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TScriptHandler final {
+public:
+    TScriptHandler();
+    ~TScriptHandler();
+    TScriptHandler(const TScriptHandler &) = delete;
+    TScriptHandler &operator=(const TScriptHandler &) = delete;
+
+    // The configuration's script list (full paths, in order); not owned.
+    QStringList *ScriptFiles = nullptr;
+    // The output window's lines; not owned. Receives the load error line,
+    // the scripts' Write output and the runtime errors of OnMessage/OnStop.
+    TOutputLines *Output = nullptr;
+
+    // Compiles every script of ScriptFiles. On the first failure writes
+    // "[ERROR] Scripts not loaded due to compile error in '<name>'", unloads
+    // everything and returns false. False without anything else when
+    // ScriptFiles or Output is nil. A file that cannot be read throws
+    // std::runtime_error (everything loaded so far is unloaded).
+    bool LoadScripts();
+
+    void SetDriver(TCanDriver *driver);
+    void SetTimeManager(TTimeManager *timeManager);
+
+    // OnStart and OnKey: an uncaught runtime error ends the dispatch of that
+    // event and leaves as EScriptRuntimeError.
+    void FireOnStart();
+    void FireOnKey(char key);
+    // OnStop never throws for a script runtime error: each one is reported
+    // like an OnMessage error and the next script still gets OnStop, so the
+    // stop sequence can go on.
+    void FireOnStop();
+    // Hot path: builds the script record once and runs every script's
+    // OnMessage with error capture; allocates nothing per frame.
+    void FireOnMessage(const TCanMsg &msg);
+
+    void UnloadScripts();
+
+    TCanDriver *Driver() const { return m_driver; }
+    TTimeManager *TimeManager() const { return m_timeManager; }
+    int LoadedCount() const { return int(m_loadedScripts.size()); }
+    TCustomPascalScript *LoadedScript(int index) const;
+
+    // Where script runtime errors of OnMessage, OnStop and timer callbacks
+    // go. Unset (the default), OnMessage/OnStop errors are written to Output
+    // as "Runtime error: <message>" and timer callback errors are discarded.
+    // trelvano-script sets it to print them on standard error.
+    void setRuntimeErrorHandler(std::function<void(const QString &message)> handler);
+
+private:
+    TCanDriver *m_driver = nullptr;
+    TTimeManager *m_timeManager = nullptr;
+    std::vector<std::unique_ptr<TCustomPascalScript>> m_loadedScripts; // LoadedScripts, owned
+    std::function<void(const QString &)> m_runtimeErrorHandler;
+};
