@@ -1,0 +1,93 @@
+#pragma once
+// The measurement control: starts and stops a measurement, owns its driver and
+// time manager, routes every received and transmitted frame to the counters,
+// the bus load, the message list and the scripts, and keeps the status bar
+// fresh. It holds no widgets: what it does to windows goes through
+// TMeasurementView. Everything runs on the main thread.
+
+#include "can/canmsg.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+
+class TMeasurementView;
+class TOutputLines;
+class TMessageList;
+class TMessageFilterManager;
+class TBusloadEstimator;
+class TRunningIndicator;
+class TScriptHandler;
+class TGenerator;
+class TCanDriver;
+class TTimeManager;
+struct ExplorerSettings;
+
+// The long-lived objects a measurement uses; none is owned.
+struct TMeasurementParts {
+    TOutputLines &output;            // the output window's lines
+    TMessageList &messageList;       // the trace store
+    TMessageFilterManager &filters;  // attached to the message list
+    TBusloadEstimator &busload;
+    TRunningIndicator &indicator;
+    TScriptHandler &scripts;
+    TGenerator &generator;
+    ExplorerSettings &explorer;      // CAN settings and the script list
+};
+
+class TMeasurement final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int StatusIntervalMs = 500; // tmrMeasurement
+
+    TMeasurement(TMeasurementView &view, const TMeasurementParts &parts, QObject *parent = nullptr);
+    ~TMeasurement() override;
+
+    // actMeasureStartExecute: true when the measurement is running afterwards.
+    bool Start();
+    // actMeasureStopExecute; does nothing while stopped.
+    void Stop();
+    // FormKeyPress: during a measurement the generator's trigger keys, then the
+    // scripts' "OnKey"; while stopped nothing.
+    void KeyPress(char key);
+    // A configuration is replaced (new, opened, dropped): a running measurement
+    // stops, then the trace store, the output window and the trace view are
+    // emptied together.
+    void StopAndClearForNewConfiguration();
+
+    // The driver's events.
+    void HandleMsgReceived(const TCanMsg &msg);
+    void HandleMsgTransmitted(const TCanMsg &msg);
+    // tmrMeasurementTimer: the running indicator advances, the status bar updates.
+    void TimerTick();
+
+    // Status bar: zeros and the indicator at rest; the current figures.
+    void ResetStatusBar();
+    void UpdateStatusBar();
+
+    bool MeasurementRunning() const { return m_running; }
+    uint32_t TxCount() const { return m_txCount; }
+    uint32_t RxCount() const { return m_rxCount; }
+    uint32_t StartTimeMs() const { return m_startTimeMs; }
+    TCanDriver *Driver() const { return m_driver.get(); }
+    TTimeManager *TimeManager() const { return m_timeManager.get(); }
+    bool StatusTimerActive() const { return m_statusTimer.isActive(); }
+
+private:
+    void SetMeasurementRunning(bool running);
+    void SetWorkingDirectory();
+    uint64_t nowMs() const;
+
+    TMeasurementView &m_view;
+    TMeasurementParts m_parts;
+    std::unique_ptr<TCanDriver> m_driver;           // owned; from a successful connect to the stop
+    std::unique_ptr<TTimeManager> m_timeManager;    // owned; for one measurement
+    bool m_running = false;
+    uint32_t m_startTimeMs = 0; // time manager milliseconds when the measurement became running
+    uint32_t m_txCount = 0;     // frames confirmed by OnMsgTransmitted in this measurement
+    uint32_t m_rxCount = 0;     // frames delivered by OnMsgReceived in this measurement
+    QTimer m_statusTimer;       // tmrMeasurement, 500 ms, active only while running
+};
