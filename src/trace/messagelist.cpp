@@ -1,0 +1,151 @@
+#include "trace/messagelist.h"
+
+#include "filters/messagefilter.h"
+
+#include <new>
+
+namespace {
+
+constexpr uint32_t InitialSlots = 64; // power of two
+
+// Hash of a message key (direction, id, ext).
+inline uint64_t keyHash(uint32_t id, bool ext, int32_t direction)
+{
+    uint64_t h = uint64_t(id) * 0x9E3779B97F4A7C15ull;
+    h ^= (uint64_t(uint32_t(direction)) * 2 + (ext ? 1 : 0)) * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 29;
+    return h;
+}
+
+inline uint32_t tagOf(uint64_t hash) { return uint32_t(hash >> 32); }
+
+} // namespace
+
+void TMessageList::ChunkDeleter::operator()(TMsgListEntry* chunk) const
+{
+    ::operator delete(chunk);
+}
+
+TMessageList::TMessageList()
+{
+    Clear();
+}
+
+TMessageList::~TMessageList() = default;
+
+void TMessageList::Clear()
+{
+    m_chunks.clear();
+    m_count = 0;
+    m_slots.reset(new Slot[InitialSlots]);
+    for (uint32_t i = 0; i < InitialSlots; ++i)
+        m_slots[i] = Slot{0, -1};
+    m_slotMask = InitialSlots - 1;
+    m_keyCount = 0;
+}
+
+// The slot that holds the key, or the empty slot where it would go.
+TMessageList::Slot* TMessageList::findSlot(uint64_t hash, uint32_t id, bool ext, int32_t direction) const
+{
+    const uint32_t tag = tagOf(hash);
+    uint32_t pos = uint32_t(hash) & m_slotMask;
+    for (;;) {
+        Slot* slot = &m_slots[pos];
+        if (slot->index < 0)
+            return slot;
+        if (slot->tag == tag) {
+            const TMsgListEntry* e = Get(slot->index);
+            if (e->msg.id == id && e->msg.ext == ext && e->direction == direction)
+                return slot;
+        }
+        pos = (pos + 1) & m_slotMask;
+    }
+}
+
+void TMessageList::growIndex()
+{
+    const uint32_t oldCapacity = m_slotMask + 1;
+    const uint32_t capacity = oldCapacity * 2;
+    std::unique_ptr<Slot[]> fresh(new Slot[capacity]);
+    std::unique_ptr<Slot[]> old = std::move(m_slots);
+    m_slots = std::move(fresh);
+    for (uint32_t i = 0; i < capacity; ++i)
+        m_slots[i] = Slot{0, -1};
+    m_slotMask = capacity - 1;
+    for (uint32_t i = 0; i < oldCapacity; ++i) {
+        if (old[i].index < 0)
+            continue;
+        const TMsgListEntry* e = Get(old[i].index);
+        const uint64_t hash = keyHash(e->msg.id, e->msg.ext, e->direction);
+        uint32_t pos = uint32_t(hash) & m_slotMask;
+        while (m_slots[pos].index >= 0)
+            pos = (pos + 1) & m_slotMask;
+        m_slots[pos] = old[i];
+    }
+}
+
+void TMessageList::addChunk()
+{
+    // Raw storage: pages are touched only as entries are written.
+    std::unique_ptr<TMsgListEntry, ChunkDeleter> chunk(
+        static_cast<TMsgListEntry*>(::operator new(sizeof(TMsgListEntry) * ChunkSize)));
+    m_chunks.push_back(std::move(chunk));
+}
+
+int32_t TMessageList::Add(const TCanMsg& msg, int32_t direction)
+{
+    // Only received frames are filtered.
+    if (direction == dirReceived && m_filterManager && !m_filterManager->Passes(msg.id, msg.ext))
+        return -1;
+    if (m_count == MaxCount)
+        return -1;
+
+    // Storage first, so that running out of memory leaves the list as it was.
+    if ((uint32_t(m_count) >> ChunkShift) == m_chunks.size())
+        addChunk();
+
+    const uint64_t hash = keyHash(msg.id, msg.ext, direction);
+    Slot* slot = findSlot(hash, msg.id, msg.ext, direction);
+
+    uint32_t count = 1;
+    uint32_t cycleTime = uint32_t(uint64_t(msg.timestamp));
+    if (slot->index >= 0) {
+        const TMsgListEntry* prev = Get(slot->index);
+        count = prev->count + 1;
+        cycleTime = uint32_t(uint64_t(msg.timestamp) - uint64_t(prev->msg.timestamp));
+    } else {
+        if ((m_keyCount + 1) * 2 > m_slotMask + 1) {
+            growIndex();
+            slot = findSlot(hash, msg.id, msg.ext, direction);
+        }
+        slot->tag = tagOf(hash);
+        ++m_keyCount;
+    }
+
+    const int32_t index = m_count;
+    new (&entryAt(index)) TMsgListEntry{direction, msg, count, cycleTime};
+    slot->index = index;
+    ++m_count;
+    return index;
+}
+
+int32_t TMessageList::FindLatest(const TCanMsg& msg, int32_t direction) const
+{
+    return findSlot(keyHash(msg.id, msg.ext, direction), msg.id, msg.ext, direction)->index;
+}
+
+int32_t TUniqueMessageIdList::Add(uint32_t id, bool ext)
+{
+    if (!m_seen.insert(key(id, ext)).second)
+        return -1;
+    m_ids.push_back(TUniqueMsgId{id, ext});
+    return Count() - 1;
+}
+
+void TUniqueMessageIdList::Clear()
+{
+    m_ids.clear();
+    m_seen.clear();
+}

@@ -1,0 +1,124 @@
+#pragma once
+// The store behind the trace: every frame the measurement receives or
+// transmits, and every message read from a log file, in arrival order, with a
+// running count and cycle time per message key (direction, id, ext).
+//
+// Entries live in large chunks that are never moved or freed until Clear, so
+// the trace window's rows can keep plain pointers to them. The newest entry of
+// each key is found through a hash index instead of a backward scan.
+
+#include "can/canmsg.h"
+
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+class TMessageFilterManager;
+
+// Message directions.
+constexpr int32_t dirTransmitted = 0;
+constexpr int32_t dirReceived = 1;
+
+// One traced message; written once by TMessageList::Add and never changed.
+struct TMsgListEntry {
+    int32_t direction;  // 1 received ("Rx"), 0 transmitted ("Tx")
+    TCanMsg msg;        // copy of the frame, time stamp included
+    uint32_t count;     // entries of this key so far, this one included
+    uint32_t cycleTime; // microseconds since the previous entry of this key (low 32 bits);
+                        // for the first entry of a key, the low 32 bits of its own time stamp
+};
+
+class TMessageList final {
+public:
+    TMessageList();
+    ~TMessageList();
+    TMessageList(const TMessageList&) = delete;
+    TMessageList& operator=(const TMessageList&) = delete;
+
+    // Not owned; nullptr stores every frame.
+    void SetFilterManager(const TMessageFilterManager* manager) { m_filterManager = manager; }
+    const TMessageFilterManager* FilterManager() const { return m_filterManager; }
+
+    // Stores the frame and returns the index of the new entry, or -1 when a
+    // filter stopped it (received frames only) or the list is full.
+    int32_t Add(const TCanMsg& msg, int32_t direction);
+
+    // Index of the newest entry with this direction, id and ext; -1 when none.
+    int32_t FindLatest(const TCanMsg& msg, int32_t direction) const;
+
+    int32_t Count() const { return m_count; }
+
+    // The entry at index, or nullptr when index is out of range. The address
+    // stays valid until Clear or destruction.
+    const TMsgListEntry* Get(int32_t index) const
+    {
+        if (index < 0 || index >= m_count)
+            return nullptr;
+        return &m_chunks[static_cast<uint32_t>(index) >> ChunkShift].get()[static_cast<uint32_t>(index) & ChunkMask];
+    }
+
+    // Frees every entry.
+    void Clear();
+
+    static constexpr int32_t MaxCount = INT32_MAX;
+
+private:
+    static constexpr uint32_t ChunkShift = 16; // 65536 entries, about 2.3 MB per chunk
+    static constexpr uint32_t ChunkSize = 1u << ChunkShift;
+    static constexpr uint32_t ChunkMask = ChunkSize - 1;
+
+    // One slot of the key index: open addressing, linear probing, never deleted
+    // (only emptied as a whole by Clear).
+    struct Slot {
+        uint32_t tag;   // hash bits of the key, checked before the entry itself
+        int32_t index;  // newest entry of the key; -1 for an empty slot
+    };
+
+    TMsgListEntry& entryAt(int32_t index)
+    {
+        return m_chunks[static_cast<uint32_t>(index) >> ChunkShift].get()[static_cast<uint32_t>(index) & ChunkMask];
+    }
+    Slot* findSlot(uint64_t hash, uint32_t id, bool ext, int32_t direction) const;
+    void growIndex();
+    void addChunk();
+
+    struct ChunkDeleter {
+        void operator()(TMsgListEntry* chunk) const;
+    };
+
+    const TMessageFilterManager* m_filterManager = nullptr;
+    std::vector<std::unique_ptr<TMsgListEntry, ChunkDeleter>> m_chunks;
+    int32_t m_count = 0;               // entries stored
+    std::unique_ptr<Slot[]> m_slots;   // key index, capacity a power of two
+    uint32_t m_slotMask = 0;           // capacity - 1
+    uint32_t m_keyCount = 0;           // occupied slots
+};
+
+// One element of TUniqueMessageIdList.
+struct TUniqueMsgId {
+    uint32_t id;
+    bool ext;
+};
+
+// Distinct identifier/ext pairs in first-seen order; the filter dialog offers
+// the identifiers seen in the trace from it.
+class TUniqueMessageIdList final {
+public:
+    // Appends the pair and returns its index; -1 when it is already present.
+    int32_t Add(uint32_t id, bool ext);
+    bool Contains(uint32_t id, bool ext) const { return m_seen.count(key(id, ext)) != 0; }
+    int32_t Count() const { return static_cast<int32_t>(m_ids.size()); }
+    // Nullptr for an index out of range.
+    const TUniqueMsgId* Get(int32_t index) const
+    {
+        return index >= 0 && index < Count() ? &m_ids[static_cast<size_t>(index)] : nullptr;
+    }
+    void Clear();
+
+private:
+    static uint64_t key(uint32_t id, bool ext) { return (uint64_t(ext) << 32) | id; }
+
+    std::vector<TUniqueMsgId> m_ids;
+    std::unordered_set<uint64_t> m_seen;
+};
