@@ -1,0 +1,23 @@
+#include "config/cansettings.h"
+
+#include "config/configstore.h"
+
+void saveCanKeys(ConfigStore &store, const CanSettings &can)
+{
+    store.SetValue(QStringLiteral("CAN/Hardware"), int(can.CanHardware));
+    store.SetValue(QStringLiteral("CAN/Channel"), int(can.CanChannel));
+    store.SetValue(QStringLiteral("CAN/Baudrate"), int(can.CanBaudrate));
+    store.SetValue(QStringLiteral("CAN/Name"), can.CanName);
+}
+
+CanSettings loadCanKeys(const ConfigStore &store)
+{
+    const CanSettings defaults;
+    CanSettings can;
+    can.CanHardware = TCanHardware(store.GetValue(QStringLiteral("CAN/Hardware"), int(defaults.CanHardware)));
+    // The channel is a byte; larger stored numbers wrap as they would in one.
+    can.CanChannel = uint8_t(store.GetValue(QStringLiteral("CAN/Channel"), int(defaults.CanChannel)));
+    can.CanBaudrate = store.GetValue(QStringLiteral("CAN/Baudrate"), int(defaults.CanBaudrate));
+    can.CanName = store.GetValue(QStringLiteral("CAN/Name"), defaults.CanName);
+    return can;
+}

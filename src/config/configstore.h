@@ -1,0 +1,93 @@
+#pragma once
+// The XML key/value store under the configuration file and the user settings
+// file. One store wraps one document with root element CONFIG, its file name,
+// a modified flag and a stack of open sections.
+//
+// A key is "a/b/c": every component but the last names a child element (the
+// first of that name), the last names an attribute of the element reached. It
+// is resolved from the innermost open section, or from the root when no section
+// is open or the key begins with "/". Reading never creates anything; writing
+// creates the missing elements and marks the store modified only when the
+// attribute's text really changes.
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <stdexcept>
+
+namespace pugi {
+class xml_document;
+class xml_node;
+}
+
+// A configuration file that cannot be read, parsed or written.
+class ConfigError : public std::runtime_error {
+public:
+    explicit ConfigError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+class ConfigStore final {
+public:
+    enum class Mode {
+        Fresh,    // the file is not read: the document starts with an empty root
+        Existing, // the file is parsed if it exists, else an empty root
+    };
+
+    // An in-memory store without a file; Flush writes nothing.
+    ConfigStore();
+    // Opens the store on a file. Existing mode throws ConfigError when the file
+    // cannot be read or parsed, or its root element is not CONFIG.
+    ConfigStore(const QString &fileName, Mode mode);
+    // Flushes; a failure here is swallowed (call Flush first to see it).
+    ~ConfigStore();
+    ConfigStore(const ConfigStore &) = delete;
+    ConfigStore &operator=(const ConfigStore &) = delete;
+
+    const QString &fileName() const { return m_fileName; }
+    bool modified() const { return m_modified; }
+
+    // Opens a section below the current one; an empty path is ignored.
+    void OpenKey(const QString &path);
+    // Closes the innermost section; nothing when none is open.
+    void CloseKey();
+
+    // Integers are decimal text; text that is not a 32-bit integer reads as the default.
+    int GetValue(const QString &key, int defaultValue) const;
+    // "True"/"False" in any letter case; any other text reads as the default.
+    bool GetValue(const QString &key, bool defaultValue) const;
+    QString GetValue(const QString &key, const QString &defaultValue) const;
+    QString GetValue(const QString &key, const char *defaultValue) const
+    {
+        return GetValue(key, QString::fromUtf8(defaultValue));
+    }
+
+    void SetValue(const QString &key, int value);
+    void SetValue(const QString &key, bool value);
+    void SetValue(const QString &key, const QString &value);
+    void SetValue(const QString &key, const char *value) { SetValue(key, QString::fromUtf8(value)); }
+
+    // Writes the document when it was modified and a file name is set, then
+    // clears the flag. The file is replaced atomically (temporary file in the
+    // same folder, then rename), so a failed write keeps the previous file.
+    // Throws ConfigError on failure; the flag then stays set.
+    void Flush();
+
+    // The document as it would be written.
+    QByteArray toXml() const;
+
+private:
+    pugi::xml_node startNode(const QString &key, bool create, QString *attribute) const;
+    const char *readAttribute(const QString &key) const;
+    void writeAttribute(const QString &key, const QString &text);
+
+    std::unique_ptr<pugi::xml_document> m_doc;
+    QString m_fileName;
+    bool m_modified = false;
+    QStringList m_sections; // open section paths, outermost first
+};

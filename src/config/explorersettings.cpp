@@ -1,0 +1,130 @@
+#include "config/explorersettings.h"
+
+#include "config/configlimits.h"
+#include "config/configstore.h"
+#include "filters/messagefilter.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString storeFolder(const ConfigStore &store)
+{
+    return store.fileName().isEmpty() ? QDir::currentPath() : QFileInfo(store.fileName()).absolutePath();
+}
+
+void saveFilters(ConfigStore &store, const TMessageFilterManager &filters)
+{
+    store.OpenKey(QStringLiteral("Filters"));
+    store.SetValue(QStringLiteral("Total"), int(filters.Count()));
+    for (int n = 1; n <= filters.Count(); ++n) {
+        const TMessageFilter *filter = filters.Get(n - 1);
+        store.OpenKey(QStringLiteral("Filter%1").arg(n));
+        store.SetValue(QStringLiteral("Caption"), filter->Name());
+        store.SetValue(QStringLiteral("Type"), int(filter->FilterType()));
+        store.SetValue(QStringLiteral("Entries"), int(filter->IdCount()));
+        for (int m = 1; m <= filter->IdCount(); ++m) {
+            uint32_t id = 0;
+            bool ext = false;
+            filter->GetId(m - 1, id, ext);
+            store.OpenKey(QStringLiteral("Entry%1").arg(m));
+            store.SetValue(QStringLiteral("Id"), int(id)); // identifiers fit 29 bits
+            store.SetValue(QStringLiteral("Ext"), ext);
+            store.CloseKey();
+        }
+        store.CloseKey();
+    }
+    store.CloseKey();
+}
+
+void loadFilters(ConfigStore &store, TMessageFilterManager &filters)
+{
+    filters.Clear();
+    store.OpenKey(QStringLiteral("Filters"));
+    const int total = boundedCount(store.GetValue(QStringLiteral("Total"), 0));
+    int entryBudget = MaxStoredFilterEntries;
+    for (int n = 1; n <= total; ++n) {
+        store.OpenKey(QStringLiteral("Filter%1").arg(n));
+        const QString caption = store.GetValue(QStringLiteral("Caption"), QStringLiteral("Message filter %1").arg(n));
+        const int type = store.GetValue(QStringLiteral("Type"), int(ftPass));
+        const int index = filters.Add(caption, type);
+        if (index >= 0) {
+            TMessageFilter *filter = filters.Get(index);
+            const int entries = boundedCount(store.GetValue(QStringLiteral("Entries"), 0), entryBudget);
+            entryBudget -= entries;
+            for (int m = 1; m <= entries; ++m) {
+                store.OpenKey(QStringLiteral("Entry%1").arg(m));
+                const int id = store.GetValue(QStringLiteral("Id"), 0);
+                const bool ext = store.GetValue(QStringLiteral("Ext"), false);
+                filter->AddId(uint32_t(id), ext);
+                store.CloseKey();
+            }
+        }
+        store.CloseKey();
+    }
+    store.CloseKey();
+}
+
+} // namespace
+
+bool scriptFileExists(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir();
+}
+
+int ExplorerSettings::RemoveMissingScripts()
+{
+    return int(Scripts.removeIf([](const QString &script) { return !scriptFileExists(script); }));
+}
+
+QString storedScriptPath(const QString &script, const QString &configFolder)
+{
+    return QDir(configFolder).relativeFilePath(QFileInfo(script).absoluteFilePath());
+}
+
+QString expandedScriptPath(const QString &stored, const QString &configFolder)
+{
+    return QDir::cleanPath(QDir(configFolder).absoluteFilePath(stored));
+}
+
+void saveConfigExplorerSection(ConfigStore &store, const ExplorerSettings &explorer,
+                               const TMessageFilterManager &filters)
+{
+    const QString folder = storeFolder(store);
+    store.OpenKey(QStringLiteral("ConfigExplorer"));
+    saveCanKeys(store, explorer);
+    // Total counts every script; only those whose file exists are written,
+    // numbered without gaps, so a reader finds fewer files than Total.
+    store.SetValue(QStringLiteral("Scripts/Total"), int(explorer.Scripts.size()));
+    int n = 0;
+    for (const QString &script : explorer.Scripts) {
+        if (scriptFileExists(script))
+            store.SetValue(QStringLiteral("Scripts/File%1").arg(++n), storedScriptPath(script, folder));
+    }
+    saveFilters(store, filters);
+    store.CloseKey();
+}
+
+void loadConfigExplorerSection(ConfigStore &store, ExplorerSettings &explorer,
+                               TMessageFilterManager &filters)
+{
+    const QString folder = storeFolder(store);
+    store.OpenKey(QStringLiteral("ConfigExplorer"));
+    static_cast<CanSettings &>(explorer) = loadCanKeys(store);
+    const int total = boundedCount(store.GetValue(QStringLiteral("Scripts/Total"), 0));
+    explorer.Scripts.clear();
+    for (int n = 1; n <= total; ++n) {
+        const QString stored = store.GetValue(QStringLiteral("Scripts/File%1").arg(n), QString());
+        if (stored.isEmpty())
+            continue;
+        const QString path = expandedScriptPath(stored, folder);
+        if (scriptFileExists(path))
+            explorer.Scripts.append(path);
+    }
+    loadFilters(store, filters);
+    store.CloseKey();
+}

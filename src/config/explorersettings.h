@@ -1,0 +1,53 @@
+#pragma once
+// What the configuration explorer keeps of a configuration: the CAN interface
+// and the list of script files. The message filters it shows belong to the
+// main window's filter manager; its section of the configuration file holds
+// all three.
+
+#include "config/cansettings.h"
+
+#include <QString>
+#include <QStringList>
+
+class ConfigStore;
+class TMessageFilterManager;
+
+struct ExplorerSettings : CanSettings {
+    // Full paths of the configuration's script files, in order. A loaded
+    // configuration may bring duplicates.
+    QStringList Scripts;
+
+    // Drops every script whose file no longer exists; returns how many were
+    // dropped (the explorer then marks the configuration modified and rebuilds
+    // its tree). The measurement calls this before it loads the scripts.
+    int RemoveMissingScripts();
+
+    // A new configuration: the remembered CAN interface and no scripts.
+    void ResetSettings(const CanSettings &mostRecentCan)
+    {
+        static_cast<CanSettings &>(*this) = mostRecentCan;
+        Scripts.clear();
+    }
+
+    bool operator==(const ExplorerSettings &) const = default;
+};
+
+// True for an existing file (not a folder).
+bool scriptFileExists(const QString &path);
+
+// A script path as the configuration file stores it: relative to the folder
+// of that file (with ".." steps where needed).
+QString storedScriptPath(const QString &script, const QString &configFolder);
+// A stored script path expanded against the configuration file's folder.
+QString expandedScriptPath(const QString &stored, const QString &configFolder);
+
+// The section ConfigExplorer: the CAN keys, the script list (only scripts whose
+// file exists are written, relative to the folder of the store's file, yet
+// Scripts/Total counts them all) and the nested section Filters.
+void saveConfigExplorerSection(ConfigStore &store, const ExplorerSettings &explorer,
+                               const TMessageFilterManager &filters);
+// Reads the section into explorer and filters (both replaced). Relative script
+// paths are expanded against the folder of the store's file (the current
+// directory when the store has none); scripts whose file is missing are skipped.
+void loadConfigExplorerSection(ConfigStore &store, ExplorerSettings &explorer,
+                               TMessageFilterManager &filters);

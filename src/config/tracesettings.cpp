@@ -1,0 +1,33 @@
+#include "config/tracesettings.h"
+
+#include "config/configstore.h"
+
+namespace {
+QString widthKey(int column)
+{
+    return QStringLiteral("Columns/Width/C%1").arg(column);
+}
+} // namespace
+
+void saveTraceWindowSection(ConfigStore &store, const TraceWindowSettings &trace)
+{
+    store.OpenKey(QStringLiteral("TraceWindow"));
+    for (int i = 0; i < TraceWindowSettings::ColumnCount; ++i)
+        store.SetValue(widthKey(i), trace.ColumnWidths[size_t(i)]);
+    store.SetValue(QStringLiteral("Sorting/Column"), trace.SortColumn);
+    store.SetValue(QStringLiteral("Sorting/Ascending"), trace.SortAscending);
+    store.CloseKey();
+}
+
+TraceWindowSettings loadTraceWindowSection(ConfigStore &store)
+{
+    const TraceWindowSettings d;
+    TraceWindowSettings trace;
+    store.OpenKey(QStringLiteral("TraceWindow"));
+    for (int i = 0; i < TraceWindowSettings::ColumnCount; ++i)
+        trace.ColumnWidths[size_t(i)] = store.GetValue(widthKey(i), d.ColumnWidths[size_t(i)]);
+    trace.SortColumn = store.GetValue(QStringLiteral("Sorting/Column"), d.SortColumn);
+    trace.SortAscending = store.GetValue(QStringLiteral("Sorting/Ascending"), d.SortAscending);
+    store.CloseKey();
+    return trace;
+}
