@@ -1,0 +1,69 @@
+#pragma once
+// The abstract CAN driver: opens a channel, transmits frames and reports
+// received and transmitted frames through its events. Concrete drivers are
+// TLoopBackDriver and TPeakDriver; pick one with CreateCanDriver.
+//
+// Events are raised synchronously on the main thread, only when assigned. The
+// frame passed to an event belongs to the driver and is valid during the call.
+
+#include "can/canmsg.h"
+#include "timing/delegate.h"
+
+#include <cstdint>
+
+class TCanDriver;
+class TTimeManager;
+
+using TCanMsgEvent = TDelegate<void(TCanDriver *Sender, const TCanMsg &Msg)>;
+// Code 0: the controller reported bus off (the only code any driver raises).
+using TCanErrorEvent = TDelegate<void(TCanDriver *Sender, int32_t Code)>;
+
+class TCanDriver {
+public:
+    // Stores hardware type and channel; checks nothing (the concrete drivers do).
+    TCanDriver(int32_t Hardware, int32_t Channel);
+    // Disconnects if connected. A concrete driver disconnects in its own
+    // destructor (the base cannot reach an override from here).
+    virtual ~TCanDriver();
+    TCanDriver(const TCanDriver &) = delete;
+    TCanDriver &operator=(const TCanDriver &) = delete;
+
+    // Stores the bit-rate index; on a connected driver a new index reconnects at once.
+    virtual void SetBaudrate(int32_t Index);
+    // Opens the channel (closing it first if open); false if the hardware refuses.
+    virtual bool Connect();
+    virtual void Disconnect();
+    virtual bool IsConnected() const;
+    // Hands a frame to the bus; false (and no event) when not connected or refused.
+    virtual bool Transmit(const TCanMsg &Msg);
+    // Bits per second of the bit-rate index; 0 for an index outside 0 to 10.
+    virtual uint32_t GetBaudrate() const;
+    // Time source of the frames' time stamps; not owned; nullptr detaches.
+    virtual void SetTimeManager(TTimeManager *TimeManager);
+
+    // Channels of a hardware type (class-level): 1 for every type.
+    static int GetChannelCount(int32_t Hardware);
+    // Bits per second of a bit-rate index; 0 outside 0 to 10.
+    static uint32_t BitsPerSecond(int32_t Index);
+
+    int32_t hardware() const { return Hardware; }
+    uint8_t channel() const { return Channel; }
+    int32_t baudrateIndex() const { return Baudrate; }
+    TTimeManager *timeManager() const { return TimeManager; }
+
+    TCanMsgEvent OnMsgReceived;     // each frame received from the bus
+    TCanMsgEvent OnMsgTransmitted;  // each frame successfully handed to the bus
+    TCanErrorEvent OnBusError;      // bus error status
+
+    static constexpr int32_t DefaultBaudrate = 2;  // 500 kbit/s
+
+protected:
+    // Time stamp for a frame: the time manager's current time, 0 without one.
+    int64_t currentTimestamp() const;
+
+    bool Connected = false;                // channel is open
+    int32_t Baudrate = DefaultBaudrate;    // bit-rate index
+    int32_t Hardware;                      // TCanHardware value
+    uint8_t Channel;                       // channel number, from 1
+    TTimeManager *TimeManager = nullptr;   // not owned
+};

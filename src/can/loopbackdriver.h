@@ -1,0 +1,32 @@
+#pragma once
+// The loopback interface (hardware type 3, "Loopback CAN"): every frame handed
+// to Transmit comes straight back, first as transmitted, then as received, both
+// inside the Transmit call. No hardware, one channel.
+//
+// A handler may transmit again from an event (a script answering every frame).
+// That re-enters Transmit, so the driver bounds it: a Transmit nested deeper
+// than MaxNesting, or beyond MaxFramesPerBurst frames since the outermost
+// Transmit began, is refused like a frame the hardware rejects (false, no
+// events). A handler that answers every frame therefore ends after a bounded
+// chain instead of overflowing the stack or looping forever.
+
+#include "can/candriver.h"
+
+class TLoopBackDriver : public TCanDriver {
+public:
+    // Throws std::runtime_error "Hardware not supported by TLoopBackDriver" unless
+    // Hardware is 3, then "Channel not supported by TLoopBackDriver" unless Channel is 1.
+    TLoopBackDriver(int32_t Hardware, int32_t Channel);
+    ~TLoopBackDriver() override;
+
+    bool Connect() override;
+    void Disconnect() override;
+    bool Transmit(const TCanMsg &Msg) override;
+
+    static constexpr int MaxNesting = 16;            // Transmit calls inside each other's events
+    static constexpr int MaxFramesPerBurst = 4096;   // frames of one outermost Transmit, nested ones included
+
+private:
+    int m_depth = 0;  // Transmit calls currently raising their events
+    int m_burst = 0;  // frames looped back since the outermost Transmit began
+};
