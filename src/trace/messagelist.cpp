@@ -3,6 +3,7 @@
 #include "filters/messagefilter.h"
 
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -44,6 +45,16 @@ void TMessageList::Clear()
         m_slots[i] = Slot{0, -1};
     m_slotMask = InitialSlots - 1;
     m_keyCount = 0;
+}
+
+void TMessageList::Swap(TMessageList& other) noexcept
+{
+    std::swap(m_filterManager, other.m_filterManager);
+    m_chunks.swap(other.m_chunks);
+    std::swap(m_count, other.m_count);
+    m_slots.swap(other.m_slots);
+    std::swap(m_slotMask, other.m_slotMask);
+    std::swap(m_keyCount, other.m_keyCount);
 }
 
 // The slot that holds the key, or the empty slot where it would go.

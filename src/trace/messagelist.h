@@ -61,6 +61,10 @@ public:
     // Frees every entry.
     void Clear();
 
+    // Exchanges the contents (entries, key index and filter manager) with other;
+    // entries keep their addresses.
+    void Swap(TMessageList& other) noexcept;
+
     static constexpr int32_t MaxCount = INT32_MAX;
 
 private:

@@ -1,0 +1,404 @@
+#include "trace/logfile.h"
+
+#include "timing/roundhalfaway.h"
+#include "trace/messagelist.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTime>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr char HexDigits[] = "0123456789ABCDEF";
+constexpr size_t MaxLineLength = 96; // longest message line, line end included
+
+// "%11.3f" of timestamp / 1000000.0, as printf formats it, without going
+// through the slow floating-point formatter for ordinary time stamps.
+char* formatTime(int64_t timestamp, char* out)
+{
+    const bool negative = timestamp < 0;
+    const uint64_t magnitude = negative ? 0 - uint64_t(timestamp) : uint64_t(timestamp);
+    if (magnitude >= 1000000000000000ull) {
+        // Beyond 31 years the double no longer decides the last digit safely here.
+        char buf[64];
+        const int n = std::snprintf(buf, sizeof buf, "%11.3f", double(timestamp) / 1000000.0);
+        std::memcpy(out, buf, size_t(n));
+        return out + n;
+    }
+    uint64_t ms = magnitude / 1000;
+    const uint32_t rest = uint32_t(magnitude % 1000);
+    if (rest > 500) {
+        ++ms;
+    } else if (rest == 500) {
+        // A decimal half: printf rounds the double's exact value, which may lie
+        // on either side of it, or on it (then to even).
+        const double seconds = double(magnitude) / 1000000.0;
+        const double error = std::fma(seconds, 1000000.0, -double(magnitude));
+        if (error > 0 || (error == 0 && (ms & 1)))
+            ++ms;
+    }
+    char digits[32];
+    char* p = digits + sizeof digits;
+    uint64_t whole = ms / 1000;
+    uint32_t frac = uint32_t(ms % 1000);
+    for (int i = 0; i < 3; ++i) {
+        *--p = char('0' + frac % 10);
+        frac /= 10;
+    }
+    *--p = '.';
+    do {
+        *--p = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    if (negative)
+        *--p = '-';
+    const size_t length = size_t(digits + sizeof digits - p);
+    for (size_t i = length; i < 11; ++i)
+        *out++ = ' ';
+    std::memcpy(out, p, length);
+    return out + length;
+}
+
+// One message line without the line end; out needs MaxLineLength bytes.
+char* formatLine(const TCanMsg& msg, int32_t direction, char* out)
+{
+    out = formatTime(msg.timestamp, out);
+    std::memcpy(out, direction == dirReceived ? "  Rx   " : "  Tx   ", 7);
+    out += 7;
+    std::memcpy(out, msg.ext ? "Ext   " : "Std   ", 6);
+    out += 6;
+    // "%8X"
+    char* idField = out;
+    std::memset(idField, ' ', 8);
+    uint32_t id = msg.id;
+    char* p = idField + 8;
+    do {
+        *--p = HexDigits[id & 0xF];
+        id >>= 4;
+    } while (id);
+    out += 8;
+    std::memcpy(out, "   ", 3);
+    out += 3;
+    const unsigned dlc = msg.dlc;
+    if (dlc >= 100)
+        *out++ = char('0' + dlc / 100);
+    if (dlc >= 10)
+        *out++ = char('0' + dlc / 10 % 10);
+    *out++ = char('0' + dlc % 10);
+    std::memcpy(out, "   ", 3);
+    out += 3;
+    // The record holds 8 bytes; a larger DLC writes those 8.
+    const unsigned bytes = dlc < 8 ? dlc : 8;
+    for (unsigned i = 0; i < bytes; ++i) {
+        *out++ = HexDigits[msg.data[i] >> 4];
+        *out++ = HexDigits[msg.data[i] & 0xF];
+        *out++ = ' ';
+    }
+    return out;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A decimal floating-point number: [sign] digits [. digits] [e [sign] digits],
+// with at least one digit before the exponent.
+bool parseFloat(std::string_view word, double& value)
+{
+    size_t i = 0;
+    const size_t n = word.size();
+    if (i < n && (word[i] == '+' || word[i] == '-'))
+        ++i;
+    size_t digits = 0;
+    while (i < n && isDigit(word[i]))
+        ++i, ++digits;
+    if (i < n && word[i] == '.') {
+        ++i;
+        while (i < n && isDigit(word[i]))
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (word[i] == 'e' || word[i] == 'E')) {
+        ++i;
+        if (i < n && (word[i] == '+' || word[i] == '-'))
+            ++i;
+        if (i == n || !isDigit(word[i]))
+            return false;
+        while (i < n && isDigit(word[i]))
+            ++i;
+    }
+    if (i != n)
+        return false;
+    const char* begin = word.data();
+    const char* end = begin + n;
+    if (*begin == '+')
+        ++begin;
+    const auto result = std::from_chars(begin, end, value, std::chars_format::general);
+    return result.ec == std::errc() && result.ptr == end;
+}
+
+// Hexadecimal digits only, value within 32 bits (leading zeros allowed).
+bool parseHex(std::string_view word, uint32_t& value)
+{
+    if (word.empty())
+        return false;
+    uint64_t v = 0;
+    for (char c : word) {
+        const int d = hexValue(c);
+        if (d < 0)
+            return false;
+        v = v * 16 + unsigned(d);
+        if (v > 0xFFFFFFFFu)
+            return false;
+    }
+    value = uint32_t(v);
+    return true;
+}
+
+// A signed decimal integer within 32 bits.
+bool parseDecimal(std::string_view word, int32_t& value)
+{
+    size_t i = 0;
+    bool negative = false;
+    if (!word.empty() && (word[0] == '+' || word[0] == '-')) {
+        negative = word[0] == '-';
+        ++i;
+    }
+    if (i == word.size())
+        return false;
+    int64_t v = 0;
+    for (; i < word.size(); ++i) {
+        if (!isDigit(word[i]))
+            return false;
+        v = v * 10 + (word[i] - '0');
+        if (v > int64_t(INT32_MAX) + 1)
+            return false;
+    }
+    if (negative)
+        v = -v;
+    if (v > INT32_MAX)
+        return false;
+    value = int32_t(v);
+    return true;
+}
+
+bool equalsNoCase(std::string_view word, const char* lower)
+{
+    const size_t n = std::strlen(lower);
+    if (word.size() != n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = word[i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        if (c != lower[i])
+            return false;
+    }
+    return true;
+}
+
+QByteArray headerText(const QString& fileName)
+{
+    const QLocale locale = QLocale::system();
+    const QString dateTime = locale.toString(QDate::currentDate(), QLocale::ShortFormat) + ' ' +
+                             locale.toString(QTime::currentTime(), QLocale::LongFormat);
+    QByteArray text;
+    text += "; =================== Trelvano message log ===================\r\n";
+    text += ";\r\n";
+    text += "; File: " + fileName.toLocal8Bit() + "\r\n";
+    text += ";\r\n";
+    text += "; Date and time: " + dateTime.toLocal8Bit() + "\r\n";
+    text += ";\r\n";
+    text += ";Time (sec)  Dir  Type  Id (hex)  Dlc  Data (hex)\r\n";
+    text += ";----------  ---  ----  --------  ---  -----------------------\r\n";
+    return text;
+}
+
+} // namespace
+
+std::string LogFileLine(const TCanMsg& msg, int32_t direction)
+{
+    char buf[MaxLineLength];
+    return std::string(buf, formatLine(msg, direction, buf));
+}
+
+bool WriteLogFile(const QString& FileName, const TMessageList& List, int32_t Last, const TLogProgress& processEvents)
+{
+    if (Last > List.Count() - 1)
+        Last = List.Count() - 1;
+
+    QFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return false;
+
+    const QByteArray header = headerText(FileName);
+    if (file.write(header) != header.size())
+        return false;
+
+    constexpr size_t BlockSize = 256 * 1024;
+    std::vector<char> block(BlockSize);
+    char* const begin = block.data();
+    char* out = begin;
+    for (int32_t i = 0; i <= Last; ++i) {
+        if (processEvents)
+            processEvents();
+        const TMsgListEntry* e = List.Get(i);
+        out = formatLine(e->msg, e->direction, out);
+        *out++ = '\r';
+        *out++ = '\n';
+        if (size_t(out - begin) > BlockSize - MaxLineLength) {
+            if (file.write(begin, out - begin) != out - begin)
+                return false;
+            out = begin;
+        }
+    }
+    if (out != begin && file.write(begin, out - begin) != out - begin)
+        return false;
+    file.close();
+    return file.error() == QFileDevice::NoError;
+}
+
+bool ParseLogLine(std::string_view Line, TCanMsg& Msg, int32_t& Direction)
+{
+    if (Line.find(';') != std::string_view::npos)
+        return false;
+
+    // Words are runs of characters above 32; five fields and up to 8 data bytes.
+    constexpr size_t MaxWords = 13;
+    std::array<std::string_view, MaxWords> words;
+    size_t wordCount = 0;
+    const size_t n = Line.size();
+    for (size_t i = 0; i < n && wordCount < MaxWords;) {
+        while (i < n && static_cast<unsigned char>(Line[i]) <= 32)
+            ++i;
+        const size_t start = i;
+        while (i < n && static_cast<unsigned char>(Line[i]) > 32)
+            ++i;
+        if (i > start)
+            words[wordCount++] = Line.substr(start, i - start);
+    }
+    if (wordCount < 5)
+        return false;
+
+    TCanMsg msg;
+    double seconds;
+    if (!parseFloat(words[0], seconds))
+        return false;
+    msg.timestamp = RoundHalfAway(seconds * 1000000.0);
+
+    int32_t direction;
+    if (equalsNoCase(words[1], "rx"))
+        direction = dirReceived;
+    else if (equalsNoCase(words[1], "tx"))
+        direction = dirTransmitted;
+    else
+        return false;
+
+    if (equalsNoCase(words[2], "ext"))
+        msg.ext = true;
+    else if (!equalsNoCase(words[2], "std"))
+        return false;
+
+    if (!parseHex(words[3], msg.id))
+        return false;
+
+    int32_t dlc;
+    if (!parseDecimal(words[4], dlc))
+        return false;
+    msg.dlc = uint8_t(uint32_t(dlc) & 0xFF);
+    if (msg.dlc > 8 || wordCount < 5u + msg.dlc)
+        return false;
+    for (unsigned i = 0; i < msg.dlc; ++i) {
+        uint32_t byte;
+        if (!parseHex(words[5 + i], byte))
+            return false;
+        msg.data[i] = uint8_t(byte & 0xFF);
+    }
+
+    Msg = msg;
+    Direction = direction;
+    return true;
+}
+
+bool ParseLogLine(const QString& Line, TCanMsg& Msg, int32_t& Direction)
+{
+    const QByteArray bytes = Line.toLocal8Bit();
+    return ParseLogLine(std::string_view(bytes.constData(), size_t(bytes.size())), Msg, Direction);
+}
+
+bool ReadLogFile(const QString& FileName, TMessageList& List, const std::function<void()>& clearRows,
+                 const TLogProgress& processEvents)
+{
+    if (!QFileInfo::exists(FileName))
+        return false;
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+
+    TMessageList loaded;
+    loaded.SetFilterManager(List.FilterManager());
+    auto handleLine = [&](std::string_view line) {
+        if (processEvents)
+            processEvents();
+        TCanMsg msg;
+        int32_t direction;
+        if (ParseLogLine(line, msg, direction))
+            loaded.Add(msg, direction);
+    };
+
+    // Lines end with CR LF, LF or CR; the empty piece between CR and LF is no line.
+    std::vector<char> block(1024 * 1024);
+    std::string carry; // start of a line that continues in the next block
+    for (;;) {
+        const qint64 got = file.read(block.data(), qint64(block.size()));
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        const char* p = block.data();
+        const char* const end = p + got;
+        while (p < end) {
+            const char* eol = p;
+            while (eol < end && *eol != '\n' && *eol != '\r')
+                ++eol;
+            if (eol == end) {
+                carry.append(p, end);
+                break;
+            }
+            if (!carry.empty()) {
+                carry.append(p, eol);
+                handleLine(carry);
+                carry.clear();
+            } else if (eol > p) {
+                handleLine(std::string_view(p, size_t(eol - p)));
+            }
+            p = eol + 1;
+        }
+    }
+    if (!carry.empty())
+        handleLine(carry);
+
+    if (clearRows)
+        clearRows();
+    List.Swap(loaded); // the old entries go with `loaded`, after the rows let go of them
+    return true;
+}
