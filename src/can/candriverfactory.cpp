@@ -1,11 +1,17 @@
 #include "can/candriverfactory.h"
 
 #include "can/loopbackdriver.h"
+#include "can/peakdriver.h"
 
 bool CreateCanDriver(std::unique_ptr<TCanDriver> &Driver, int32_t Hardware, int32_t Channel,
                      const std::string &PcanLibrary)
 {
     switch (Hardware) {
+    case hwPeakUsb:
+    case hwPeakPci:
+    case hwPeakPcCard:
+        Driver = std::make_unique<TPeakDriver>(Hardware, Channel, PcanLibrary);
+        return true;
     case hwLoopback:
         Driver = std::make_unique<TLoopBackDriver>(hwLoopback, Channel);
         return true;
@@ -19,9 +25,8 @@ int GetCanChannelCount(int32_t Hardware)
     switch (Hardware) {
     case hwPeakUsb:
     case hwPeakPci:
-        return 8;
     case hwPeakPcCard:
-        return 2;
+        return TPeakDriver::GetChannelCount(Hardware);
     case hwLoopback:
         return TLoopBackDriver::GetChannelCount(hwLoopback);
     default:

@@ -1,0 +1,77 @@
+#pragma once
+// The driver for PEAK-System PCAN adapters on USB, PCI and PC Card (hardware
+// types 0 to 2), through the PCAN-Basic library. Reception is event driven: the
+// library signals RxEvent when frames arrive, the receive thread wakes and has
+// the main thread run ReadMessages, so every event fires on the main thread.
+//
+// An adapter that keeps failing reads (unplugged) ends reception: after
+// MaxConsecutiveReadErrors failed reads in a row the driver stops reading until
+// the next Connect; transmitting and the measurement go on.
+
+#include "can/autoresetevent.h"
+#include "can/candriver.h"
+#include "can/pcanbasic.h"
+#include "timing/mainthreadworker.h"
+
+#include <memory>
+#include <string>
+
+class TPeakDriver;
+
+// The receive thread: waits for the driver's receive event (5 ms at a time, to
+// notice a termination request) and hands ReadMessages to the main thread.
+class TCanThread final {
+public:
+    explicit TCanThread(TPeakDriver *Driver);  // runs at once
+    ~TCanThread();                              // Terminate()
+    // Asks the thread to end and waits for it, serving a pending ReadMessages meanwhile.
+    void Terminate();
+
+    static constexpr int WaitTimeoutMs = 5;
+
+private:
+    void run(MainThreadWorker &worker);
+
+    TPeakDriver *Driver;  // the owner; not owned
+    MainThreadWorker m_worker;
+};
+
+class TPeakDriver : public TCanDriver {
+public:
+    // Throws std::runtime_error "Channel not supported by TPeakDriver" for a channel
+    // outside 1 to 8 (USB, PCI) or 1 to 2 (PC Card), and "Hardware not supported by
+    // TPeakDriver" for any other hardware type. PcanLibrary is loaded on Connect;
+    // empty means the vendor's library.
+    TPeakDriver(int32_t Hardware, int32_t Channel, const std::string &PcanLibrary = {});
+    // Stops the receive thread, then disconnects.
+    ~TPeakDriver() override;
+
+    bool Connect() override;
+    void Disconnect() override;
+    bool Transmit(const TCanMsg &Msg) override;
+
+    static int GetChannelCount(int32_t Hardware);
+    // BTR0/BTR1 code of a bit-rate index; 500 kbit/s for an index outside 0 to 10.
+    static TPCANBaudrate GetPcanBaudrate(int32_t Index);
+
+    // Main thread: reads the receive queue empty and raises the events.
+    void ReadMessages();
+
+    TPCANHandle channelHandle() const { return ChannelHandle; }
+    // Reception ended because the adapter kept failing reads; reset by Connect.
+    bool receptionFailed() const { return m_receptionFailed; }
+    const TPcanBasic &library() const { return m_pcan; }
+
+    static constexpr int MaxConsecutiveReadErrors = 32;  // failed reads in a row that end reception
+    static constexpr int MaxFramesPerRead = 4096;        // reads of one ReadMessages; the rest follow at once
+    static constexpr int MaxDrainReads = 65536;          // reads of the drain in Connect
+
+private:
+    TPCANHandle ChannelHandle = 0;
+    TPcanBasic m_pcan;
+    TAutoResetEvent RxEvent;
+    std::unique_ptr<TCanThread> RxThread;
+    bool m_receptionFailed = false;
+
+    friend class TCanThread;
+};
