@@ -1,0 +1,79 @@
+#include "config/configfile.h"
+
+#include "config/configstore.h"
+#include "config/generatorsection.h"
+#include "filters/messagefilter.h"
+#include "generator/generatorlist.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+ConfigFile::ConfigFile(TGeneratorList &generatorList, TMessageFilterManager &filters,
+                       UserSettingsFile userSettings)
+    : m_generatorList(generatorList), m_filters(filters), m_userSettings(std::move(userSettings))
+{
+    ConfigExplorer.ResetSettings(m_userSettings.LoadMostRecentCan());
+}
+
+void ConfigFile::SaveConfiguration(const QString &fileName)
+{
+    // Fresh: nothing of an older file of that name survives.
+    ConfigStore store(fileName, ConfigStore::Mode::Fresh);
+    saveMainWindowSection(store, MainWindow);
+    saveTraceWindowSection(store, TraceWindow);
+    saveGeneratorSection(store, m_generatorList);
+    saveConfigExplorerSection(store, ConfigExplorer, m_filters);
+    store.Flush();
+    ConfigModified = false;
+}
+
+bool ConfigFile::LoadConfiguration(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists() || info.isDir())
+        return false;
+    // Relative script paths resolve against the configuration's folder, which
+    // stays the current directory afterwards.
+    QDir::setCurrent(info.absolutePath());
+
+    // Parsing happens here; a damaged file throws before anything is applied.
+    ConfigStore store(info.absoluteFilePath(), ConfigStore::Mode::Existing);
+    MainWindow = loadMainWindowSection(store);
+    TraceWindow = loadTraceWindowSection(store);
+    loadGeneratorSection(store, m_generatorList);
+    loadConfigExplorerSection(store, ConfigExplorer, m_filters);
+    // Opening a configuration makes its CAN interface the remembered one.
+    m_userSettings.SaveMostRecentCan(ConfigExplorer);
+    ConfigModified = false;
+    return true;
+}
+
+void ConfigFile::NewConfiguration()
+{
+    MainWindow = MainWindowLayout();
+    TraceWindow = TraceWindowSettings();
+    m_generatorList.ResetSettings();
+    ConfigExplorer.ResetSettings(m_userSettings.LoadMostRecentCan());
+    m_filters.Clear();
+    ConfigModified = false;
+    ConfigFileName = Untitled;
+}
+
+void ConfigFile::SaveMostRecentConfiguration()
+{
+    m_userSettings.SaveMostRecentConfiguration(ConfigFileName);
+}
+
+void ConfigFile::LoadMostRecentConfiguration()
+{
+    ConfigModified = false;
+    if (!m_userSettings.exists())
+        return;
+    const QString name = m_userSettings.LoadMostRecentConfigurationName();
+    if (name.isNull())
+        return; // a settings file that cannot be read counts as none
+    if (LoadConfiguration(name))
+        ConfigFileName = name;
+    else
+        NewConfiguration();
+}

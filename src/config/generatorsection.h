@@ -1,0 +1,11 @@
+#pragma once
+// The section GeneratorWindow: the generator's messages in list order, their
+// number, the list's column widths and its sort order.
+
+class ConfigStore;
+class TGeneratorList;
+
+void saveGeneratorSection(ConfigStore &store, const TGeneratorList &list);
+// Replaces the list's entries (count and nextDue 0, the stored editing flag),
+// widths and sort order, and sorts the list by them.
+void loadGeneratorSection(ConfigStore &store, TGeneratorList &list);

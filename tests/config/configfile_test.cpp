@@ -1,0 +1,414 @@
+#include "config/configstore.h"
+#include "configtestutil.h"
+
+namespace {
+
+TTreeData message(uint32_t id, bool ext, uint8_t dlc, std::initializer_list<uint8_t> data, const char *comment,
+                  char key, uint32_t period, bool running, bool editing = false)
+{
+    TTreeData e;
+    e.msg.id = id;
+    e.msg.ext = ext;
+    e.msg.dlc = dlc;
+    int i = 0;
+    for (uint8_t b : data)
+        e.msg.data[i++] = b;
+    e.comment = QString::fromUtf8(comment);
+    e.key = key;
+    e.period = period;
+    e.running = running;
+    e.editing = editing;
+    return e;
+}
+
+// A state in which every key differs from its default.
+void fillEverything(ConfigUnderTest &t, const QStringList &scripts)
+{
+    ConfigFile &c = t.config;
+    c.MainWindow = {false, 1024, 700, false, 250, false, false, 150, false, 120, 400, true};
+    c.TraceWindow.ColumnWidths = {100, 90, 40, 41, 200, 81, 76};
+    c.TraceWindow.SortColumn = 6;
+    c.TraceWindow.SortAscending = false;
+
+    t.list.Append(message(0x123, false, 3, {1, 2, 3}, "engine <rpm> & \"speed\"", 'a', 50, true));
+    t.list.Append(message(0x18FEF100, true, 8, {0xFF, 0x80, 7, 6, 5, 4, 3, 0xAB}, "", 0, 0, false, true));
+    t.list.Append(message(0x7FF, false, 0, {}, "Ümlaut ✓", '9', 0xFFFFFFFFu, false));
+    for (int i = 0; i < TGeneratorList::ColumnCount; ++i)
+        t.list.SetColumnWidth(i, 60 + i);
+    t.list.SetSorting(0, true);
+
+    c.ConfigExplorer.CanHardware = hwPeakUsb;
+    c.ConfigExplorer.CanChannel = 2;
+    c.ConfigExplorer.CanBaudrate = 4;
+    c.ConfigExplorer.CanName = QStringLiteral("Peak CAN USB");
+    c.ConfigExplorer.Scripts = scripts;
+
+    t.filters.Add(QStringLiteral("Pass engine"), ftPass);
+    t.filters.Get(0)->AddId(0x100, true);
+    t.filters.Get(0)->AddId(0x100, false);
+    t.filters.Get(0)->AddId(0xFFFFFFFFu, false);
+    t.filters.Add(QStringLiteral("Stop \"noise\""), ftStop);
+    t.filters.Add(QStringLiteral("odd type"), 7);
+    t.filters.Get(2)->AddId(0x1FFFFFFF, true);
+    c.ConfigModified = true;
+}
+
+void expectSameEntry(const TTreeData &a, const TTreeData &b, int index)
+{
+    SCOPED_TRACE(index);
+    EXPECT_EQ(a.msg.id, b.msg.id);
+    EXPECT_EQ(a.msg.ext, b.msg.ext);
+    EXPECT_EQ(a.msg.dlc, b.msg.dlc);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(a.msg.data[i], b.msg.data[i]) << "byte " << i;
+    EXPECT_EQ(a.comment, b.comment);
+    EXPECT_EQ(a.key, b.key);
+    EXPECT_EQ(a.period, b.period);
+    EXPECT_EQ(a.running, b.running);
+    EXPECT_EQ(a.editing, b.editing);
+}
+
+void expectSameFilters(const TMessageFilterManager &a, const TMessageFilterManager &b)
+{
+    ASSERT_EQ(a.Count(), b.Count());
+    for (int n = 0; n < a.Count(); ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(a.Get(n)->Name(), b.Get(n)->Name());
+        EXPECT_EQ(a.Get(n)->FilterType(), b.Get(n)->FilterType());
+        ASSERT_EQ(a.Get(n)->IdCount(), b.Get(n)->IdCount());
+        for (int m = 0; m < a.Get(n)->IdCount(); ++m) {
+            uint32_t ida = 0, idb = 1;
+            bool exta = false, extb = true;
+            a.Get(n)->GetId(m, ida, exta);
+            b.Get(n)->GetId(m, idb, extb);
+            EXPECT_EQ(ida, idb);
+            EXPECT_EQ(exta, extb);
+        }
+    }
+}
+
+} // namespace
+
+class ConfigFileTest : public ConfigTest {};
+
+TEST_F(ConfigFileTest, RoundTripKeepsEveryKey)
+{
+    writeFile(path("project/scripts/a.pas"), "");
+    writeFile(path("shared/b.pas"), "");
+    ConfigUnderTest saved(settingsFolder());
+    const QStringList scripts{path("project/scripts/a.pas"), path("shared/b.pas"), path("project/scripts/a.pas")};
+    fillEverything(saved, scripts);
+    const QString file = path("project/full.trx");
+    saved.config.SaveConfiguration(file);
+    EXPECT_FALSE(saved.config.ConfigModified);
+
+    ConfigUnderTest loaded(settingsFolder());
+    loaded.config.ConfigModified = true;
+    ASSERT_TRUE(loaded.config.LoadConfiguration(file));
+    EXPECT_FALSE(loaded.config.ConfigModified);
+
+    EXPECT_EQ(loaded.config.MainWindow, saved.config.MainWindow);
+    EXPECT_EQ(loaded.config.TraceWindow, saved.config.TraceWindow);
+    EXPECT_EQ(loaded.config.ConfigExplorer, saved.config.ConfigExplorer); // duplicates kept
+    ASSERT_EQ(loaded.list.Count(), saved.list.Count());
+    for (int i = 0; i < saved.list.Count(); ++i) {
+        expectSameEntry(loaded.list.Get(i), saved.list.Get(i), i);
+        EXPECT_EQ(loaded.list.Get(i).count, 0u);
+        EXPECT_EQ(loaded.list.Get(i).nextDue, 0u);
+    }
+    for (int i = 0; i < TGeneratorList::ColumnCount; ++i)
+        EXPECT_EQ(loaded.list.ColumnWidth(i), 60 + i);
+    EXPECT_EQ(loaded.list.SortColumn(), 0);
+    EXPECT_TRUE(loaded.list.SortAscending());
+    expectSameFilters(loaded.filters, saved.filters);
+
+    // Saving what was loaded gives back the same bytes.
+    const QString again = path("project/again.trx");
+    loaded.config.SaveConfiguration(again);
+    EXPECT_EQ(readFile(again), readFile(file));
+}
+
+TEST_F(ConfigFileTest, WritesTheSectionsKeysAndOrderOfTheFileFormat)
+{
+    writeFile(path("project/scripts/a.pas"), "");
+    writeFile(path("shared/b.pas"), "");
+    ConfigUnderTest t(settingsFolder());
+    fillEverything(t, {path("project/scripts/a.pas"), path("shared/b.pas")});
+    const QString file = path("project/full.trx");
+    t.config.SaveConfiguration(file);
+    EXPECT_EQ(readFile(file).toStdString(), readFile(fixturePath("full.trx")).toStdString());
+}
+
+TEST_F(ConfigFileTest, AFileWithOnlyMainWindowGivesDefaultsEverywhereElse)
+{
+    ConfigUnderTest t(settingsFolder());
+    writeFile(path("other.pas"), "");
+    fillEverything(t, {path("other.pas")});
+    t.config.MainWindow = MainWindowLayout();
+    ASSERT_TRUE(t.config.LoadConfiguration(fixturePath("mainwindow_only.trx")));
+
+    const MainWindowLayout &m = t.config.MainWindow;
+    EXPECT_TRUE(m.Maximized); // "tRUE"
+    EXPECT_EQ(m.Width, 900);
+    EXPECT_EQ(m.Height, 600);
+    EXPECT_FALSE(m.ToolbarVisible); // "FALSE"
+    EXPECT_EQ(m.ConfigExplorerWidth, 300);
+    EXPECT_TRUE(m.ConfigExplorerVisible); // "yes" is no boolean: default
+    EXPECT_FALSE(m.GeneratorVisible);
+    EXPECT_EQ(m.GeneratorHeight, 104); // "big" is no integer: default
+    EXPECT_TRUE(m.OutputVisible);      // missing: default
+    EXPECT_EQ(m.OutputHeight, 100);
+    EXPECT_EQ(m.TraceHeight, 222);
+    EXPECT_TRUE(m.TraceScrolling);
+
+    EXPECT_EQ(t.config.TraceWindow, TraceWindowSettings());
+    EXPECT_EQ(t.list.Count(), 0);
+    for (int i = 0; i < TGeneratorList::ColumnCount; ++i)
+        EXPECT_EQ(t.list.ColumnWidth(i), TGeneratorList::DefaultColumnWidths[size_t(i)]);
+    EXPECT_EQ(t.list.SortColumn(), -1);
+    EXPECT_TRUE(t.list.SortAscending());
+    EXPECT_TRUE(t.config.ConfigExplorer.Scripts.isEmpty());
+    EXPECT_EQ(t.filters.Count(), 0);
+    EXPECT_EQ(static_cast<const CanSettings &>(t.config.ConfigExplorer), CanSettings());
+    EXPECT_EQ(t.config.ConfigExplorer.CanName, QStringLiteral("Loopback CAN"));
+    EXPECT_EQ(t.config.ConfigExplorer.CanHardware, hwLoopback);
+    EXPECT_EQ(t.config.ConfigExplorer.CanChannel, 1);
+    EXPECT_EQ(t.config.ConfigExplorer.CanBaudrate, 2);
+}
+
+TEST_F(ConfigFileTest, MaximizedWindowIsSavedWithTheDefaultSize)
+{
+    ConfigUnderTest t(settingsFolder());
+    t.config.MainWindow.Maximized = true;
+    t.config.MainWindow.Width = 1920;
+    t.config.MainWindow.Height = 1080;
+    t.config.SaveConfiguration(path("max.trx"));
+    ConfigUnderTest loaded(settingsFolder());
+    ASSERT_TRUE(loaded.config.LoadConfiguration(path("max.trx")));
+    EXPECT_TRUE(loaded.config.MainWindow.Maximized);
+    EXPECT_EQ(loaded.config.MainWindow.Width, 900);
+    EXPECT_EQ(loaded.config.MainWindow.Height, 600);
+}
+
+TEST_F(ConfigFileTest, ScriptsAreStoredRelativeAndMissingOnesLeftOut)
+{
+    writeFile(path("project/scripts/a.pas"), "");
+    writeFile(path("shared/b.pas"), "");
+    ConfigUnderTest t(settingsFolder());
+    t.config.ConfigExplorer.Scripts = {path("project/scripts/a.pas"), path("project/gone.pas"),
+                                       path("shared/b.pas")};
+    t.config.SaveConfiguration(path("project/s.trx"));
+
+    ConfigStore store(path("project/s.trx"), ConfigStore::Mode::Existing);
+    store.OpenKey(QStringLiteral("ConfigExplorer"));
+    EXPECT_EQ(store.GetValue(QStringLiteral("Scripts/Total"), 0), 3); // the missing one still counts
+    EXPECT_EQ(store.GetValue(QStringLiteral("Scripts/File1"), ""), QStringLiteral("scripts/a.pas"));
+    EXPECT_EQ(store.GetValue(QStringLiteral("Scripts/File2"), ""), QStringLiteral("../shared/b.pas"));
+    EXPECT_EQ(store.GetValue(QStringLiteral("Scripts/File3"), "none"), QStringLiteral("none"));
+
+    ConfigUnderTest loaded(settingsFolder());
+    ASSERT_TRUE(loaded.config.LoadConfiguration(path("project/s.trx")));
+    EXPECT_EQ(loaded.config.ConfigExplorer.Scripts,
+              (QStringList{path("project/scripts/a.pas"), path("shared/b.pas")}));
+}
+
+TEST_F(ConfigFileTest, MovingTheFileWithItsScriptFolderKeepsTheScript)
+{
+    writeFile(path("project/scripts/a.pas"), "");
+    ConfigUnderTest t(settingsFolder());
+    t.config.ConfigExplorer.Scripts = {path("project/scripts/a.pas")};
+    t.config.SaveConfiguration(path("project/m.trx"));
+    ASSERT_TRUE(QDir().rename(path("project"), path("moved")));
+
+    ConfigUnderTest loaded(settingsFolder());
+    ASSERT_TRUE(loaded.config.LoadConfiguration(path("moved/m.trx")));
+    EXPECT_EQ(loaded.config.ConfigExplorer.Scripts, QStringList{path("moved/scripts/a.pas")});
+    EXPECT_EQ(QDir::currentPath(), QDir(path("moved")).absolutePath()); // the file's folder stays current
+}
+
+TEST_F(ConfigFileTest, ReadsScriptListsWithFewerFilesThanTotalAndSkipsMissingOrEmptyEntries)
+{
+    // Total 6: relative, empty, missing on disk, absolute, relative with ".."
+    // steps (cleaned), absent.
+    writeFile(path("cfg/a.pas"), "");
+    writeFile(path("lib/b.pas"), "");
+    QByteArray xml = readFile(fixturePath("scripts_partial.trx"));
+    xml.replace("@ABSOLUTE@", path("lib/b.pas").toUtf8());
+    writeFile(path("cfg/p.trx"), xml);
+
+    ConfigUnderTest t(settingsFolder());
+    ASSERT_TRUE(t.config.LoadConfiguration(path("cfg/p.trx")));
+    EXPECT_EQ(t.config.ConfigExplorer.Scripts,
+              (QStringList{path("cfg/a.pas"), path("lib/b.pas"), path("lib/b.pas")}));
+}
+
+TEST_F(ConfigFileTest, RemoveMissingScriptsDropsEveryGoneFile)
+{
+    writeFile(path("keep1.pas"), "");
+    writeFile(path("keep2.pas"), "");
+    ExplorerSettings explorer;
+    explorer.Scripts = {path("keep1.pas"), path("gone1.pas"), path("gone2.pas"), path("gone3.pas"),
+                        path("keep2.pas"), path("")};
+    EXPECT_EQ(explorer.RemoveMissingScripts(), 4);
+    EXPECT_EQ(explorer.Scripts, (QStringList{path("keep1.pas"), path("keep2.pas")}));
+    EXPECT_EQ(explorer.RemoveMissingScripts(), 0);
+}
+
+TEST_F(ConfigFileTest, FiltersWithoutCaptionOrTypeGetTheirDefaults)
+{
+    ConfigUnderTest t(settingsFolder());
+    ASSERT_TRUE(t.config.LoadConfiguration(fixturePath("filter_defaults.trx")));
+    ASSERT_EQ(t.filters.Count(), 3);
+    EXPECT_EQ(t.filters.Get(0)->Name(), QStringLiteral("Message filter 1"));
+    EXPECT_EQ(t.filters.Get(0)->FilterType(), ftPass);
+    EXPECT_EQ(t.filters.Get(1)->Name(), QStringLiteral("Only stop"));
+    EXPECT_EQ(t.filters.Get(1)->FilterType(), ftStop);
+    // Filter3 is absent altogether: named by its number, a pass filter without ids.
+    EXPECT_EQ(t.filters.Get(2)->Name(), QStringLiteral("Message filter 3"));
+    EXPECT_EQ(t.filters.Get(2)->IdCount(), 0);
+
+    // Filter1 lists Entries="3": Entry1, Entry2 (missing Ext) and a missing Entry3 (id 0, standard).
+    const TMessageFilter *f = t.filters.Get(0);
+    ASSERT_EQ(f->IdCount(), 3);
+    uint32_t id = 99;
+    bool ext = true;
+    ASSERT_TRUE(f->GetId(0, id, ext));
+    EXPECT_EQ(id, 0u);
+    EXPECT_FALSE(ext);
+    ASSERT_TRUE(f->GetId(1, id, ext));
+    EXPECT_EQ(id, 0x100u);
+    EXPECT_TRUE(ext);
+    ASSERT_TRUE(f->GetId(2, id, ext));
+    EXPECT_EQ(id, 0x200u);
+    EXPECT_FALSE(ext);
+}
+
+TEST_F(ConfigFileTest, GeneratorMessagesReadWithDefaultsAndSortedByTheStoredOrder)
+{
+    ConfigUnderTest t(settingsFolder());
+    ASSERT_TRUE(t.config.LoadConfiguration(fixturePath("generator.trx")));
+    ASSERT_EQ(t.list.Count(), 3);
+    // Sorting/Column 0 descending: by identifier, largest first.
+    EXPECT_EQ(t.list.Get(0).msg.id, 0x300u);
+    EXPECT_EQ(t.list.Get(1).msg.id, 0x200u);
+    EXPECT_EQ(t.list.Get(2).msg.id, 0x100u);
+    EXPECT_EQ(t.list.SortColumn(), 0);
+    EXPECT_FALSE(t.list.SortAscending());
+
+    // Message1 (0x100) holds only its identifier: every other field is the default.
+    const TTreeData &bare = t.list.Get(2);
+    EXPECT_EQ(bare.msg.dlc, 8);
+    EXPECT_FALSE(bare.msg.ext);
+    EXPECT_EQ(bare.period, 100u);
+    EXPECT_FALSE(bare.running);
+    EXPECT_EQ(bare.key, 0);
+    EXPECT_TRUE(bare.comment.isEmpty());
+    EXPECT_FALSE(bare.editing);
+
+    // Message0 (0x300) is fully given.
+    const TTreeData &full = t.list.Get(0);
+    EXPECT_TRUE(full.msg.ext);
+    EXPECT_EQ(full.msg.dlc, 2);
+    EXPECT_EQ(full.msg.data[0], 0x11);
+    EXPECT_EQ(full.msg.data[7], 0x88);
+    EXPECT_EQ(full.period, 0u);
+    EXPECT_TRUE(full.running);
+    EXPECT_EQ(full.key, 'z');
+    EXPECT_EQ(full.comment, QStringLiteral("all keys"));
+    EXPECT_TRUE(full.editing);
+
+    // Message2 (0x200) claims 12 data bytes: a frame holds at most 8.
+    EXPECT_EQ(t.list.Get(1).msg.dlc, 8);
+    EXPECT_EQ(t.list.ColumnWidth(0), 99);
+    EXPECT_EQ(t.list.ColumnWidth(6), 110);
+}
+
+TEST_F(ConfigFileTest, WrongRootElementIsRefusedAndNothingChanges)
+{
+    for (const char *fixture : {"wrong_root.trx", "not_well_formed.trx"}) {
+        SCOPED_TRACE(fixture);
+        writeFile(path("s.pas"), "");
+        ConfigUnderTest t(settingsFolder());
+        fillEverything(t, {path("s.pas")});
+        const ConfigFile before = t.config; // the plain values
+        try {
+            t.config.LoadConfiguration(fixturePath(fixture));
+            ADD_FAILURE() << "the file was accepted";
+        } catch (const ConfigError &e) {
+            if (std::string_view(fixture) == "wrong_root.trx")
+                EXPECT_EQ(e.message(), QStringLiteral("XML file has wrong root element name"));
+        }
+        EXPECT_EQ(t.config.MainWindow, before.MainWindow);
+        EXPECT_EQ(t.config.TraceWindow, before.TraceWindow);
+        EXPECT_EQ(t.config.ConfigExplorer, before.ConfigExplorer);
+        EXPECT_TRUE(t.config.ConfigModified);
+        EXPECT_EQ(t.list.Count(), 3);
+        EXPECT_EQ(t.filters.Count(), 3);
+        EXPECT_FALSE(UserSettingsFile(settingsFolder()).exists()) << "no CAN interface remembered";
+    }
+}
+
+TEST_F(ConfigFileTest, AMissingFileLoadsNothing)
+{
+    ConfigUnderTest t(settingsFolder());
+    writeFile(path("s.pas"), "");
+    fillEverything(t, {path("s.pas")});
+    const QString cwd = QDir::currentPath();
+    EXPECT_FALSE(t.config.LoadConfiguration(path("nowhere/none.trx")));
+    EXPECT_FALSE(t.config.LoadConfiguration(path(""))); // a folder is no file
+    EXPECT_EQ(QDir::currentPath(), cwd);
+    EXPECT_TRUE(t.config.ConfigModified);
+    EXPECT_EQ(t.list.Count(), 3);
+    EXPECT_EQ(t.config.MainWindow.Width, 1024);
+}
+
+TEST_F(ConfigFileTest, SavingTwiceGivesTheSameDocument)
+{
+    writeFile(path("s.pas"), "");
+    ConfigUnderTest t(settingsFolder());
+    fillEverything(t, {path("s.pas")});
+    const QString file = path("twice.trx");
+    t.config.SaveConfiguration(file);
+
+    // A smaller configuration saved over it leaves nothing of the larger one.
+    t.list.Delete(2);
+    t.list.Delete(1);
+    t.filters.Clear();
+    t.config.ConfigExplorer.Scripts.clear();
+    t.config.SaveConfiguration(file);
+    t.config.SaveConfiguration(path("fresh.trx"));
+    EXPECT_EQ(readFile(file), readFile(path("fresh.trx")));
+    EXPECT_FALSE(readFile(file).contains("Message1"));
+    EXPECT_FALSE(readFile(file).contains("Filter1"));
+}
+
+TEST_F(ConfigFileTest, AFailedSaveKeepsTheConfigurationModified)
+{
+    ConfigUnderTest t(settingsFolder());
+    t.config.ConfigModified = true;
+    EXPECT_THROW(t.config.SaveConfiguration(path("missing/folder/x.trx")), ConfigError);
+    EXPECT_TRUE(t.config.ConfigModified);
+}
+
+TEST_F(ConfigFileTest, NewConfigurationResetsEverySectionToTheUntitledState)
+{
+    UserSettingsFile(settingsFolder()).SaveMostRecentCan({QStringLiteral("Peak CAN PCI"), hwPeakPci, 2, 5});
+    writeFile(path("s.pas"), "");
+    ConfigUnderTest t(settingsFolder());
+    fillEverything(t, {path("s.pas")});
+    t.config.ConfigFileName = path("somewhere.trx");
+    t.config.NewConfiguration();
+
+    EXPECT_EQ(t.config.MainWindow, MainWindowLayout());
+    EXPECT_EQ(t.config.TraceWindow, TraceWindowSettings());
+    EXPECT_EQ(t.list.Count(), 0);
+    EXPECT_EQ(t.list.ColumnWidth(0), 85);
+    EXPECT_EQ(t.list.SortColumn(), -1);
+    EXPECT_EQ(t.filters.Count(), 0);
+    EXPECT_TRUE(t.config.ConfigExplorer.Scripts.isEmpty());
+    // The CAN interface is the remembered one, not the loopback default.
+    EXPECT_EQ(static_cast<const CanSettings &>(t.config.ConfigExplorer),
+              (CanSettings{QStringLiteral("Peak CAN PCI"), hwPeakPci, 2, 5}));
+    EXPECT_FALSE(t.config.ConfigModified);
+    EXPECT_EQ(t.config.ConfigFileName, QStringLiteral("Untitled"));
+}
