@@ -1,27 +1,76 @@
-// The script object. (The engine binding follows as soon as the engine's
-// host interface is in place; until then nothing compiles.)
+// The script object: compile, messages and the event procedures.
 
-#include "scripting/scriptengine.h"
+#include "scripting/scriptstate.h"
 
+#include "can/canmsg.h"
 #include "scripting/scripthandler.h"
+#include "timing/timemanager.h"
 
-struct TCustomPascalScript::State {
-    std::vector<Message> messages;
-    bool compiled = false;
-};
+namespace {
 
-TCustomPascalScript::TCustomPascalScript() : m_state(std::make_unique<State>()) {}
-TCustomPascalScript::~TCustomPascalScript() = default;
-
-bool TCustomPascalScript::compileText(const QByteArray &)
+TCustomPascalScript::Message::Kind messageKind(engine::MessageKind kind)
 {
-    m_state->messages.clear();
-    m_state->messages.push_back({Message::Error, 1, 1, QStringLiteral("No script engine")});
-    m_state->compiled = false;
-    return false;
+    switch (kind) {
+    case engine::MessageKind::Error: return TCustomPascalScript::Message::Error;
+    case engine::MessageKind::Warning: return TCustomPascalScript::Message::Warning;
+    case engine::MessageKind::Hint: return TCustomPascalScript::Message::Hint;
+    }
+    return TCustomPascalScript::Message::Error;
 }
 
-bool TCustomPascalScript::isCompiled() const { return m_state->compiled; }
+[[noreturn]] void rethrowAsScriptError(const engine::ScriptRuntimeError &error)
+{
+    throw EScriptRuntimeError(error.what());
+}
+
+} // namespace
+
+TScriptMsg toScriptMsg(const TCanMsg &msg)
+{
+    TScriptMsg scriptMsg;
+    scriptMsg.id = msg.id;
+    scriptMsg.dlc = msg.dlc;
+    scriptMsg.ext = msg.ext;
+    const int count = msg.dlc < 8 ? msg.dlc : 8;
+    for (int i = 0; i < count; ++i)
+        scriptMsg.data[i] = msg.data[i];
+    return scriptMsg;
+}
+
+TCustomPascalScript::TCustomPascalScript() : m_state(std::make_unique<State>())
+{
+    registerScriptInterface(*this, m_state->program);
+}
+
+TCustomPascalScript::~TCustomPascalScript()
+{
+    // Timers normally die before their scripts (the stop frees them first);
+    // any left must not call into a freed script.
+    if (TimeManager)
+        detachScriptTimers(*m_state, *TimeManager);
+}
+
+bool TCustomPascalScript::compileText(const QByteArray &text)
+{
+    State &s = *m_state;
+    const bool ok = s.program.compile(std::string_view(text.constData(), size_t(text.size())));
+
+    s.messages.clear();
+    for (const engine::CompilerMessage &m : s.program.messages())
+        s.messages.push_back({messageKind(m.kind), m.row, m.column, QString::fromUtf8(m.text.c_str())});
+
+    s.onStart = s.onStop = s.onKey = s.onMessage = -1;
+    if (ok) {
+        // Found once here; the events call the prepared entries.
+        s.onStart = s.program.findProc("OnStart");
+        s.onStop = s.program.findProc("OnStop");
+        s.onKey = s.program.findProc("OnKey");
+        s.onMessage = s.program.findProc("OnMessage");
+    }
+    return ok;
+}
+
+bool TCustomPascalScript::isCompiled() const { return m_state->program.compiled(); }
 int TCustomPascalScript::messageCount() const { return int(m_state->messages.size()); }
 const TCustomPascalScript::Message &TCustomPascalScript::message(int index) const
 {
@@ -39,15 +88,55 @@ QString TCustomPascalScript::messageLine(const Message &message)
         .arg(message.text);
 }
 
-bool TCustomPascalScript::hasOnStart() const { return false; }
-bool TCustomPascalScript::hasOnStop() const { return false; }
-bool TCustomPascalScript::hasOnKey() const { return false; }
-bool TCustomPascalScript::hasOnMessage() const { return false; }
+bool TCustomPascalScript::hasOnStart() const { return m_state->onStart >= 0; }
+bool TCustomPascalScript::hasOnStop() const { return m_state->onStop >= 0; }
+bool TCustomPascalScript::hasOnKey() const { return m_state->onKey >= 0; }
+bool TCustomPascalScript::hasOnMessage() const { return m_state->onMessage >= 0; }
 
-void TCustomPascalScript::RunOnStart() {}
-void TCustomPascalScript::RunOnStop() {}
-void TCustomPascalScript::RunOnKey(char) {}
-void TCustomPascalScript::RunOnMessage(const TScriptMsg &) {}
+void TCustomPascalScript::RunOnStart()
+{
+    if (m_state->onStart < 0)
+        return;
+    try {
+        m_state->program.call(m_state->onStart);
+    } catch (const engine::ScriptRuntimeError &error) {
+        rethrowAsScriptError(error);
+    }
+}
+
+void TCustomPascalScript::RunOnStop()
+{
+    if (m_state->onStop < 0)
+        return;
+    try {
+        m_state->program.call(m_state->onStop);
+    } catch (const engine::ScriptRuntimeError &error) {
+        rethrowAsScriptError(error);
+    }
+}
+
+void TCustomPascalScript::RunOnKey(char key)
+{
+    if (m_state->onKey < 0)
+        return;
+    try {
+        m_state->program.callChar(m_state->onKey, key);
+    } catch (const engine::ScriptRuntimeError &error) {
+        rethrowAsScriptError(error);
+    }
+}
+
+void TCustomPascalScript::RunOnMessage(const TScriptMsg &msg)
+{
+    State &s = *m_state;
+    if (s.onMessage < 0)
+        return;
+    try {
+        s.program.callRecord(s.onMessage, &msg, sizeof msg);
+    } catch (const engine::ScriptRuntimeError &error) {
+        reportRuntimeError(QString::fromUtf8(error.what()));
+    }
+}
 
 void TCustomPascalScript::reportRuntimeError(const QString &message)
 {

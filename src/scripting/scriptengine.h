@@ -25,6 +25,10 @@ struct TScriptMsg {
 #pragma pack(pop)
 static_assert(sizeof(TScriptMsg) == 14, "TScriptMsg is a packed record of 14 bytes");
 
+struct TCanMsg;
+// The record for "OnMessage": id, dlc and ext copied, data bytes beyond dlc zero.
+TScriptMsg toScriptMsg(const TCanMsg &msg);
+
 // Declaration texts of what the program adds to every script.
 inline constexpr const char *kScriptMsgDeclaration =
     "record id: LongWord; dlc: Byte; data: array [0..7] of Byte; ext: Boolean; end;";
@@ -81,10 +85,10 @@ public:
     // "Runtime error: <message>" to RuntimeErrorHandler or Output.
     void reportRuntimeError(const QString &message);
 
-    struct State; // the engine objects; defined in scriptengine.cpp
+    struct State; // the engine program and the prepared entries (scriptstate.h)
+    State &state() { return *m_state; }
 
 private:
-    friend struct State;
     std::unique_ptr<State> m_state;
 };
 

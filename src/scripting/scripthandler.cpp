@@ -28,7 +28,7 @@ bool TScriptHandler::LoadScripts()
     if (!ScriptFiles || !Output)
         return false;
 
-    UnloadScripts();
+    freeScripts();
     bool result = true;
     try {
         for (const QString &path : *ScriptFiles) {
@@ -47,11 +47,11 @@ bool TScriptHandler::LoadScripts()
         }
     } catch (...) {
         // An unreadable file: nothing stays half loaded.
-        UnloadScripts();
+        freeScripts();
         throw;
     }
     if (!result)
-        UnloadScripts();
+        freeScripts();
     return result;
 }
 
@@ -99,19 +99,23 @@ void TScriptHandler::FireOnKey(char key)
 
 void TScriptHandler::FireOnMessage(const TCanMsg &msg)
 {
-    TScriptMsg scriptMsg;
-    scriptMsg.id = msg.id;
-    scriptMsg.dlc = msg.dlc;
-    scriptMsg.ext = msg.ext;
-    const int count = msg.dlc < 8 ? msg.dlc : 8;
-    for (int i = 0; i < count; ++i)
-        scriptMsg.data[i] = msg.data[i];
-
+    const TScriptMsg scriptMsg = toScriptMsg(msg);
+    // Each script receives its own copy (a value parameter), so a script that
+    // changes its record does not change what the next one sees.
     for (size_t i = 0; i < m_loadedScripts.size(); ++i)
-        m_loadedScripts[i]->RunOnMessage(scriptMsg); // takes it by value into the script
+        m_loadedScripts[i]->RunOnMessage(scriptMsg);
 }
 
 void TScriptHandler::UnloadScripts()
+{
+    freeScripts();
+    // The driver and the time manager die with the measurement; the next
+    // start hands out new ones, so no stale reference is kept.
+    m_driver = nullptr;
+    m_timeManager = nullptr;
+}
+
+void TScriptHandler::freeScripts()
 {
     m_loadedScripts.clear();
 }

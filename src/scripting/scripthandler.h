@@ -61,6 +61,7 @@ public:
     // OnMessage with error capture; allocates nothing per frame.
     void FireOnMessage(const TCanMsg &msg);
 
+    // Frees every loaded script and forgets the driver and time manager.
     void UnloadScripts();
 
     TCanDriver *Driver() const { return m_driver; }
@@ -75,6 +76,8 @@ public:
     void setRuntimeErrorHandler(std::function<void(const QString &message)> handler);
 
 private:
+    void freeScripts();
+
     TCanDriver *m_driver = nullptr;
     TTimeManager *m_timeManager = nullptr;
     std::vector<std::unique_ptr<TCustomPascalScript>> m_loadedScripts; // LoadedScripts, owned

@@ -1,0 +1,201 @@
+// trelvano-script: compiles (check) or runs (run) one script file.
+//
+//   trelvano-script check FILE
+//   trelvano-script run FILE [--loopback] [--duration MS]
+//
+// Exit codes: 0 done, 1 compile failed (or bad usage), 2 file not readable,
+// 3 the run had a script runtime error.
+
+#include "can/canmsg.h"
+#include "can/loopbackdriver.h"
+#include "main/outputlines.h"
+#include "scripting/scriptengine.h"
+#include "scripting/scripthandler.h"
+#include "timing/timemanager.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitCompileFailed = 1;
+constexpr int ExitUnreadable = 2;
+constexpr int ExitRuntimeError = 3;
+
+void printLine(FILE *stream, const QString &line)
+{
+    const QByteArray bytes = line.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+// Prints every line the moment it is added; Clear prints nothing.
+class PrintingObserver final : public TOutputLinesObserver {
+public:
+    void outputLineAdded(const QString &line) override { printLine(stdout, line); }
+    void outputLinesCleared() override {}
+};
+
+int usage()
+{
+    std::fputs("usage: trelvano-script check FILE\n"
+               "       trelvano-script run FILE [--loopback] [--duration MS]\n",
+               stderr);
+    return ExitCompileFailed;
+}
+
+int check(const QString &fileName)
+{
+    TOutputLines lines;
+    PrintingObserver printer;
+    lines.setObserver(&printer);
+    try {
+        return CompileScriptFile(fileName, &lines) ? ExitOk : ExitCompileFailed;
+    } catch (const std::exception &error) {
+        printLine(stderr, QString::fromUtf8(error.what()));
+        return ExitUnreadable;
+    }
+}
+
+bool anyTimerArmed(const TTimeManager &timeManager)
+{
+    for (int i = 0; i < timeManager.TimerCount(); ++i)
+        if (timeManager.GetTimer(i)->Running)
+            return true;
+    return false;
+}
+
+// Runs the script the way a measurement does: OnStart, timers and received
+// frames while a timer is armed (at most durationMs), OnStop.
+class ScriptRun final {
+public:
+    int exec(const QString &fileName, bool loopback, int durationMs)
+    {
+        TOutputLines compileLines;
+        try {
+            if (!CompileFile(m_script, fileName, &compileLines)) {
+                for (const QString &line : compileLines.lines())
+                    printLine(stdout, line);
+                return ExitCompileFailed;
+            }
+        } catch (const std::exception &error) {
+            printLine(stderr, QString::fromUtf8(error.what()));
+            return ExitUnreadable;
+        }
+
+        m_output.setObserver(&m_printer);
+        m_script.Output = &m_output;
+        m_script.RuntimeErrorHandler = [this](const QString &message) { runtimeError(message); };
+
+        m_timeManager = std::make_unique<TTimeManager>();
+        if (loopback) {
+            m_driver = std::make_unique<TLoopBackDriver>(hwLoopback, 1);
+            m_driver->OnMsgReceived = TCanMsgEvent::bind<&ScriptRun::msgReceived>(this);
+            m_driver->Connect();
+            m_driver->SetTimeManager(m_timeManager.get());
+        }
+        m_script.Driver = m_driver.get();
+        m_script.TimeManager = m_timeManager.get();
+
+        guarded([this] { m_script.RunOnStart(); });
+        runEventLoop(durationMs);
+        guarded([this] { m_script.RunOnStop(); });
+
+        // The stop order of a measurement: timers, script, time manager, driver.
+        m_timeManager->FreeTimers();
+        m_script.TimeManager = nullptr;
+        m_script.Driver = nullptr;
+        if (m_driver)
+            m_driver->SetTimeManager(nullptr);
+        m_timeManager.reset();
+        m_driver.reset();
+        return m_runtimeErrors ? ExitRuntimeError : ExitOk;
+    }
+
+private:
+    void msgReceived(TCanDriver *, const TCanMsg &msg) { m_script.RunOnMessage(toScriptMsg(msg)); }
+
+    void runtimeError(const QString &message)
+    {
+        ++m_runtimeErrors;
+        printLine(stderr, QStringLiteral("Runtime error: ") + message);
+    }
+
+    template <typename F>
+    void guarded(F &&run)
+    {
+        try {
+            run();
+        } catch (const EScriptRuntimeError &error) {
+            runtimeError(QString::fromUtf8(error.what()));
+        }
+    }
+
+    void runEventLoop(int durationMs)
+    {
+        if (!anyTimerArmed(*m_timeManager) || durationMs <= 0)
+            return;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QTimer poll; // ends the loop once no script timer is armed any more
+        poll.setInterval(2);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!anyTimerArmed(*m_timeManager) || elapsed.elapsed() >= durationMs)
+                QCoreApplication::quit();
+        });
+        poll.start();
+        QTimer::singleShot(durationMs, QCoreApplication::instance(), &QCoreApplication::quit);
+        QCoreApplication::exec();
+    }
+
+    TCustomPascalScript m_script;
+    TOutputLines m_output;
+    PrintingObserver m_printer;
+    std::unique_ptr<TTimeManager> m_timeManager;
+    std::unique_ptr<TCanDriver> m_driver;
+    int m_runtimeErrors = 0;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() < 2)
+        return usage();
+
+    const QString command = args[0];
+    const QString fileName = args[1];
+    if (command == QLatin1String("check")) {
+        if (args.size() != 2)
+            return usage();
+        return check(fileName);
+    }
+    if (command != QLatin1String("run"))
+        return usage();
+
+    bool loopback = false;
+    int durationMs = 10000;
+    for (int i = 2; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--loopback")) {
+            loopback = true;
+        } else if (args[i] == QLatin1String("--duration") && i + 1 < args.size()) {
+            bool ok = false;
+            durationMs = args[++i].toInt(&ok);
+            if (!ok || durationMs < 0)
+                return usage();
+        } else {
+            return usage();
+        }
+    }
+    ScriptRun run;
+    return run.exec(fileName, loopback, durationMs);
+}

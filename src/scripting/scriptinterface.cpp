@@ -1,0 +1,145 @@
+// What the program adds to every script: the two types, the functions bound
+// to the script object, and the check of the event procedure headers.
+
+#include "scripting/scriptstate.h"
+
+#include "can/candriver.h"
+#include "timing/timemanager.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+    });
+}
+
+bool byValue(const engine::ParamInfo &param)
+{
+    // The check only tells in-parameters from var/out ones; const passes.
+    return param.mode == engine::ParamMode::Value || param.mode == engine::ParamMode::Const;
+}
+
+void timerFired(void *context)
+{
+    auto *target = static_cast<TScriptTimerTarget *>(context);
+    try {
+        target->method.call();
+    } catch (const engine::ScriptRuntimeError &error) {
+        // Without a handler the error is dropped, as the time manager would.
+        if (target->script->RuntimeErrorHandler)
+            target->script->RuntimeErrorHandler(QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace
+
+std::string checkEventHeader(const engine::RoutineInfo &routine)
+{
+    const auto &params = routine.params;
+    if (sameName(routine.name, "OnStart"))
+        return !routine.hasResult && params.empty() ? "" : "Header for 'OnStart' does not match.";
+    if (sameName(routine.name, "OnStop"))
+        return !routine.hasResult && params.empty() ? "" : "Header for 'OnStop' does not match.";
+    if (sameName(routine.name, "OnKey"))
+        return !routine.hasResult && params.size() == 1 && byValue(params[0])
+                && params[0].type == engine::TypeKind::Char
+            ? ""
+            : "Header for 'OnKey' does not match.";
+    if (sameName(routine.name, "OnMessage"))
+        return !routine.hasResult && params.size() == 1 && byValue(params[0])
+                && params[0].type == engine::TypeKind::Record
+            ? ""
+            : "Header for 'OnMessage' does not match.";
+    return "";
+}
+
+void detachScriptTimers(TCustomPascalScript::State &state, TTimeManager &timeManager)
+{
+    for (const auto &created : state.createdTimers) {
+        TMsTimer *timer = created.target ? timeManager.GetTimer(created.handle) : nullptr;
+        // After FreeTimers the handle may name another timer: compare the target.
+        if (timer && timer->Callback == TMsTimerCallback(created.target, &timerFired)) {
+            timer->Stop();
+            timer->Callback = nullptr;
+        }
+    }
+    state.createdTimers.clear();
+}
+
+void registerScriptInterface(TCustomPascalScript &script, engine::Script &program)
+{
+    program.addType("TScriptMsg", kScriptMsgDeclaration);
+    program.addType("TScriptTimerCallback", kScriptTimerCallbackDeclaration);
+    program.setVerifyHook(&checkEventHeader);
+
+    TCustomPascalScript *self = &script;
+
+    program.addFunction("procedure Write(const s: string);", [self](engine::HostCall &call) {
+        if (self->Output) {
+            const std::string_view text = call.string(0);
+            self->Output->Add(QString::fromUtf8(text.data(), qsizetype(text.size())));
+        }
+    });
+
+    program.addFunction("procedure Clear;", [self](engine::HostCall &) {
+        if (self->Output)
+            self->Output->Clear();
+    });
+
+    program.addFunction("procedure SendMessage(msg: TScriptMsg);", [self](engine::HostCall &call) {
+        if (!self->Driver)
+            return;
+        TScriptMsg scriptMsg;
+        const uint8_t *bytes = call.record(0);
+        if (!bytes)
+            return;
+        std::memcpy(&scriptMsg, bytes, std::min(call.recordSize(0), sizeof scriptMsg));
+        TCanMsg msg;
+        msg.id = scriptMsg.id;
+        // A frame carries at most 8 data bytes; a larger dlc sends 8, as the
+        // bus does for the codes 9 to 15.
+        msg.dlc = std::min<uint8_t>(scriptMsg.dlc, 8);
+        std::memcpy(msg.data, scriptMsg.data, msg.dlc);
+        msg.ext = scriptMsg.ext;
+        self->Driver->Transmit(msg);
+    });
+
+    program.addFunction("function CreateTimer(callback: TScriptTimerCallback): Integer;",
+                        [self](engine::HostCall &call) {
+        if (!self->TimeManager) {
+            call.returnInteger(-1);
+            return;
+        }
+        TCustomPascalScript::State &state = self->state();
+        TMsTimerCallback callback;
+        const engine::MethodRef method = call.method(0);
+        if (method.assigned()) {
+            state.timerTargets.push_back({self, method});
+            callback = TMsTimerCallback(&state.timerTargets.back(), &timerFired);
+        }
+        const int handle = self->TimeManager->CreateTimer(callback);
+        if (handle >= 0)
+            state.createdTimers.push_back({handle, method.assigned() ? &state.timerTargets.back() : nullptr});
+        call.returnInteger(handle);
+    });
+
+    program.addFunction("procedure StartTimer(handle: Integer; interval: Integer);",
+                        [self](engine::HostCall &call) {
+        if (!self->TimeManager)
+            return;
+        if (TMsTimer *timer = self->TimeManager->GetTimer(int(call.integer(0))))
+            timer->Start(uint32_t(call.integer(1)));
+    });
+
+    program.addFunction("procedure StopTimer(handle: Integer);", [self](engine::HostCall &call) {
+        if (!self->TimeManager)
+            return;
+        if (TMsTimer *timer = self->TimeManager->GetTimer(int(call.integer(0))))
+            timer->Stop();
+    });
+}

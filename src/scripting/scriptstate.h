@@ -1,0 +1,45 @@
+#pragma once
+// Inside of the script object: the engine program and the prepared entries of
+// the event procedures. Only the scripting sources include this.
+
+#include "scripting/scriptengine.h"
+
+#include "engine/engine.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+// What a script timer's callback delegate points at: the script procedure to
+// run. Kept in a deque so the address stays put while the timer lives.
+struct TScriptTimerTarget {
+    TCustomPascalScript *script = nullptr;
+    engine::MethodRef method;
+};
+
+struct TCustomPascalScript::State {
+    engine::Script program;
+    std::vector<Message> messages;  // of the last compile
+    // Handles of the event procedures, -1 when the script has none.
+    int onStart = -1;
+    int onStop = -1;
+    int onKey = -1;
+    int onMessage = -1;
+    size_t onMessageSize = sizeof(TScriptMsg); // bytes of the record type OnMessage takes
+
+    std::deque<TScriptTimerTarget> timerTargets;
+    // The timers this script created in its time manager, with their targets.
+    struct CreatedTimer {
+        int handle;
+        TScriptTimerTarget *target; // nullptr for a timer without callback
+    };
+    std::vector<CreatedTimer> createdTimers;
+};
+
+// The types and functions the program adds to every script, and the check of
+// the event procedure headers (scriptinterface.cpp).
+void registerScriptInterface(TCustomPascalScript &script, engine::Script &program);
+// Empty when the routine is accepted, else the compile error's text.
+std::string checkEventHeader(const engine::RoutineInfo &routine);
+// Disarms the timers of this script that still call into it.
+void detachScriptTimers(TCustomPascalScript::State &state, TTimeManager &timeManager);
