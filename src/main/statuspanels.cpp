@@ -1,0 +1,28 @@
+#include "main/statuspanels.h"
+
+QString RunningTimeText(int64_t ms)
+{
+    const int64_t seconds = ms > 0 ? ms / 1000 : 0;
+    const int hours = int(seconds / 3600 % 24);
+    const int minutes = int(seconds / 60 % 60);
+    const int secs = int(seconds % 60);
+    return QStringLiteral("%1:%2:%3")
+        .arg(hours, 2, 10, QLatin1Char('0'))
+        .arg(minutes, 2, 10, QLatin1Char('0'))
+        .arg(secs, 2, 10, QLatin1Char('0'));
+}
+
+QString TxText(uint64_t count)
+{
+    return QStringLiteral("Tx: ") + QString::number(count);
+}
+
+QString RxText(uint64_t count)
+{
+    return QStringLiteral("Rx: ") + QString::number(count);
+}
+
+QString BusloadText(int32_t percent)
+{
+    return QStringLiteral("Busload ") + QString::number(percent) + QLatin1Char('%');
+}

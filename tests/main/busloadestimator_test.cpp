@@ -1,0 +1,168 @@
+#include "main/busloadestimator.h"
+
+#include "timing/timemanager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+TCanMsg frame(bool ext, uint8_t dlc)
+{
+    TCanMsg msg;
+    msg.ext = ext;
+    msg.dlc = dlc;
+    return msg;
+}
+
+// An estimator on a clock the test moves by hand.
+struct ManualClock {
+    int64_t us = 0;
+    void attach(TBusloadEstimator& estimator)
+    {
+        estimator.TimeSource = [this] { return us; };
+    }
+};
+
+} // namespace
+
+TEST(BusloadEstimator, FrameLengths)
+{
+    const struct {
+        bool ext;
+        uint8_t dlc;
+        uint64_t bits;
+    } cases[] = {
+        {false, 8, 112}, {true, 8, 130}, {false, 0, 47}, {true, 0, 66},
+        {false, 1, 56},  // 42 bits: 0.525 stuff bits, rounded to 1
+        {false, 2, 64},  // 50 bits: 0.625, rounded to 1
+        {true, 3, 90},   // 76 bits: 0.95, rounded to 1
+        {false, 255, 2113}, // whatever the record says is counted
+    };
+    for (const auto& c : cases) {
+        TBusloadEstimator estimator;
+        estimator.AddMessage(frame(c.ext, c.dlc));
+        EXPECT_EQ(estimator.BitCount, c.bits) << c.ext << " " << int(c.dlc);
+    }
+}
+
+TEST(BusloadEstimator, LoadOverOneUpdateInterval)
+{
+    TBusloadEstimator estimator;
+    ManualClock clock;
+    clock.attach(estimator);
+    clock.us = 7000500; // the interval starts at whole milliseconds: 7000
+    estimator.BitRate = 125000;
+    estimator.SetRunning(true);
+    EXPECT_EQ(estimator.LastUpdateMs, 7000);
+
+    for (int i = 0; i < 500; ++i)
+        estimator.AddMessage(frame(false, 8));
+    EXPECT_EQ(estimator.BitCount, 56000u);
+    clock.us = 7500999;
+    estimator.Update();
+    EXPECT_EQ(estimator.Load, 90); // 56000 bits in 500 ms at 125 kbit/s
+    EXPECT_EQ(estimator.BitCount, 0u);
+    EXPECT_EQ(estimator.LastUpdateMs, 7500);
+
+    // Above 100 is shown as 100.
+    for (int i = 0; i < 1000; ++i)
+        estimator.AddMessage(frame(false, 8));
+    clock.us = 8000000;
+    estimator.Update();
+    EXPECT_EQ(estimator.Load, 100);
+
+    // An interval without frames gives 0.
+    clock.us = 8500000;
+    estimator.Update();
+    EXPECT_EQ(estimator.Load, 0);
+
+    estimator.AddMessage(frame(false, 8));
+    estimator.SetRunning(false);
+    EXPECT_EQ(estimator.Load, 0);
+}
+
+TEST(BusloadEstimator, RoundsHalfAwayFromZero)
+{
+    TBusloadEstimator estimator;
+    ManualClock clock;
+    clock.attach(estimator);
+    estimator.BitRate = 1000;
+    estimator.SetRunning(true);
+    estimator.BitCount = 25; // 25 bits in 1000 ms at 1000 bit/s: 2.5 %
+    clock.us = 1000000;
+    estimator.Update();
+    EXPECT_EQ(estimator.Load, 3);
+}
+
+TEST(BusloadEstimator, DefinedLoadWithoutTimeOrBitRate)
+{
+    {
+        SCOPED_TRACE("no clock");
+        TBusloadEstimator estimator;
+        estimator.SetRunning(true);
+        estimator.AddMessage(frame(false, 8));
+        estimator.Update();
+        EXPECT_EQ(estimator.Load, 0);
+        EXPECT_EQ(estimator.BitCount, 0u);
+    }
+    {
+        SCOPED_TRACE("no time elapsed: the load stays, the bits go into the next interval");
+        TBusloadEstimator estimator;
+        ManualClock clock;
+        clock.attach(estimator);
+        estimator.BitRate = 1000;
+        estimator.SetRunning(true);
+        estimator.BitCount = 500;
+        clock.us = 1000000;
+        estimator.Update();
+        ASSERT_EQ(estimator.Load, 50);
+        estimator.BitCount = 300;
+        clock.us = 1000999; // same millisecond
+        estimator.Update();
+        EXPECT_EQ(estimator.Load, 50);
+        EXPECT_EQ(estimator.BitCount, 300u);
+        estimator.BitCount += 100;
+        clock.us = 2000000;
+        estimator.Update();
+        EXPECT_EQ(estimator.Load, 40);
+    }
+    for (int32_t bitRate : {0, -5}) {
+        SCOPED_TRACE(bitRate);
+        TBusloadEstimator estimator;
+        ManualClock clock;
+        clock.attach(estimator);
+        estimator.BitRate = bitRate;
+        estimator.SetRunning(true);
+        estimator.AddMessage(frame(true, 8));
+        clock.us = 500000;
+        estimator.Update();
+        EXPECT_EQ(estimator.Load, 0);
+        EXPECT_EQ(estimator.BitCount, 0u);
+    }
+    {
+        SCOPED_TRACE("clock went back");
+        TBusloadEstimator estimator;
+        ManualClock clock;
+        clock.attach(estimator);
+        clock.us = 9000000;
+        estimator.SetRunning(true);
+        estimator.AddMessage(frame(true, 8));
+        clock.us = 1000000;
+        estimator.Update();
+        EXPECT_EQ(estimator.Load, 0);
+        EXPECT_EQ(estimator.LastUpdateMs, 1000);
+    }
+}
+
+TEST(BusloadEstimator, ReadsTheTimeManagersClock)
+{
+    TTimeManager timeManager;
+    TBusloadEstimator estimator;
+    estimator.TimeManager = &timeManager;
+    estimator.SetRunning(true);
+    const int64_t start = estimator.LastUpdateMs;
+    EXPECT_GE(start, 0);
+    EXPECT_LE(start, timeManager.GetTimestamp() / 1000);
+}
