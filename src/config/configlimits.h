@@ -7,7 +7,7 @@
 #include <algorithm>
 
 constexpr int MaxStoredItems = 65536;          // per list
-constexpr int MaxStoredFilterEntries = 1 << 20; // all filters of one file together
+constexpr int MaxStoredFilterEntries = 65536; // all filters of one file together
 
 inline int boundedCount(int count, int limit = MaxStoredItems)
 {

@@ -73,26 +73,33 @@ ConfigStore::~ConfigStore()
 
 void ConfigStore::OpenKey(const QString &path)
 {
-    if (!path.isEmpty())
-        m_sections.append(path);
+    if (path.isEmpty())
+        return;
+    m_sections.append(path);
+    m_sectionNode = nullptr;
 }
 
 void ConfigStore::CloseKey()
 {
-    if (!m_sections.isEmpty())
-        m_sections.removeLast();
+    if (m_sections.isEmpty())
+        return;
+    m_sections.removeLast();
+    m_sectionNode = nullptr;
 }
 
 pugi::xml_node ConfigStore::startNode(const QString &key, bool create, QString *attribute) const
 {
     pugi::xml_node node = m_doc->document_element();
     const bool fromRoot = key.startsWith(QLatin1Char('/'));
-    if (!fromRoot) {
+    if (!fromRoot && m_sectionNode) {
+        node = pugi::xml_node(m_sectionNode);
+    } else if (!fromRoot) {
         for (const QString &section : m_sections) {
             node = descend(node, section.split(QLatin1Char('/')), create);
             if (!node)
-                return {};
+                return {}; // a missing section is looked up again next time: a write may create it
         }
+        m_sectionNode = node.internal_object();
     }
     QStringList components = key.split(QLatin1Char('/'));
     *attribute = components.takeLast();

@@ -19,6 +19,7 @@
 namespace pugi {
 class xml_document;
 class xml_node;
+struct xml_node_struct;
 }
 
 // A configuration file that cannot be read, parsed or written.
@@ -90,4 +91,7 @@ private:
     QString m_fileName;
     bool m_modified = false;
     QStringList m_sections; // open section paths, outermost first
+    // The element of the open sections once resolved; elements are never
+    // removed, so it stays valid until the sections change.
+    mutable pugi::xml_node_struct *m_sectionNode = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "config/configstore.h"
+#include "config/configlimits.h"
 #include "configtestutil.h"
 
 namespace {
@@ -411,4 +412,22 @@ TEST_F(ConfigFileTest, NewConfigurationResetsEverySectionToTheUntitledState)
               (CanSettings{QStringLiteral("Peak CAN PCI"), hwPeakPci, 2, 5}));
     EXPECT_FALSE(t.config.ConfigModified);
     EXPECT_EQ(t.config.ConfigFileName, QStringLiteral("Untitled"));
+}
+
+TEST_F(ConfigFileTest, HugeCountsInADamagedFileAreBounded)
+{
+    // A few hundred bytes must not make the reader allocate or loop for ever.
+    writeFile(path("huge.trx"),
+              "<CONFIG><GeneratorWindow><Messages Total=\"2147483647\"/></GeneratorWindow>"
+              "<ConfigExplorer><Scripts Total=\"2147483647\"/><Filters Total=\"2147483647\">"
+              "<Filter1 Entries=\"2147483647\"/><Filter2 Entries=\"2147483647\"><Entry7 Id=\"7\"/></Filter2>"
+              "</Filters></ConfigExplorer></CONFIG>");
+    ConfigUnderTest t(settingsFolder());
+    ASSERT_TRUE(t.config.LoadConfiguration(path("huge.trx")));
+    EXPECT_EQ(t.list.Count(), MaxStoredItems);
+    EXPECT_EQ(t.filters.Count(), MaxStoredItems);
+    EXPECT_TRUE(t.config.ConfigExplorer.Scripts.isEmpty());
+    // The first filter used up the entries budget of the file.
+    EXPECT_EQ(t.filters.Get(0)->IdCount(), 1); // every missing entry is id 0, standard
+    EXPECT_EQ(t.filters.Get(1)->IdCount(), 0);
 }

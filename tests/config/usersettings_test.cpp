@@ -1,12 +1,35 @@
 #include "config/configstore.h"
 #include "configtestutil.h"
 
-class UserSettingsTest : public ConfigTest {};
+// The per-user configuration folder is pointed into the test's own folder, so
+// that no test reads or writes the real user's settings.
+class UserSettingsTest : public ConfigTest {
+protected:
+    void SetUp() override
+    {
+        ConfigTest::SetUp();
+        m_savedXdg = qgetenv("XDG_CONFIG_HOME");
+        m_hadXdg = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", path(QStringLiteral("xdg")).toUtf8());
+    }
+    void TearDown() override
+    {
+        if (m_hadXdg)
+            qputenv("XDG_CONFIG_HOME", m_savedXdg);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+        ConfigTest::TearDown();
+    }
+
+private:
+    QByteArray m_savedXdg;
+    bool m_hadXdg = false;
+};
 
 TEST_F(UserSettingsTest, LivesInTheTrelvanoFolderOfTheUsersConfigurationFolder)
 {
-    EXPECT_TRUE(UserSettingsFile::defaultFolder().endsWith(QStringLiteral("/Trelvano")));
-    EXPECT_TRUE(UserSettingsFile().filePath().endsWith(QStringLiteral("/Trelvano/Trelvano.cfg")));
+    EXPECT_EQ(UserSettingsFile::defaultFolder(), path(QStringLiteral("xdg/Trelvano")));
+    EXPECT_EQ(UserSettingsFile().filePath(), path(QStringLiteral("xdg/Trelvano/Trelvano.cfg")));
     EXPECT_EQ(UserSettingsFile(settingsFolder()).filePath(), settingsFolder() + QStringLiteral("/Trelvano.cfg"));
 }
 
@@ -84,18 +107,17 @@ TEST_F(UserSettingsTest, ADamagedFileReadsAsDefaultsAndIsReplacedOnTheNextWrite)
 
 TEST_F(UserSettingsTest, ADisabledFileIsNeverWritten)
 {
-    const UserSettingsFile settings = UserSettingsFile::disabled();
-    EXPECT_FALSE(settings.enabled());
-    TGeneratorList list;
-    TMessageFilterManager filters;
-    ConfigFile config(list, filters, UserSettingsFile::disabled());
     writeFile(path("c.trx"), "<CONFIG><ConfigExplorer><CAN Hardware=\"1\"/></ConfigExplorer></CONFIG>");
-    const bool existedBefore = QFileInfo::exists(UserSettingsFile().filePath());
-    const QByteArray contentBefore = readFile(UserSettingsFile().filePath());
-    ASSERT_TRUE(config.LoadConfiguration(path("c.trx")));
-    config.SaveMostRecentConfiguration();
-    EXPECT_EQ(QFileInfo::exists(UserSettingsFile().filePath()), existedBefore);
-    EXPECT_EQ(readFile(UserSettingsFile().filePath()), contentBefore);
+    for (const bool disabled : {true, false}) {
+        SCOPED_TRACE(disabled);
+        TGeneratorList list;
+        TMessageFilterManager filters;
+        ConfigFile config(list, filters, disabled ? UserSettingsFile::disabled() : UserSettingsFile());
+        ASSERT_TRUE(config.LoadConfiguration(path("c.trx")));
+        config.SaveMostRecentConfiguration();
+        // Enabled, the default file takes the interface and the name.
+        EXPECT_EQ(QFileInfo::exists(path("xdg/Trelvano/Trelvano.cfg")), !disabled);
+    }
 }
 
 TEST_F(UserSettingsTest, OpeningAConfigurationRemembersItsCanInterfaceForNewOnes)
