@@ -196,6 +196,11 @@ int main(int argc, char *argv[])
             return usage();
         }
     }
-    ScriptRun run;
-    return run.exec(fileName, loopback, durationMs);
+    try {
+        ScriptRun run;
+        return run.exec(fileName, loopback, durationMs);
+    } catch (const std::exception &error) {
+        printLine(stderr, QString::fromUtf8(error.what()));
+        return ExitRuntimeError;
+    }
 }
