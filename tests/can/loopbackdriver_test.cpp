@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// TCanMsg is packed: its wider fields are compared as copies (+msg.id), since
+// the assertions bind references.
+
 namespace {
 
 struct Event {
@@ -82,11 +85,11 @@ TEST(LoopBackDriver, TransmitRaisesTransmittedThenReceivedWithTheSameFrame)
     EXPECT_EQ(rec.events[0].kind, 'T');
     EXPECT_EQ(rec.events[1].kind, 'R');
     for (const Event &e : rec.events) {
-        EXPECT_EQ(e.msg.id, sent.id);
+        EXPECT_EQ(+e.msg.id, +sent.id);
         EXPECT_EQ(e.msg.dlc, 3);
         EXPECT_TRUE(e.msg.ext);
         EXPECT_EQ(0, std::memcmp(e.msg.data, sent.data, 8)) << "bytes beyond dlc pass through";
-        EXPECT_EQ(e.msg.timestamp, 0) << "no time manager";
+        EXPECT_EQ(+e.msg.timestamp, 0) << "no time manager";
     }
 }
 
@@ -132,14 +135,14 @@ TEST(LoopBackDriver, BothEventsCarryTheTimeManagersTime)
         driver.Transmit(frame(i, 1));
     ASSERT_EQ(rec.events.size(), 100u);
     for (size_t i = 0; i < rec.events.size(); i += 2) {
-        EXPECT_GT(rec.events[i].msg.timestamp, 0);
-        EXPECT_EQ(rec.events[i].msg.timestamp, rec.events[i + 1].msg.timestamp);
+        EXPECT_GT(+rec.events[i].msg.timestamp, 0);
+        EXPECT_EQ(+rec.events[i].msg.timestamp, +rec.events[i + 1].msg.timestamp);
         if (i > 0)
-            EXPECT_GE(rec.events[i].msg.timestamp, rec.events[i - 1].msg.timestamp);
+            EXPECT_GE(+rec.events[i].msg.timestamp, +rec.events[i - 1].msg.timestamp);
     }
     driver.SetTimeManager(nullptr);
     driver.Transmit(frame(1, 1));
-    EXPECT_EQ(rec.events.back().msg.timestamp, 0);
+    EXPECT_EQ(+rec.events.back().msg.timestamp, 0);
 }
 
 // A handler that answers every received frame with a new one (a script's

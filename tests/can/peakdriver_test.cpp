@@ -17,6 +17,9 @@
 
 using namespace std::chrono_literals;
 
+// TCanMsg is packed: its wider fields are compared as copies (+msg.id), since
+// the assertions bind references.
+
 namespace {
 
 TPCANMsg pcanMsg(uint32_t id, TPCANMessageType type, uint8_t len, std::initializer_list<uint8_t> bytes)
@@ -203,22 +206,22 @@ TEST_F(PeakDriverTest, ReceivedDataFramesArriveInOrderOnTheMainThread)
     ASSERT_EQ(rec.received.size(), 3u);
     EXPECT_EQ(receivedOn, std::this_thread::get_id());
     const TCanMsg &a = rec.received[0], &b = rec.received[1], &c = rec.received[2];
-    EXPECT_EQ(a.id, 0x123u);
+    EXPECT_EQ(+a.id, 0x123u);
     EXPECT_FALSE(a.ext);
     EXPECT_EQ(a.dlc, 3);
     const uint8_t aData[8] = {1, 2, 3, 0, 0, 0, 0, 0};  // bytes beyond dlc are 0
     EXPECT_EQ(0, std::memcmp(a.data, aData, 8));
-    EXPECT_EQ(b.id, 0x1ABCDEF0u);
+    EXPECT_EQ(+b.id, 0x1ABCDEF0u);
     EXPECT_TRUE(b.ext);
     EXPECT_EQ(b.dlc, 8);
     EXPECT_EQ(b.data[0], 8);
     EXPECT_EQ(b.data[7], 1);
-    EXPECT_EQ(c.id, 0x7FFu);
+    EXPECT_EQ(+c.id, 0x7FFu);
     EXPECT_EQ(c.dlc, 0);
     EXPECT_EQ(c.data[0], 0);
-    EXPECT_GT(a.timestamp, 0);
-    EXPECT_GE(b.timestamp, a.timestamp);
-    EXPECT_GE(c.timestamp, b.timestamp);
+    EXPECT_GT(+a.timestamp, 0);
+    EXPECT_GE(+b.timestamp, +a.timestamp);
+    EXPECT_GE(+c.timestamp, +b.timestamp);
     EXPECT_TRUE(rec.busErrors.empty());
 }
 
@@ -264,7 +267,7 @@ TEST_F(PeakDriverTest, TransmitWritesTheValidBytesOnly)
     EXPECT_EQ(rec.transmitted[0].dlc, 3);
     const uint8_t zeros[8] = {};
     EXPECT_EQ(0, std::memcmp(rec.transmitted[1].data, zeros, 8));
-    EXPECT_EQ(rec.transmitted[1].timestamp, 0);  // no time manager
+    EXPECT_EQ(+rec.transmitted[1].timestamp, 0);  // no time manager
     EXPECT_TRUE(rec.received.empty()) << "an adapter does not hear its own frames";
 }
 
@@ -337,7 +340,7 @@ TEST_F(PeakDriverTest, LongQueueIsReadInBoundedBatches)
     EXPECT_EQ(rec.received.size(), size_t(TPeakDriver::MaxFramesPerRead));
     ASSERT_TRUE(serveEventsUntil([&] { return rec.received.size() == size_t(total); }));
     for (int i = 0; i < total; ++i)
-        ASSERT_EQ(rec.received[size_t(i)].id, uint32_t(i));
+        ASSERT_EQ(+rec.received[size_t(i)].id, uint32_t(i));
 }
 
 TEST_F(PeakDriverTest, DestroyingAConnectedDriverStopsTheThreadAndDisconnects)
