@@ -1,64 +1,417 @@
-// Stub bodies of the host interface while the engine is being built.
-#include "engine/engine.h"
+// The host interface: Script and HostCall on top of the compiler and the VM.
+#include "engine/scriptimpl.h"
+
+#include <cstring>
 
 namespace engine {
 
-namespace detail {
-struct HostCallState {};
-struct ScriptImpl {
-    std::vector<CompilerMessage> messages;
-    bool compiled = false;
-};
-}  // namespace detail
+using detail::HostCallState;
+using detail::ScriptImpl;
 
 std::string CompilerMessage::toString() const {
     const char* k = kind == MessageKind::Error ? "Error" : kind == MessageKind::Warning ? "Warning" : "Hint";
     return std::string("[") + k + "] (" + std::to_string(row) + ":" + std::to_string(column) + "): " + text;
 }
 
-Script::Script() : m_impl(std::make_unique<detail::ScriptImpl>()) {}
-Script::~Script() = default;
-void Script::addType(std::string_view, std::string_view) {}
-void Script::addFunction(std::string_view, HostFunction) {}
-void Script::setVerifyHook(VerifyHook) {}
-bool Script::compile(std::string_view) {
-    m_impl->messages = {{MessageKind::Error, 1, 1, "Engine not built yet"}};
-    return false;
+namespace {
+
+// Byte width of one cell of a packed record image; negative: signed; 100+: float.
+int packedWidth(const Type* t) {
+    switch (t->kind) {
+    case TypeKind::Boolean: case TypeKind::Char: case TypeKind::Byte: return 1;
+    case TypeKind::ShortInt: return -1;
+    case TypeKind::Word: return 2;
+    case TypeKind::SmallInt: return -2;
+    case TypeKind::Cardinal: return 4;
+    case TypeKind::Integer: return -4;
+    case TypeKind::Enum: return t->high < 256 ? 1 : 4;
+    case TypeKind::Single: return 104;
+    case TypeKind::Double: return 108;
+    case TypeKind::Int64: return 8;
+    default: return 0;
+    }
 }
+
+size_t packedSize(const Type* t) {
+    if (t->kind == TypeKind::Record) {
+        size_t n = 0;
+        for (auto& f : t->fields) n += packedSize(f.type);
+        return n;
+    }
+    if (t->kind == TypeKind::StaticArray) return size_t(t->index->high - t->index->low + 1) * packedSize(t->elem);
+    if (t->kind == TypeKind::Set) return 32;
+    int w = std::abs(packedWidth(t));
+    return size_t(w >= 100 ? w - 100 : w);
+}
+
+void packValue(const Cell* c, const Type* t, uint8_t*& out) {
+    if (t->kind == TypeKind::Record) {
+        for (auto& f : t->fields) packValue(c + f.offset, f.type, out);
+        return;
+    }
+    if (t->kind == TypeKind::StaticArray) {
+        int64_t n = t->index->high - t->index->low + 1;
+        for (int64_t i = 0; i < n; ++i) packValue(c + i * t->elem->cells, t->elem, out);
+        return;
+    }
+    if (t->kind == TypeKind::Set) {
+        std::memcpy(out, c, 32);
+        out += 32;
+        return;
+    }
+    int w = packedWidth(t);
+    if (w == 104) {
+        float f = float(c->f);
+        std::memcpy(out, &f, 4);
+        out += 4;
+    } else if (w == 108) {
+        std::memcpy(out, &c->f, 8);
+        out += 8;
+    } else {
+        int n = std::abs(w);
+        uint64_t v = uint64_t(c->i);
+        for (int k = 0; k < n; ++k) *out++ = uint8_t(v >> (8 * k));
+    }
+}
+
+// The inverse for a routine's record parameter: widths as prepared by the compiler.
+void unpackCells(const std::vector<int>& widths, const uint8_t* in, Cell* out) {
+    for (int w : widths) {
+        if (w == 104) {
+            float f;
+            std::memcpy(&f, in, 4);
+            out->f = f;
+            in += 4;
+        } else if (w == 108) {
+            std::memcpy(&out->f, in, 8);
+            in += 8;
+        } else if (w == 0) {
+            out->i = 0;
+        } else {
+            int n = std::abs(w);
+            uint64_t v = 0;
+            for (int k = 0; k < n; ++k) v |= uint64_t(in[k]) << (8 * k);
+            in += n;
+            if (w < 0 && n < 8) {
+                int shift = 64 - 8 * n;
+                out->i = int64_t(v << shift) >> shift;
+            } else {
+                out->i = int64_t(v);
+            }
+        }
+        ++out;
+    }
+}
+
+size_t unpackSize(const std::vector<int>& widths) {
+    size_t n = 0;
+    for (int w : widths) n += size_t(w >= 100 ? w - 100 : std::abs(w));
+    return n;
+}
+
+std::string hostName(const std::string& decl) {
+    std::vector<CompilerMessage> ignore;
+    auto toks = tokenize(decl, ignore);
+    for (size_t i = 0; i + 1 < toks.size(); ++i)
+        if ((toks[i].kind == Tok::KwProcedure || toks[i].kind == Tok::KwFunction) && toks[i + 1].kind == Tok::Ident)
+            return toks[i + 1].lower;
+    return {};
+}
+
+}  // namespace
+
+// ---- Script ----
+
+Script::Script() : m_impl(std::make_unique<ScriptImpl>()) { m_impl->self = this; }
+Script::~Script() = default;
+
+void Script::addType(std::string_view name, std::string_view declaration) {
+    m_impl->hostTypes.push_back({std::string(name), std::string(declaration)});
+}
+
+void Script::addFunction(std::string_view declaration, HostFunction function) {
+    m_impl->hostRegs.push_back({std::string(declaration), std::move(function)});
+}
+
+void Script::setVerifyHook(VerifyHook hook) { m_impl->verify = std::move(hook); }
+
+bool Script::compile(std::string_view source) {
+    ScriptImpl& s = *m_impl;
+    if (!s.frames.empty()) throw ScriptRuntimeError("Cannot compile while the script is running");
+    s.unload();
+    s.messages.clear();
+    s.prog = std::make_unique<Compiled>();
+    const auto& sys = systemFuncs();
+    std::vector<HostDecl> sysDecls;
+    for (size_t i = 0; i < sys.size(); ++i) sysDecls.push_back({sys[i].decl, int(i)});
+    std::vector<HostDecl> hostDecls;
+    for (size_t i = 0; i < s.hostRegs.size(); ++i) {
+        const HostReg& h = s.hostRegs[i];
+        if (h.fn) {
+            hostDecls.push_back({h.decl, int(i)});
+            continue;
+        }
+        // no callable: the engine's own routine of that name, under the host's declaration
+        std::string name = hostName(h.decl);
+        int found = -1;
+        for (size_t k = 0; k < sys.size(); ++k)
+            if (hostName(sys[k].decl) == name) found = int(k);
+        if (found < 0) {
+            s.messages.push_back({MessageKind::Error, 0, 0, "No implementation for host function '" + h.decl + "'"});
+            continue;
+        }
+        hostDecls.push_back({h.decl, -1 - found});
+    }
+    CompileInput in;
+    in.source = source;
+    in.hostTypes = &s.hostTypes;
+    in.systemFuncs = &sysDecls;
+    in.hostFuncs = &hostDecls;
+    in.verify = &s.verify;
+    bool ok;
+    {
+        Compiler c(*s.prog, s.messages);
+        ok = c.compile(in);
+    }
+    for (auto& m : s.messages)
+        if (m.kind == MessageKind::Error) ok = false;
+    if (!ok) {
+        s.prog.reset();
+        return false;
+    }
+    for (auto& hb : s.prog->hosts)
+        s.hostFns.push_back(hb.registration >= 0 ? &s.hostRegs[size_t(hb.registration)].fn
+                                                 : &sys[size_t(-1 - hb.registration)].fn);
+    for (auto& hb : s.prog->hosts) {
+        int off = 0;
+        for (auto& p : hb.sig->params) {
+            hb.offsets.push_back(off);
+            off += p.type->kind == TypeKind::OpenArray || p.type->kind == TypeKind::ArrayOfConst ? 2 : 1;
+        }
+    }
+    s.globals = s.prog->globalInit;
+    if (s.globals.empty()) s.globals.push_back(Cell{0});
+    s.compiled = true;
+    const Routine& main = s.prog->routines[0];
+    Cell* nb = s.prepare(main);
+    s.frames.push_back({&main, main.code.data(), nb});
+    s.runFrom(s.frames.size() - 1);
+    return true;
+}
+
 bool Script::compiled() const { return m_impl->compiled; }
 const std::vector<CompilerMessage>& Script::messages() const { return m_impl->messages; }
-int Script::errorCount() const { return int(m_impl->messages.size()); }
-int Script::findProc(std::string_view) const { return -1; }
-RoutineInfo Script::routineInfo(int) const { return {}; }
-void Script::call(int) {}
-void Script::callChar(int, char) {}
-void Script::callRecord(int, const void*, size_t) {}
-MethodRef Script::methodRef(int handle) { return {this, handle}; }
-void Script::callMethodIndex(int) {}
-std::string Script::disassemble() const { return {}; }
-uint64_t Script::instructionCount() const { return 0; }
-void Script::setCountInstructions(bool) {}
-void Script::setMaxCallDepth(int) {}
 
-int HostCall::argCount() const { return 0; }
-int64_t HostCall::integer(int) const { return 0; }
-bool HostCall::boolean(int) const { return false; }
-char HostCall::character(int) const { return 0; }
-double HostCall::real(int) const { return 0; }
-std::string_view HostCall::string(int) const { return {}; }
-const uint8_t* HostCall::record(int) const { return nullptr; }
-size_t HostCall::recordSize(int) const { return 0; }
-MethodRef HostCall::method(int) const { return {}; }
-size_t HostCall::arrayLength(int) const { return 0; }
-ConstArg HostCall::constArg(int, size_t) const { return {}; }
-void HostCall::setInteger(int, int64_t) {}
-void HostCall::setReal(int, double) {}
-void HostCall::setString(int, std::string_view) {}
-void HostCall::returnInteger(int64_t) {}
-void HostCall::returnBoolean(bool) {}
-void HostCall::returnReal(double) {}
-void HostCall::returnString(std::string_view) {}
-void HostCall::raise(const std::string& message) { throw ScriptRuntimeError(message); }
-Script& HostCall::script() const { throw std::logic_error("stub"); }
+int Script::errorCount() const {
+    int n = 0;
+    for (auto& m : m_impl->messages) n += m.kind == MessageKind::Error;
+    return n;
+}
+
+int Script::findProc(std::string_view name) const {
+    if (!m_impl->compiled) return -1;
+    std::string lower = lowerCase(name);
+    auto& rs = m_impl->prog->routines;
+    for (size_t i = 1; i < rs.size(); ++i)
+        if (rs[i].declared && lowerCase(rs[i].name) == lower) return int(i);
+    return -1;
+}
+
+RoutineInfo Script::routineInfo(int handle) const {
+    RoutineInfo info;
+    if (!m_impl->compiled || handle <= 0 || size_t(handle) >= m_impl->prog->routines.size()) return info;
+    const Routine& r = m_impl->prog->routines[size_t(handle)];
+    info.name = r.name;
+    info.row = r.pos.row;
+    info.column = r.pos.col;
+    info.hasResult = r.sig->result != nullptr;
+    info.resultType = r.sig->result ? r.sig->result->kind : TypeKind::None;
+    for (auto& p : r.sig->params) info.params.push_back({p.name, p.mode, p.type->kind, typeName(p.type)});
+    return info;
+}
+
+static const Routine& routineFor(ScriptImpl& s, int handle) {
+    if (!s.compiled) throw ScriptRuntimeError("Script is not compiled");
+    if (handle <= 0 || size_t(handle) >= s.prog->routines.size()) throw ScriptRuntimeError("Unknown procedure");
+    return s.prog->routines[size_t(handle)];
+}
+
+void Script::call(int handle) {
+    ScriptImpl& s = *m_impl;
+    const Routine& r = routineFor(s, handle);
+    if (!r.sig->params.empty()) throw ScriptRuntimeError("Wrong number of parameters in call to '" + r.name + "'");
+    Cell* nb = s.prepare(r);
+    s.frames.push_back({&r, r.code.data(), nb});
+    s.runFrom(s.frames.size() - 1);
+    if (r.sig->result && r.sig->result->isManagedScalar()) release(nb[0].p);
+}
+
+void Script::callChar(int handle, char c) {
+    ScriptImpl& s = *m_impl;
+    const Routine& r = routineFor(s, handle);
+    if (r.sig->params.size() != 1 || r.sig->params[0].mode == ParamMode::Var || r.sig->params[0].mode == ParamMode::Out ||
+        (r.sig->params[0].type->kind != TypeKind::Char && !r.sig->params[0].type->isInteger()))
+        throw ScriptRuntimeError("Parameters of '" + r.name + "' do not match");
+    Cell* nb = s.prepare(r);
+    nb[1].i = uint8_t(c);
+    s.frames.push_back({&r, r.code.data(), nb});
+    s.runFrom(s.frames.size() - 1);
+}
+
+void Script::callRecord(int handle, const void* bytes, size_t size) {
+    ScriptImpl& s = *m_impl;
+    const Routine& r = routineFor(s, handle);
+    if (r.recordUnpack.empty() || unpackSize(r.recordUnpack) != size)
+        throw ScriptRuntimeError("Parameters of '" + r.name + "' do not match");
+    Cell* nb = s.prepare(r);
+    Cell* area = nb + r.frameSize;  // the callee copies it into its frame first
+    if (area + r.recordUnpack.size() + 64 > s.stackEnd()) throw ScriptRuntimeError("Stack overflow");
+    unpackCells(r.recordUnpack, static_cast<const uint8_t*>(bytes), area);
+    nb[1].p = area;
+    s.frames.push_back({&r, r.code.data(), nb});
+    s.runFrom(s.frames.size() - 1);
+}
+
+MethodRef Script::methodRef(int handle) {
+    if (!m_impl->compiled || handle <= 0 || size_t(handle) >= m_impl->prog->routines.size()) return {};
+    return {this, handle};
+}
+
+void Script::callMethodIndex(int routine) { call(routine); }
+
+std::string Script::disassemble() const {
+    if (!m_impl->prog) return {};
+    std::string out;
+    for (auto& r : m_impl->prog->routines) out += disassembleRoutine(*m_impl->prog, r);
+    return out;
+}
+
+uint64_t Script::instructionCount() const { return m_impl->icount; }
+void Script::setCountInstructions(bool on) { m_impl->counting = on; }
+
+void Script::setMaxCallDepth(int depth) {
+    if (!m_impl->frames.empty()) return;
+    m_impl->maxDepth = size_t(std::max(depth, 1));
+    m_impl->frames.reserve(m_impl->maxDepth + 2);
+}
+
+// ---- HostCall ----
+
+namespace {
+Cell& argCell(HostCallState& st, int i) {
+    const HostBinding* b = st.binding;
+    if (i < 0 || size_t(i) >= b->sig->params.size()) throw VmError{ExcRangeError, "Host argument index out of range"};
+    Cell& c = st.cells[1 + b->offsets[size_t(i)]];
+    ParamMode m = b->sig->params[size_t(i)].mode;
+    if (m == ParamMode::Var || m == ParamMode::Out) return *static_cast<Cell*>(c.p);
+    return c;
+}
+const Type* argType(HostCallState& st, int i) { return st.binding->sig->params[size_t(i)].type; }
+}  // namespace
+
+int HostCall::argCount() const { return int(m_state.binding->sig->params.size()); }
+
+int64_t HostCall::integer(int i) const {
+    Cell& c = argCell(m_state, i);
+    const Type* t = argType(m_state, i);
+    if (t->isFloat()) return int64_t(c.f);
+    return c.i;
+}
+
+bool HostCall::boolean(int i) const { return argCell(m_state, i).i != 0; }
+char HostCall::character(int i) const {
+    Cell& c = argCell(m_state, i);
+    if (argType(m_state, i)->kind == TypeKind::String) {
+        auto v = strView(c.p);
+        return v.empty() ? '\0' : v[0];
+    }
+    return char(c.i);
+}
+
+double HostCall::real(int i) const {
+    Cell& c = argCell(m_state, i);
+    return argType(m_state, i)->isFloat() ? c.f : double(c.i);
+}
+
+std::string_view HostCall::string(int i) const {
+    Cell& c = argCell(m_state, i);
+    const Type* t = argType(m_state, i);
+    if (t->kind == TypeKind::Char) {
+        uint8_t* buf = m_state.small.data() + 240 + (i & 15);
+        *buf = uint8_t(c.i);
+        return {reinterpret_cast<const char*>(buf), 1};
+    }
+    if (t->kind != TypeKind::String) return {};
+    return strView(c.p);
+}
+
+const uint8_t* HostCall::record(int i) const {
+    const Type* t = argType(m_state, i);
+    if (!t->isAggregate()) return nullptr;
+    Cell& c = m_state.cells[1 + m_state.binding->offsets[size_t(i)]];
+    size_t n = packedSize(t);
+    uint8_t* out;
+    if (n <= 240) {
+        out = m_state.small.data();
+    } else {
+        m_state.large.resize(n);
+        out = m_state.large.data();
+    }
+    uint8_t* p = out;
+    packValue(static_cast<const Cell*>(c.p), t, p);
+    return out;
+}
+
+size_t HostCall::recordSize(int i) const {
+    const Type* t = argType(m_state, i);
+    return t->isAggregate() ? packedSize(t) : 0;
+}
+
+MethodRef HostCall::method(int i) const {
+    Cell& c = argCell(m_state, i);
+    if (c.i <= 0) return {};
+    return {m_state.impl->self, int(c.i - 1)};
+}
+
+size_t HostCall::arrayLength(int i) const {
+    const Type* t = argType(m_state, i);
+    if (t->kind != TypeKind::ArrayOfConst && t->kind != TypeKind::OpenArray) return 0;
+    Cell* c = &m_state.cells[1 + m_state.binding->offsets[size_t(i)]];
+    return size_t(c[1].i);
+}
+
+ConstArg HostCall::constArg(int i, size_t index) const {
+    ConstArg a;
+    const Type* t = argType(m_state, i);
+    Cell* c = &m_state.cells[1 + m_state.binding->offsets[size_t(i)]];
+    if (t->kind != TypeKind::ArrayOfConst || index >= size_t(c[1].i)) return a;
+    Cell* rec = static_cast<Cell*>(c[0].p) + 2 * index;
+    a.kind = ConstArg::Kind(rec[0].i);
+    switch (a.kind) {
+    case ConstArg::Kind::Float: a.real = rec[1].f; break;
+    case ConstArg::Kind::String: a.text = strView(rec[1].p); break;
+    default: a.integer = rec[1].i; break;
+    }
+    return a;
+}
+
+void HostCall::setInteger(int i, int64_t value) { argCell(m_state, i).i = value; }
+void HostCall::setReal(int i, double value) { argCell(m_state, i).f = value; }
+void HostCall::setString(int i, std::string_view value) {
+    Cell& c = argCell(m_state, i);
+    StrRec* s = strFrom(value);
+    void* old = c.p;
+    c.p = s;
+    release(old);
+}
+
+void HostCall::returnInteger(int64_t value) { m_state.cells[0].i = value; }
+void HostCall::returnBoolean(bool value) { m_state.cells[0].i = value ? 1 : 0; }
+void HostCall::returnReal(double value) { m_state.cells[0].f = value; }
+void HostCall::returnString(std::string_view value) { m_state.cells[0].p = strFrom(value); }
+
+void HostCall::raise(const std::string& message) { throw VmError{ExcException, message}; }
+
+Script& HostCall::script() const { return *m_state.impl->self; }
 
 }  // namespace engine

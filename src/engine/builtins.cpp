@@ -1,0 +1,378 @@
+// The built-in routines written in C++: conversions, string routines, Format.
+#include "engine/scriptimpl.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+namespace engine {
+
+namespace {
+
+std::mt19937_64& rng() {
+    static std::mt19937_64 r(12345);
+    return r;
+}
+
+[[noreturn]] void convertError(const std::string& msg) { throw VmError{ExcConvertError, msg}; }
+
+bool parseInt(std::string_view s, int64_t& out) {
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    bool neg = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
+    int base = 10;
+    if (i < s.size() && s[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= s.size()) return false;
+    uint64_t v = 0;
+    for (; i < s.size(); ++i) {
+        char c = s[i];
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else return false;
+        if (v > (UINT64_MAX - uint64_t(d)) / uint64_t(base)) return false;
+        v = v * uint64_t(base) + uint64_t(d);
+    }
+    if (base == 10 && v > (neg ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX))) return false;
+    out = neg ? int64_t(0 - v) : int64_t(v);
+    return true;
+}
+
+std::string trimmed(std::string_view s, bool left, bool right) {
+    size_t a = 0, b = s.size();
+    if (left)
+        while (a < b && uint8_t(s[a]) <= ' ') ++a;
+    if (right)
+        while (b > a && uint8_t(s[b - 1]) <= ' ') --b;
+    return std::string(s.substr(a, b - a));
+}
+
+std::string hex(uint64_t v, int digits) {
+    char buf[32];
+    int n = std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(v));
+    std::string s(buf, size_t(n));
+    if (int(s.size()) < digits) s.insert(0, size_t(digits - int(s.size())), '0');
+    return s;
+}
+
+// "1.5e-07" -> "1.5E-7" as the common Pascal library writes exponents
+std::string pascalExponent(std::string s) {
+    size_t e = s.find_first_of("eE");
+    if (e == std::string::npos) return s;
+    std::string mant = s.substr(0, e), ex = s.substr(e + 1);
+    bool neg = !ex.empty() && ex[0] == '-';
+    size_t k = (!ex.empty() && (ex[0] == '-' || ex[0] == '+')) ? 1 : 0;
+    while (k + 1 < ex.size() && ex[k] == '0') ++k;
+    return mant + "E" + (neg ? "-" : "") + ex.substr(k);
+}
+
+std::string generalFloat(double v, int precision) {
+    if (std::isnan(v)) return "NAN";
+    if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*g", precision, v);
+    return pascalExponent(buf);
+}
+
+std::string withThousands(const std::string& fixed) {
+    size_t start = fixed[0] == '-' ? 1 : 0;
+    size_t dot = fixed.find('.');
+    size_t intEnd = dot == std::string::npos ? fixed.size() : dot;
+    std::string out = fixed.substr(0, start);
+    for (size_t i = start; i < intEnd; ++i) {
+        out += fixed[i];
+        size_t left = intEnd - i - 1;
+        if (left > 0 && left % 3 == 0) out += ',';
+    }
+    out += fixed.substr(intEnd);
+    return out;
+}
+
+void ret(HostCall& c, const std::string& s) { c.returnString(s); }
+
+}  // namespace
+
+std::string floatToStr(double v) { return generalFloat(v, 15); }
+
+// %[index:][-][width][.prec]type with d u x s f e g n m p and %%
+std::string formatString(std::string_view fmt, const ConstArg* args, size_t count) {
+    std::string out;
+    size_t next = 0;
+    auto bad = [&]() -> std::string {
+        convertError("Format '" + std::string(fmt) + "' invalid or incompatible with argument");
+    };
+    for (size_t i = 0; i < fmt.size(); ++i) {
+        char ch = fmt[i];
+        if (ch != '%') {
+            out += ch;
+            continue;
+        }
+        if (++i >= fmt.size()) bad();
+        if (fmt[i] == '%') {
+            out += '%';
+            continue;
+        }
+        auto number = [&](int& v) -> bool {
+            if (fmt[i] == '*') {
+                if (next >= count || args[next].kind != ConstArg::Kind::Integer) bad();
+                v = int(args[next++].integer);
+                ++i;
+                return true;
+            }
+            if (fmt[i] < '0' || fmt[i] > '9') return false;
+            v = 0;
+            while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') {
+                v = v * 10 + (fmt[i] - '0');
+                if (v > 100000) bad();
+                ++i;
+            }
+            return true;
+        };
+        int width = -1, prec = -1;
+        bool left = false;
+        int n;
+        if (i < fmt.size() && number(n)) {
+            if (i < fmt.size() && fmt[i] == ':') {
+                next = size_t(n);
+                ++i;
+            } else {
+                width = n;
+            }
+        }
+        if (i < fmt.size() && fmt[i] == '-') {
+            left = true;
+            ++i;
+        }
+        if (width < 0 && i < fmt.size()) number(width);
+        if (i < fmt.size() && fmt[i] == '.') {
+            ++i;
+            prec = 0;
+            if (i < fmt.size()) number(prec);
+        }
+        if (i >= fmt.size()) bad();
+        char type = char(std::tolower(uint8_t(fmt[i])));
+        if (next >= count) bad();
+        const ConstArg& a = args[next++];
+        std::string s;
+        auto needFloat = [&]() {
+            if (a.kind != ConstArg::Kind::Float) bad();
+            return a.real;
+        };
+        switch (type) {
+        case 'd': {
+            if (a.kind != ConstArg::Kind::Integer) bad();
+            int64_t v = a.integer;
+            uint64_t mag = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
+            s = std::to_string(mag);
+            if (prec > int(s.size())) s.insert(0, size_t(prec) - s.size(), '0');
+            if (v < 0) s.insert(0, "-");
+            break;
+        }
+        case 'u': {
+            if (a.kind != ConstArg::Kind::Integer) bad();
+            int64_t v = a.integer;
+            uint64_t u = v < 0 && v >= INT32_MIN ? uint64_t(uint32_t(v)) : uint64_t(v);
+            s = std::to_string(u);
+            if (prec > int(s.size())) s.insert(0, size_t(prec) - s.size(), '0');
+            break;
+        }
+        case 'x': {
+            if (a.kind != ConstArg::Kind::Integer) bad();
+            int64_t v = a.integer;
+            s = hex(v < 0 && v >= INT32_MIN ? uint64_t(uint32_t(v)) : uint64_t(v), prec);
+            break;
+        }
+        case 's':
+            if (a.kind == ConstArg::Kind::String) s = std::string(a.text);
+            else if (a.kind == ConstArg::Kind::Char) s = std::string(1, char(a.integer));
+            else bad();
+            if (prec >= 0 && int(s.size()) > prec) s.resize(size_t(prec));
+            break;
+        case 'f': {
+            char buf[512];
+            double v = needFloat();
+            if (std::fabs(v) >= 1e300) bad();
+            std::snprintf(buf, sizeof buf, "%.*f", prec < 0 ? 2 : std::min(prec, 18), v);
+            s = buf;
+            break;
+        }
+        case 'n':
+        case 'm': {
+            char buf[512];
+            double v = needFloat();
+            if (std::fabs(v) >= 1e300) bad();
+            std::snprintf(buf, sizeof buf, "%.*f", prec < 0 ? 2 : std::min(prec, 18), v);
+            s = withThousands(buf);
+            if (type == 'm') s = s[0] == '-' ? "-$" + s.substr(1) : "$" + s;
+            break;
+        }
+        case 'e': {
+            char buf[512];
+            int p = prec < 0 ? 15 : std::max(1, std::min(prec, 18));
+            double v = needFloat();
+            std::snprintf(buf, sizeof buf, "%.*E", p - 1, v);
+            std::string t = buf;
+            size_t e = t.find('E');
+            if (e != std::string::npos) {
+                std::string ex = t.substr(e + 2);
+                while (ex.size() < 3) ex.insert(0, "0");
+                t = t.substr(0, e + 2) + ex;
+            }
+            s = t;
+            break;
+        }
+        case 'g':
+            s = generalFloat(needFloat(), prec < 0 ? 15 : std::max(1, std::min(prec, 18)));
+            break;
+        case 'p':
+            if (a.kind != ConstArg::Kind::Pointer) bad();
+            s = hex(uint64_t(a.integer), 8);
+            break;
+        default:
+            bad();
+        }
+        if (width > int(s.size())) {
+            if (left) s.append(size_t(width) - s.size(), ' ');
+            else s.insert(0, size_t(width) - s.size(), ' ');
+        }
+        out += s;
+    }
+    return out;
+}
+
+const std::vector<SystemFunc>& systemFuncs() {
+    static const std::vector<SystemFunc> funcs = {
+        {"function IntToStr(Value: Int64): string;", [](HostCall& c) { ret(c, std::to_string(c.integer(0))); }},
+        {"function StrToInt(const S: string): Integer;",
+         [](HostCall& c) {
+             int64_t v;
+             if (!parseInt(c.string(0), v) || v < INT32_MIN || v > INT32_MAX)
+                 convertError("'" + std::string(c.string(0)) + "' is not a valid integer value");
+             c.returnInteger(v);
+         }},
+        {"function StrToInt64(const S: string): Int64;",
+         [](HostCall& c) {
+             int64_t v;
+             if (!parseInt(c.string(0), v)) convertError("'" + std::string(c.string(0)) + "' is not a valid integer value");
+             c.returnInteger(v);
+         }},
+        {"function StrToIntDef(const S: string; Default: Integer): Integer;",
+         [](HostCall& c) {
+             int64_t v;
+             if (!parseInt(c.string(0), v) || v < INT32_MIN || v > INT32_MAX) v = c.integer(1);
+             c.returnInteger(v);
+         }},
+        {"function FloatToStr(Value: Extended): string;", [](HostCall& c) { ret(c, floatToStr(c.real(0))); }},
+        {"function StrToFloat(const S: string): Extended;",
+         [](HostCall& c) {
+             std::string s = trimmed(c.string(0), true, true);
+             char* end = nullptr;
+             errno = 0;
+             double v = s.empty() ? 0 : std::strtod(s.c_str(), &end);
+             if (s.empty() || *end || errno == ERANGE || s.find_first_of("xXnNiI") != std::string::npos)
+                 convertError("'" + std::string(c.string(0)) + "' is not a valid floating point value");
+             c.returnReal(v);
+         }},
+        {"function UpperCase(const S: string): string;",
+         [](HostCall& c) {
+             std::string s(c.string(0));
+             for (char& ch : s)
+                 if (ch >= 'a' && ch <= 'z') ch = char(ch - 32);
+             ret(c, s);
+         }},
+        {"function LowerCase(const S: string): string;",
+         [](HostCall& c) {
+             std::string s(c.string(0));
+             for (char& ch : s)
+                 if (ch >= 'A' && ch <= 'Z') ch = char(ch + 32);
+             ret(c, s);
+         }},
+        {"function Trim(const S: string): string;", [](HostCall& c) { ret(c, trimmed(c.string(0), true, true)); }},
+        {"function TrimLeft(const S: string): string;", [](HostCall& c) { ret(c, trimmed(c.string(0), true, false)); }},
+        {"function TrimRight(const S: string): string;", [](HostCall& c) { ret(c, trimmed(c.string(0), false, true)); }},
+        {"function StringOfChar(Ch: Char; Count: Integer): string;",
+         [](HostCall& c) {
+             int64_t n = c.integer(1);
+             if (n > 0x7FFFFFF0) throw VmError{ExcOutOfMemory, "Out of memory"};
+             ret(c, std::string(size_t(std::max<int64_t>(n, 0)), c.character(0)));
+         }},
+        {"function Copy(const S: string; Index: Integer; Count: Integer = 2147483647): string;",
+         [](HostCall& c) {
+             std::string_view s = c.string(0);
+             int64_t i = std::max<int64_t>(c.integer(1), 1), n = c.integer(2);
+             if (i > int64_t(s.size()) || n <= 0) return ret(c, "");
+             ret(c, std::string(s.substr(size_t(i - 1), size_t(std::min<int64_t>(n, int64_t(s.size()) - i + 1)))));
+         }},
+        {"function Pos(const SubStr, S: string): Integer;",
+         [](HostCall& c) {
+             std::string_view sub = c.string(0), s = c.string(1);
+             if (sub.empty()) return c.returnInteger(0);
+             size_t at = s.find(sub);
+             c.returnInteger(at == std::string_view::npos ? 0 : int64_t(at) + 1);
+         }},
+        {"procedure Delete(var S: string; Index, Count: Integer);",
+         [](HostCall& c) {
+             std::string s(c.string(0));
+             int64_t i = c.integer(1), n = c.integer(2);
+             if (i < 1 || i > int64_t(s.size()) || n <= 0) return;
+             s.erase(size_t(i - 1), size_t(std::min<int64_t>(n, int64_t(s.size()) - i + 1)));
+             c.setString(0, s);
+         }},
+        {"procedure Insert(const Source: string; var S: string; Index: Integer);",
+         [](HostCall& c) {
+             std::string src(c.string(0)), s(c.string(1));
+             int64_t i = std::clamp<int64_t>(c.integer(2), 1, int64_t(s.size()) + 1);
+             s.insert(size_t(i - 1), src);
+             c.setString(1, s);
+         }},
+        {"function Format(const Format: string; const Args: array of const): string;",
+         [](HostCall& c) {
+             size_t n = c.arrayLength(1);
+             std::vector<ConstArg> args;
+             args.reserve(n);
+             for (size_t k = 0; k < n; ++k) args.push_back(c.constArg(1, k));
+             ret(c, formatString(c.string(0), args.data(), args.size()));
+         }},
+        {"function IntToHex(Value: Integer; Digits: Integer): string;",
+         [](HostCall& c) {
+             int64_t v = c.integer(0);
+             ret(c, hex(v < 0 && v >= INT32_MIN ? uint64_t(uint32_t(v)) : uint64_t(v), int(std::min<int64_t>(c.integer(1), 64))));
+         }},
+        {"function CompareText(const S1, S2: string): Integer;",
+         [](HostCall& c) {
+             std::string a(c.string(0)), b(c.string(1));
+             for (char& ch : a) ch = char(std::tolower(uint8_t(ch)));
+             for (char& ch : b) ch = char(std::tolower(uint8_t(ch)));
+             int r = a.compare(b);
+             c.returnInteger(r < 0 ? -1 : r > 0 ? 1 : 0);
+         }},
+        {"function CompareStr(const S1, S2: string): Integer;",
+         [](HostCall& c) {
+             int r = c.string(0).compare(c.string(1));
+             c.returnInteger(r < 0 ? -1 : r > 0 ? 1 : 0);
+         }},
+        {"procedure Randomize;",
+         [](HostCall&) { rng().seed(uint64_t(std::chrono::steady_clock::now().time_since_epoch().count())); }},
+        {"function RandomRange__(Range: Integer): Integer;",
+         [](HostCall& c) {
+             int64_t n = c.integer(0);
+             c.returnInteger(n <= 0 ? 0 : int64_t(rng()() % uint64_t(n)));
+         }},
+        {"function RandomFloat__: Extended;",
+         [](HostCall& c) { c.returnReal(double(rng()() >> 11) * (1.0 / 9007199254740992.0)); }},
+    };
+    return funcs;
+}
+
+}  // namespace engine

@@ -1,0 +1,88 @@
+#pragma once
+// Compiled form of a program: routines of typed instructions, constants, the
+// type and array tables and the global area's initial image.
+
+#include "engine/ast.h"
+#include "engine/runtime.h"
+#include "engine/types.h"
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+enum Op : uint16_t {
+#define OP(name, format) OP_##name,
+#include "engine/opcodes.h"
+#undef OP
+    OP_COUNT
+};
+
+const char* opName(int op);
+const char* opFormat(int op);
+
+struct Ins {
+    uint16_t op = OP_NOP;
+    uint16_t x = 0;  // type or array-info index
+    int32_t a = 0, b = 0, c = 0;
+};
+static_assert(sizeof(Ins) == 16);
+
+// A protected range [start, end) of a routine: raising inside it stores the
+// exception object in excSlot and continues at handler (except and finally alike).
+struct TryEntry {
+    int start = 0, end = 0, handler = 0, excSlot = 0;
+};
+
+struct ArrayInfo {
+    int64_t low = 0, high = 0;
+    int elemCells = 1;
+};
+
+struct Routine {
+    std::string name;
+    Pos pos;
+    int level = 0;          // 0: top level, 1: nested in a top-level routine, ...
+    bool hasLink = false;   // slot 1 holds the frame of the enclosing routine
+    int frameSize = 1;      // cells
+    int firstParam = 1;
+    const ProcSig* sig = nullptr;
+    std::vector<Ins> code;
+    std::vector<Pos> lines;  // position of each instruction
+    std::vector<TryEntry> tries;  // innermost first
+    std::vector<std::pair<int, const Type*>> managed;  // finalised when the frame ends
+    const Type* resultType = nullptr;  // finalised only when an exception unwinds the frame
+    bool declared = false;  // a top-level routine the host may call
+    std::vector<int> recordUnpack;  // for a single record parameter: byte widths per cell
+};
+
+struct HostBinding {
+    int registration = -1;  // index in the script's host function list
+    const ProcSig* sig = nullptr;
+    std::string name;
+    std::vector<int> offsets;  // first cell of each parameter, after the result cell
+};
+
+struct Compiled {
+    std::deque<Type> types;            // every type of this program
+    std::deque<ProcSig> sigs;
+    std::vector<Routine> routines;     // 0: main block
+    std::vector<Cell> consts;
+    std::vector<StrRec*> strings;      // constants, freed with the program
+    std::vector<ArrayInfo> arrays;
+    std::vector<const Type*> typeTable;
+    std::vector<HostBinding> hosts;
+    int globalCells = 0;
+    std::vector<Cell> globalInit;
+    std::vector<std::pair<int, const Type*>> managedGlobals;
+
+    ~Compiled() {
+        for (StrRec* s : strings) std::free(s);
+    }
+};
+
+std::string disassembleRoutine(const Compiled& prog, const Routine& r);
+
+}  // namespace engine

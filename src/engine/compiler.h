@@ -1,0 +1,79 @@
+#pragma once
+// Checker and code generator in one walk over the syntax tree: names are
+// resolved in case-insensitive scopes, every expression gets its type,
+// implicit conversions become instructions, constants are folded, messages are
+// collected, and the typed bytecode of each routine is emitted. A program with
+// errors is never run.
+
+#include "engine/bytecode.h"
+
+#include <array>
+#include <functional>
+#include <unordered_map>
+
+namespace engine {
+
+struct ConstVal {
+    const Type* type = nullptr;
+    int64_t i = 0;
+    double f = 0;
+    std::string s;
+    std::array<uint64_t, 4> set{};
+};
+
+enum class SymKind { Const, Type, Var, Routine, Host, Builtin, ExcClass };
+
+enum class Storage { Global, Local, LocalRef };  // LocalRef: the slot holds the variable's address
+
+struct Symbol {
+    SymKind kind = SymKind::Var;
+    std::string name;
+    Pos pos;
+    Type* type = nullptr;
+    ConstVal cval;
+    Storage storage = Storage::Global;
+    int slot = 0;      // global cell or frame slot
+    int level = -1;    // routine level of a local (-1: global)
+    bool isParam = false;
+    bool isResult = false;
+    bool readOnly = false;  // const parameters, typed constants, for-loop variables
+    bool used = false;
+    bool assigned = false;
+    int index = -1;    // routine index, host binding index, builtin id, exception class
+    const ProcSig* sig = nullptr;
+    bool forward = false;    // a routine declared forward, body still missing
+    int routineLevel = 0;
+};
+
+// A registered host function or built-in routine given by its declaration text.
+struct HostDecl {
+    std::string text;
+    int registration = -1;
+};
+
+struct HostTypeDecl {
+    std::string name;
+    std::string text;
+};
+
+struct CompileInput {
+    std::string_view source;
+    const std::vector<HostTypeDecl>* hostTypes = nullptr;
+    const std::vector<HostDecl>* systemFuncs = nullptr;  // built-ins written in C++
+    const std::vector<HostDecl>* hostFuncs = nullptr;
+    const VerifyHook* verify = nullptr;
+};
+
+class Compiler {
+public:
+    Compiler(Compiled& out, std::vector<CompilerMessage>& messages);
+    ~Compiler();
+    bool compile(const CompileInput& in);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m;
+};
+
+}  // namespace engine

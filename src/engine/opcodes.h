@@ -1,0 +1,168 @@
+// The one opcode table: the compiler, the VM and the disassembler include it.
+// OP(name, operands): operand letters for the disassembler, one per field a, b, c, x:
+//   R register (frame slot)   I immediate   G global cell   J jump target   K constant
+//   F script routine   H host function   S string constant   T type   A array info   - unused
+// Registers hold one 8-byte cell: an integer (normalised to its type), a double,
+// or a pointer (strings, dynamic arrays, exception objects: reference counted).
+// Aggregates (records, static arrays, sets) live in consecutive cells and are
+// handled through their address.
+
+// moves and constants
+OP(NOP,      "----")  // nothing
+OP(MOV,      "RR--")  // a = b
+OP(LOADI,    "RI--")  // a = immediate b
+OP(LOADK,    "RK--")  // a = constant cell b
+OP(LOADS,    "RS--")  // a = string constant b (borrowed, constants never die)
+OP(LOADF,    "RF--")  // a = method value of routine b (index + 1)
+OP(MMOV,     "RR--")  // managed a = b: addref b, release old a
+OP(MMOVO,    "RR--")  // managed a = b, taking b's reference: release old a, b = nil
+OP(RELEASE,  "R---")  // release managed a, a = nil
+OP(ADDREF,   "R---")  // addref managed a
+OP(ZERO,     "RI--")  // cells a .. a+b-1 = 0
+// globals, pointers, frames
+OP(GGET,     "RG--")  // a = global b
+OP(GSET,     "GR--")  // global a = b
+OP(GSETM,    "GR--")  // managed global a = b (addref b, release old)
+OP(GSETMO,   "GR--")  // managed global a = b taking b's reference
+OP(PGET,     "RRI-")  // a = (b)[c]
+OP(PSET,     "RIR-")  // (a)[b] = c
+OP(PSETM,    "RIR-")  // managed (a)[b] = c
+OP(PSETMO,   "RIR-")  // managed (a)[b] = c taking c's reference
+OP(ADDRL,    "RR--")  // a = address of frame slot b
+OP(ADDRG,    "RG--")  // a = address of global b
+OP(ADDP,     "RRI-")  // a = b + c cells
+OP(LINK,     "RI--")  // a = frame of the routine b levels out
+// integer arithmetic: _I32 wraps to 32 bits, _I64 to 64
+OP(ADD_I32,  "RRR-")
+OP(SUB_I32,  "RRR-")
+OP(MUL_I32,  "RRR-")
+OP(DIV_I32,  "RRR-")  // div; zero divisor raises
+OP(MOD_I32,  "RRR-")
+OP(ADDK_I32, "RRI-")  // a = b + immediate c
+OP(ADD_I64,  "RRR-")
+OP(SUB_I64,  "RRR-")
+OP(MUL_I64,  "RRR-")
+OP(DIV_I64,  "RRR-")
+OP(MOD_I64,  "RRR-")
+OP(ADDK_I64, "RRI-")
+OP(NEG_I32,  "RR--")
+OP(NEG_I64,  "RR--")
+OP(AND,      "RRR-")  // bitwise on 64 bits (also Boolean and)
+OP(OR,       "RRR-")
+OP(XOR,      "RRR-")
+OP(NOTI,     "RR--")  // bitwise not
+OP(NOTB,     "RR--")  // Boolean not
+OP(SHL_I32,  "RRR-")
+OP(SHL_I64,  "RRR-")
+OP(SHR_I32,  "RRR-")  // logical on 32 bits
+OP(SHR_I64,  "RRR-")
+OP(ABS_I,    "RR--")
+// conversions
+OP(SEXT8,    "RR--")
+OP(ZEXT8,    "RR--")
+OP(SEXT16,   "RR--")
+OP(ZEXT16,   "RR--")
+OP(SEXT32,   "RR--")
+OP(ZEXT32,   "RR--")
+OP(BOOLN,    "RR--")  // a = b != 0
+OP(I2F,      "RR--")
+OP(F2SGL,    "RR--")  // round a double to Single precision
+OP(TRUNC,    "RR--")  // float to integer, toward zero
+OP(ROUND,    "RR--")  // float to integer, halves to even
+// floating point
+OP(ADD_F,    "RRR-")
+OP(SUB_F,    "RRR-")
+OP(MUL_F,    "RRR-")
+OP(DIV_F,    "RRR-")
+OP(NEG_F,    "RR--")
+OP(ABS_F,    "RR--")
+OP(SQRT_F,   "RR--")
+OP(FRAC_F,   "RR--")
+OP(INT_F,    "RR--")
+// comparisons giving a Boolean
+OP(EQ_I,     "RRR-")
+OP(NE_I,     "RRR-")
+OP(LT_I,     "RRR-")
+OP(LE_I,     "RRR-")
+OP(GT_I,     "RRR-")
+OP(GE_I,     "RRR-")
+OP(EQ_F,     "RRR-")
+OP(NE_F,     "RRR-")
+OP(LT_F,     "RRR-")
+OP(LE_F,     "RRR-")
+OP(GT_F,     "RRR-")
+OP(GE_F,     "RRR-")
+OP(EQ_S,     "RRR-")
+OP(NE_S,     "RRR-")
+OP(LT_S,     "RRR-")
+OP(LE_S,     "RRR-")
+OP(GT_S,     "RRR-")
+OP(GE_S,     "RRR-")
+// jumps
+OP(JMP,      "J---")
+OP(JT,       "RJ--")  // jump to b when a is true
+OP(JF,       "RJ--")
+OP(JEQ,      "RRJ-")  // jump to c when a = b (integers)
+OP(JNE,      "RRJ-")
+OP(JLT,      "RRJ-")
+OP(JLE,      "RRJ-")
+OP(JGT,      "RRJ-")
+OP(JGE,      "RRJ-")
+OP(JEQK,     "RIJ-")  // jump to c when a = immediate b
+OP(JNEK,     "RIJ-")
+OP(JLTK,     "RIJ-")
+OP(JLEK,     "RIJ-")
+OP(JGTK,     "RIJ-")
+OP(JGEK,     "RIJ-")
+OP(FORI,     "RRJ-")  // for-to back edge: if a < b then a := a + 1, jump to c
+OP(FORD,     "RRJ-")  // for-downto back edge: if a > b then a := a - 1, jump to c
+// calls: arguments start at slot a + 1 (slot a takes the result)
+OP(CALL,     "RF--")  // call script routine b with frame at a
+OP(CALLH,    "RH--")  // call host function b with arguments at a
+OP(CALLM,    "RR--")  // call the method value in b with frame at a
+OP(RET,      "----")
+// strings (1-based indices)
+OP(SLEN,     "RR--")  // a = Length(b)
+OP(SGETC,    "RRR-")  // a = b[c]
+OP(SSETC,    "RRR-")  // string at address a: [b] := c (made unique)
+OP(CONCAT,   "RRR-")  // a = b + c (a new reference; old a released)
+OP(C2S,      "RR--")  // a = string of char b (new reference)
+OP(SAPPEND,  "RR--")  // string at address a := itself + b (in place when unique)
+OP(SAPPENDC, "RR--")  // string at address a := itself + char b
+OP(SETLENS,  "RR--")  // SetLength(string at address a, b)
+// dynamic arrays (elements of one cell for DGET/DSET)
+OP(DLEN,     "RR--")
+OP(DGET,     "RRR-")  // a = b[c]
+OP(DSET,     "RRR-")  // a[b] = c
+OP(DIDX,     "RRR-")  // a = address of b[c]
+OP(DDATA,    "RR--")  // a = address of the first element of b (open array arguments)
+OP(SETLEN,   "RRRT")  // SetLength(array at address a, b); x = array type
+// static and open arrays
+OP(IDX,      "RRRA")  // a = address b + (c - low) * size, checked against array info x
+OP(OIDX,     "RRRI")  // a = address of open array b[c] (count in b+1), x = element cells
+OP(AGET,     "RRRA")  // a = (address b)[c - low], one-cell elements
+OP(ASET,     "RRRA")  // (address a)[b - low] = c
+// aggregates by address
+OP(COPY,     "RRT-")  // *a = *b for a value of type c (managed fields counted)
+OP(COPYN,    "RRI-")  // copy c cells from b to a
+OP(FINAL,    "RT--")  // finalise the value of type b at address a
+// sets of 256 bits (4 cells) by address
+OP(SETCLR,   "R---")
+OP(SETINCL,  "RR--")  // include element b in set at a
+OP(SETEXCL,  "RR--")
+OP(SETRANGE, "RRR-")  // include b..c in set at a
+OP(SETIN,    "RRR-")  // a = b in set at c
+OP(SETUNION, "RRR-")  // set a = b + c
+OP(SETDIFF,  "RRR-")
+OP(SETINTER, "RRR-")
+OP(SETEQ,    "RRR-")  // a = (set b = set c)
+OP(SETLE,    "RRR-")  // a = (set b <= set c)
+// exceptions
+OP(RAISE,    "R---")  // raise the exception object in a (its reference moves)
+OP(ENDFIN,   "R---")  // end of a finally block: raise a again when it is set
+OP(EXCNEW,   "RRI-")  // a = new exception of class c with message b
+OP(EXCMSG,   "RR--")  // a = message of exception b
+OP(EXCCLS,   "RR--")  // a = class name of exception b
+OP(EXCIS,    "RRI-")  // a = exception b is of class c
+OP(RTERR,    "SI--")  // raise a runtime error of class b with message a
+OP(WRITELN,  "R---")  // the built-in WriteLn of one string

@@ -1,0 +1,262 @@
+#include "engine/runtime.h"
+
+#include "engine/types.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace engine {
+
+namespace {
+const char* const kExcNames[ExcClassCount] = {
+    "Exception", "EDivByZero", "ERangeError", "EConvertError", "EStackOverflow", "EOutOfMemory",
+    "EAccessViolation", "EInvalidCast", "EInvalidOp",
+};
+
+void* allocOrThrow(size_t bytes) {
+    void* p = std::malloc(bytes);
+    if (!p) throw VmError{ExcOutOfMemory, "Out of memory"};
+    return p;
+}
+}  // namespace
+
+const char* excClassName(int cls) { return cls >= 0 && cls < ExcClassCount ? kExcNames[cls] : "Exception"; }
+
+int excClassByName(std::string_view lower) {
+    for (int i = 0; i < ExcClassCount; ++i) {
+        std::string_view n = kExcNames[i];
+        if (n.size() != lower.size()) continue;
+        bool same = true;
+        for (size_t k = 0; k < n.size() && same; ++k) same = char(std::tolower(n[k])) == lower[k];
+        if (same) return i;
+    }
+    return -1;
+}
+
+void freeHeap(void* p) {
+    HeapHdr* h = static_cast<HeapHdr*>(p);
+    switch (h->kind) {
+    case HeapKind::String:
+        std::free(p);
+        break;
+    case HeapKind::Array: {
+        ArrRec* a = static_cast<ArrRec*>(p);
+        if (a->elemType && a->elemType->isManaged())
+            for (int64_t i = 0; i < a->len; ++i) finalizeValue(a->data() + i * a->elemCells, a->elemType);
+        std::free(p);
+        break;
+    }
+    case HeapKind::Exception:
+        delete static_cast<ExcRec*>(p);
+        break;
+    }
+}
+
+StrRec* strNew(size_t len) {
+    if (len > 0x7FFFFFF0u) throw VmError{ExcOutOfMemory, "Out of memory"};
+    size_t cap = len < 8 ? 8 : len;
+    auto* s = static_cast<StrRec*>(allocOrThrow(sizeof(StrRec) + cap + 1));
+    s->hdr.ref = 1;
+    s->hdr.kind = HeapKind::String;
+    s->len = int32_t(len);
+    s->cap = int32_t(cap);
+    s->data()[len] = 0;
+    return s;
+}
+
+StrRec* strFrom(std::string_view v) {
+    if (v.empty()) return nullptr;
+    StrRec* s = strNew(v.size());
+    std::memcpy(s->data(), v.data(), v.size());
+    return s;
+}
+
+StrRec* strConst(std::string_view v) {
+    if (v.empty()) return nullptr;
+    StrRec* s = strFrom(v);
+    s->hdr.ref = -1;
+    return s;
+}
+
+StrRec* strUnique(Cell& c) {
+    StrRec* s = static_cast<StrRec*>(c.p);
+    if (!s || s->hdr.ref == 1) return s;
+    StrRec* n = strFrom(strView(s));
+    release(s);
+    c.p = n;
+    return n;
+}
+
+void strAppend(Cell& c, std::string_view tail) {
+    if (tail.empty()) return;
+    StrRec* s = static_cast<StrRec*>(c.p);
+    if (!s) {
+        c.p = strFrom(tail);
+        return;
+    }
+    size_t len = size_t(s->len), need = len + tail.size();
+    if (s->hdr.ref == 1 && need <= size_t(s->cap)) {
+        std::memcpy(s->data() + len, tail.data(), tail.size());
+        s->len = int32_t(need);
+        s->data()[need] = 0;
+        return;
+    }
+    if (need > 0x7FFFFFF0u) throw VmError{ExcOutOfMemory, "Out of memory"};
+    size_t cap = need * 2 > 0x7FFFFFF0u ? need : need * 2;  // doubling keeps appends linear
+    StrRec* n;
+    if (s->hdr.ref == 1) {
+        // tail may point into s itself; keep it valid until copied
+        if (tail.data() >= s->data() && tail.data() < s->data() + len) {
+            n = static_cast<StrRec*>(allocOrThrow(sizeof(StrRec) + cap + 1));
+            std::memcpy(n, s, sizeof(StrRec) + len);
+            std::memcpy(n->data() + len, tail.data(), tail.size());
+            std::free(s);
+        } else {
+            n = static_cast<StrRec*>(std::realloc(s, sizeof(StrRec) + cap + 1));
+            if (!n) throw VmError{ExcOutOfMemory, "Out of memory"};
+            std::memcpy(n->data() + len, tail.data(), tail.size());
+        }
+    } else {
+        n = static_cast<StrRec*>(allocOrThrow(sizeof(StrRec) + cap + 1));
+        n->hdr.ref = 1;
+        n->hdr.kind = HeapKind::String;
+        std::memcpy(n->data(), s->data(), len);
+        std::memcpy(n->data() + len, tail.data(), tail.size());
+        release(s);
+    }
+    n->cap = int32_t(cap);
+    n->len = int32_t(need);
+    n->data()[need] = 0;
+    c.p = n;
+}
+
+void strSetLength(Cell& c, int64_t len) {
+    if (len <= 0) {
+        release(c.p);
+        c.p = nullptr;
+        return;
+    }
+    if (len > 0x7FFFFFF0) throw VmError{ExcOutOfMemory, "Out of memory"};
+    std::string_view old = strView(c.p);
+    StrRec* n = strNew(size_t(len));
+    size_t keep = std::min(old.size(), size_t(len));
+    std::memcpy(n->data(), old.data(), keep);
+    std::memset(n->data() + keep, 0, size_t(len) - keep);
+    release(c.p);
+    c.p = n;
+}
+
+StrRec* strConcat(const void* a, const void* b) {
+    std::string_view x = strView(a), y = strView(b);
+    if (x.empty() && y.empty()) return nullptr;
+    StrRec* n = strNew(x.size() + y.size());
+    std::memcpy(n->data(), x.data(), x.size());
+    std::memcpy(n->data() + x.size(), y.data(), y.size());
+    return n;
+}
+
+int strCompare(const void* a, const void* b) {
+    if (a == b) return 0;
+    std::string_view x = strView(a), y = strView(b);
+    size_t n = std::min(x.size(), y.size());
+    int r = n ? std::memcmp(x.data(), y.data(), n) : 0;
+    if (r) return r < 0 ? -1 : 1;
+    return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
+}
+
+ArrRec* arrNew(const Type* elemType, int64_t len) {
+    int cells = elemType ? elemType->cells : 1;
+    if (len < 0 || len > (int64_t(1) << 31) / 1) throw VmError{ExcRangeError, "Invalid array length"};
+    size_t bytes = sizeof(ArrRec) + size_t(len) * size_t(cells) * sizeof(Cell);
+    auto* a = static_cast<ArrRec*>(std::calloc(1, bytes));
+    if (!a) throw VmError{ExcOutOfMemory, "Out of memory"};
+    a->hdr.ref = 1;
+    a->hdr.kind = HeapKind::Array;
+    a->elemCells = cells;
+    a->len = len;
+    a->elemType = elemType;
+    return a;
+}
+
+void arrSetLength(Cell& c, const Type* elemType, int64_t len) {
+    if (len < 0) throw VmError{ExcRangeError, "Invalid array length"};
+    ArrRec* old = static_cast<ArrRec*>(c.p);
+    if (len == 0) {
+        release(old);
+        c.p = nullptr;
+        return;
+    }
+    if (old && old->len == len && old->hdr.ref == 1) return;
+    ArrRec* n = arrNew(elemType, len);
+    if (old) {
+        int64_t keep = std::min(old->len, len);
+        for (int64_t i = 0; i < keep; ++i)
+            copyValue(n->data() + i * n->elemCells, old->data() + i * old->elemCells, elemType);
+        release(old);
+    }
+    c.p = n;
+}
+
+void finalizeValue(Cell* at, const Type* t) {
+    for (int off : t->managedOffsets) {
+        release(at[off].p);
+        at[off].p = nullptr;
+    }
+}
+
+void copyValue(Cell* dst, const Cell* src, const Type* t) {
+    if (dst == src) return;
+    for (int off : t->managedOffsets) addRef(src[off].p);
+    for (int off : t->managedOffsets) release(dst[off].p);
+    std::memmove(dst, src, size_t(t->cells) * sizeof(Cell));
+}
+
+ExcRec* excNew(int cls, std::string message) {
+    auto* e = new ExcRec;
+    e->hdr.ref = 1;
+    e->hdr.kind = HeapKind::Exception;
+    e->cls = cls;
+    e->message = std::move(message);
+    return e;
+}
+
+bool Type::isOrdinal() const {
+    switch (kind) {
+    case TypeKind::Boolean: case TypeKind::Char: case TypeKind::ShortInt: case TypeKind::Byte:
+    case TypeKind::SmallInt: case TypeKind::Word: case TypeKind::Integer: case TypeKind::Cardinal:
+    case TypeKind::Int64: case TypeKind::Enum:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Type::isInteger() const {
+    switch (kind) {
+    case TypeKind::ShortInt: case TypeKind::Byte: case TypeKind::SmallInt: case TypeKind::Word:
+    case TypeKind::Integer: case TypeKind::Cardinal: case TypeKind::Int64:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string typeName(const Type* t) {
+    if (!t) return "untyped";
+    if (!t->name.empty()) return t->name;
+    switch (t->kind) {
+    case TypeKind::DynArray: return "array of " + typeName(t->elem);
+    case TypeKind::OpenArray: return "array of " + typeName(t->elem);
+    case TypeKind::ArrayOfConst: return "array of const";
+    case TypeKind::StaticArray: return "array[" + std::to_string(t->index ? t->index->low : 0) + ".." +
+                                       std::to_string(t->index ? t->index->high : 0) + "] of " + typeName(t->elem);
+    case TypeKind::Set: return "set of " + typeName(t->elem);
+    case TypeKind::Record: return "record";
+    case TypeKind::Enum: return "enumeration";
+    case TypeKind::Procedure: return t->sig.result ? "function" : "procedure";
+    case TypeKind::Method: return t->sig.result ? "function of object" : "procedure of object";
+    default: return "type";
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,109 @@
+#pragma once
+// Run-time values: cells, reference-counted strings, dynamic arrays and
+// exception objects. Every heap object starts with the same header, so one
+// release routine serves all managed cells.
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+struct Type;
+
+union Cell {
+    int64_t i;
+    double f;
+    void* p;
+};
+static_assert(sizeof(Cell) == 8);
+
+enum class HeapKind : uint8_t { String, Array, Exception };
+
+struct HeapHdr {
+    int32_t ref;  // below zero: a constant that never dies
+    HeapKind kind;
+};
+
+struct StrRec {
+    HeapHdr hdr;
+    int32_t len;
+    int32_t cap;
+    char* data() { return reinterpret_cast<char*>(this + 1); }
+};
+
+struct ArrRec {
+    HeapHdr hdr;
+    int32_t elemCells;
+    int64_t len;
+    const Type* elemType;
+    Cell* data() { return reinterpret_cast<Cell*>(this + 1); }
+};
+
+// Exception classes known to the engine; all derive from Exception.
+enum ExcClass : int {
+    ExcException = 0, ExcDivByZero, ExcRangeError, ExcConvertError, ExcStackOverflow, ExcOutOfMemory,
+    ExcAccessViolation, ExcInvalidCast, ExcInvalidOp, ExcClassCount
+};
+const char* excClassName(int cls);
+int excClassByName(std::string_view lower);  // -1 when unknown
+
+struct ExcRec {
+    HeapHdr hdr;
+    int cls;
+    std::string message;
+    int row = 0, col = 0;
+};
+
+// Thrown inside the VM and by host functions through HostCall::raise.
+struct VmError {
+    int cls;
+    std::string message;
+};
+
+inline void addRef(void* p) {
+    if (p && static_cast<HeapHdr*>(p)->ref >= 0) ++static_cast<HeapHdr*>(p)->ref;
+}
+void freeHeap(void* p);
+inline void release(void* p) {
+    if (p) {
+        HeapHdr* h = static_cast<HeapHdr*>(p);
+        if (h->ref > 0 && --h->ref == 0) freeHeap(p);
+    }
+}
+inline void assignManaged(Cell& dst, void* src) {
+    addRef(src);
+    void* old = dst.p;
+    dst.p = src;
+    release(old);
+}
+
+// strings (nil is the empty string)
+StrRec* strNew(size_t len);  // ref 1, len set, data uninitialised
+StrRec* strFrom(std::string_view s);
+StrRec* strConst(std::string_view s);  // never freed
+inline std::string_view strView(const void* p) {
+    if (!p) return {};
+    auto* s = static_cast<const StrRec*>(p);
+    return {reinterpret_cast<const char*>(s + 1), size_t(s->len)};
+}
+inline int64_t strLen(const void* p) { return p ? static_cast<const StrRec*>(p)->len : 0; }
+// Makes the string in cell unique (copy on write) and returns it.
+StrRec* strUnique(Cell& c);
+void strAppend(Cell& c, std::string_view tail);
+void strSetLength(Cell& c, int64_t len);
+StrRec* strConcat(const void* a, const void* b);
+int strCompare(const void* a, const void* b);
+
+// dynamic arrays (nil is the empty array)
+ArrRec* arrNew(const Type* elemType, int64_t len);
+void arrSetLength(Cell& c, const Type* elemType, int64_t len);
+
+// values of a type at an address
+void finalizeValue(Cell* at, const Type* t);
+void copyValue(Cell* dst, const Cell* src, const Type* t);
+
+ExcRec* excNew(int cls, std::string message);
+
+}  // namespace engine

@@ -1,0 +1,73 @@
+#pragma once
+// The state behind a Script object: registrations, the compiled program, the
+// global area and the VM's frame stack.
+
+#include "engine/bytecode.h"
+#include "engine/compiler.h"
+
+#include <array>
+
+namespace engine {
+
+struct Frame {
+    const Routine* r = nullptr;
+    const Ins* pc = nullptr;  // while a callee runs: the CALL instruction
+    Cell* base = nullptr;
+};
+
+struct HostReg {
+    std::string decl;
+    HostFunction fn;
+};
+
+// The built-in routines written in C++, declared by text like host functions.
+struct SystemFunc {
+    const char* decl;
+    HostFunction fn;
+};
+const std::vector<SystemFunc>& systemFuncs();
+std::string formatString(std::string_view fmt, const ConstArg* args, size_t count);
+std::string floatToStr(double v);
+
+namespace detail {
+
+struct HostCallState {
+    ScriptImpl* impl = nullptr;
+    Cell* cells = nullptr;  // cells[0] is the result, arguments follow
+    const HostBinding* binding = nullptr;
+    mutable std::array<uint8_t, 256> small{};
+    mutable std::vector<uint8_t> large;
+};
+
+struct ScriptImpl {
+    Script* self = nullptr;
+    std::vector<HostTypeDecl> hostTypes;
+    std::vector<HostReg> hostRegs;
+    VerifyHook verify;
+    std::vector<CompilerMessage> messages;
+    bool compiled = false;
+    std::unique_ptr<Compiled> prog;
+    std::vector<const HostFunction*> hostFns;  // per binding of the program
+    std::vector<Cell> globals;
+
+    std::unique_ptr<Cell[]> stack;
+    size_t stackCells = 1u << 20;
+    std::vector<Frame> frames;
+    size_t maxDepth = 10000;
+    uint64_t icount = 0;
+    bool counting = false;
+
+    ~ScriptImpl() { unload(); }
+    void unload();
+    Cell* stackEnd() { return stack.get() + stackCells; }
+    // Pushes a frame for routine r above everything running and runs it to its end.
+    Cell* prepare(const Routine& r);
+    void runFrom(size_t entry);
+    template <bool Count>
+    void run(size_t entry);
+    [[noreturn]] void throwOut(ExcRec* e);
+};
+
+}  // namespace detail
+
+}  // namespace engine

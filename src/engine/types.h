@@ -1,0 +1,75 @@
+#pragma once
+// Types of the checker and their run-time layout. Every value takes whole
+// 8-byte cells: scalars one, records the sum of their fields, static arrays
+// count times element, sets four (256 bits).
+
+#include "engine/engine.h"
+#include "engine/lexer.h"
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct Type;
+
+struct Param {
+    std::string name;
+    std::string lower;
+    ParamMode mode = ParamMode::Value;
+    Type* type = nullptr;  // OpenArray / ArrayOfConst types for those parameters
+    bool hasDefault = false;
+    int64_t defInt = 0;
+    double defReal = 0;
+    std::string defStr;
+};
+
+struct Signature;
+
+struct ProcSig {
+    std::vector<Param> params;
+    Type* result = nullptr;  // nullptr: procedure
+    bool ofObject = false;
+};
+
+struct Field {
+    std::string name;
+    std::string lower;
+    Type* type = nullptr;
+    int offset = 0;  // cells from the start of the record
+};
+
+struct Type {
+    TypeKind kind = TypeKind::None;
+    std::string name;          // for messages
+    int cells = 1;
+    int64_t low = 0, high = 0; // ordinal range; static array bounds are in index
+    Type* elem = nullptr;      // arrays, sets, open arrays
+    Type* index = nullptr;     // static arrays: index type (ordinal)
+    const Type* base = nullptr;  // ordinals: the type a subrange was taken from (itself otherwise)
+    std::vector<Field> fields; // records
+    std::vector<std::string> enumNames;  // enumerations
+    ProcSig sig;               // procedure types
+    int excClass = 0;          // Exception: class id
+    bool isError = false;      // the type of an erroneous expression
+    bool isNil = false;        // the type of nil
+    std::vector<int> managedOffsets;  // cells holding a reference, for copies and finalisation
+    int id = -1;               // index in the program's type table (COPY, FINAL, SETLEN)
+    int arrayInfo = -1;        // static arrays: index in the program's array info table
+
+    bool isOrdinal() const;
+    bool isInteger() const;
+    bool isFloat() const { return kind == TypeKind::Single || kind == TypeKind::Double; }
+    bool isManaged() const { return !managedOffsets.empty(); }
+    bool isManagedScalar() const {
+        return kind == TypeKind::String || kind == TypeKind::DynArray || kind == TypeKind::Exception;
+    }
+    bool isAggregate() const {
+        return kind == TypeKind::Record || kind == TypeKind::StaticArray || kind == TypeKind::Set;
+    }
+    bool isProcType() const { return kind == TypeKind::Procedure || kind == TypeKind::Method; }
+};
+
+std::string typeName(const Type* t);
+
+}  // namespace engine

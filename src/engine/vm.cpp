@@ -1,0 +1,597 @@
+// The VM: one run function with a dispatch loop over typed instructions.
+// Computed goto with GCC and Clang, a switch otherwise (or with
+// ENGINE_SWITCH_DISPATCH defined).
+#include "engine/scriptimpl.h"
+
+#include <cmath>
+#include <cstring>
+
+#if defined(__GNUC__) && !defined(ENGINE_SWITCH_DISPATCH)
+#define ENGINE_COMPUTED_GOTO 1
+#else
+#define ENGINE_COMPUTED_GOTO 0
+#endif
+
+namespace engine::detail {
+
+void ScriptImpl::unload() {
+    if (prog) {
+        for (auto& [cell, t] : prog->managedGlobals)
+            if (size_t(cell) < globals.size()) finalizeValue(&globals[size_t(cell)], t);
+    }
+    globals.clear();
+    hostFns.clear();
+    prog.reset();
+    compiled = false;
+}
+
+Cell* ScriptImpl::prepare(const Routine& r) {
+    if (!stack) {
+        stack.reset(new Cell[stackCells]);
+        frames.reserve(maxDepth + 2);
+    }
+    Cell* nb = frames.empty() ? stack.get() : frames.back().base + frames.back().r->frameSize;
+    if (frames.size() >= maxDepth || nb + r.frameSize + 64 > stackEnd())
+        throw ScriptRuntimeError("Stack overflow");
+    nb[0].i = 0;
+    return nb;
+}
+
+void ScriptImpl::runFrom(size_t entry) {
+    if (counting) run<true>(entry);
+    else run<false>(entry);
+}
+
+void ScriptImpl::throwOut(ExcRec* e) {
+    std::string msg = e->message;
+    int row = e->row, col = e->col;
+    release(e);
+    throw ScriptRuntimeError(msg, row, col);
+}
+
+namespace {
+
+inline int64_t sx32(int64_t v) { return int64_t(int32_t(uint32_t(uint64_t(v)))); }
+
+inline bool setHas(const Cell* s, int64_t v) {
+    return v >= 0 && v < 256 && ((uint64_t(s[v >> 6].i) >> (v & 63)) & 1);
+}
+
+}  // namespace
+
+template <bool Count>
+void ScriptImpl::run(size_t entry) {
+    const Compiled& P = *prog;
+    Frame* fr = &frames.back();
+    const Routine* rt = fr->r;
+    const Ins* pc = fr->pc;
+    Cell* R = fr->base;
+    Cell* G = globals.data();
+    ExcRec* pending = nullptr;
+    const Routine* callee = nullptr;
+    bool keepPos = false;
+
+#define A (pc->a)
+#define B (pc->b)
+#define C (pc->c)
+#define RA (R[pc->a])
+#define RB (R[pc->b])
+#define RC (R[pc->c])
+#define RAISE_VM(cls, msg)                \
+    do {                                  \
+        pending = excNew((cls), (msg));   \
+        goto unwind;                      \
+    } while (0)
+
+#if ENGINE_COMPUTED_GOTO
+    static void* const labels[] = {
+#define OP(name, format) &&L_##name,
+#include "engine/opcodes.h"
+#undef OP
+    };
+#define CASE(name) L_##name:
+#define DISPATCH()                         \
+    do {                                   \
+        if constexpr (Count) ++icount;     \
+        goto* labels[pc->op];              \
+    } while (0)
+#define NEXT()     \
+    do {           \
+        ++pc;      \
+        DISPATCH(); \
+    } while (0)
+#else
+#define CASE(name) case OP_##name:
+#define DISPATCH() goto dispatch
+#define NEXT()     \
+    do {           \
+        ++pc;      \
+        goto dispatch; \
+    } while (0)
+#endif
+#define JUMP(t)                        \
+    do {                               \
+        pc = rt->code.data() + (t);    \
+        DISPATCH();                    \
+    } while (0)
+
+    for (;;) {
+        try {
+#if ENGINE_COMPUTED_GOTO
+            DISPATCH();
+#else
+        dispatch:
+            if constexpr (Count) ++icount;
+            switch (pc->op) {
+#endif
+            CASE(NOP) NEXT();
+            CASE(MOV) RA = RB; NEXT();
+            CASE(LOADI) RA.i = B; NEXT();
+            CASE(LOADK) RA = P.consts[size_t(B)]; NEXT();
+            CASE(LOADS) RA.p = P.strings[size_t(B)]; NEXT();
+            CASE(LOADF) RA.i = int64_t(B) + 1; NEXT();
+            CASE(MMOV) assignManaged(RA, RB.p); NEXT();
+            CASE(MMOVO) {
+                void* old = RA.p;
+                RA.p = RB.p;
+                if (old != RA.p) release(old);
+                NEXT();
+            }
+            CASE(RELEASE) {
+                void* p = RA.p;
+                RA.p = nullptr;
+                release(p);
+                NEXT();
+            }
+            CASE(ADDREF) addRef(RA.p); NEXT();
+            CASE(ZERO) std::memset(&RA, 0, size_t(B) * sizeof(Cell)); NEXT();
+            CASE(GGET) RA = G[B]; NEXT();
+            CASE(GSET) G[A] = RB; NEXT();
+            CASE(GSETM) assignManaged(G[A], RB.p); NEXT();
+            CASE(GSETMO) {
+                void* old = G[A].p;
+                G[A].p = RB.p;
+                if (old != G[A].p) release(old);
+                NEXT();
+            }
+            CASE(PGET) RA = static_cast<Cell*>(RB.p)[C]; NEXT();
+            CASE(PSET) static_cast<Cell*>(RA.p)[B] = RC; NEXT();
+            CASE(PSETM) assignManaged(static_cast<Cell*>(RA.p)[B], RC.p); NEXT();
+            CASE(PSETMO) {
+                Cell& d = static_cast<Cell*>(RA.p)[B];
+                void* old = d.p;
+                d.p = RC.p;
+                if (old != d.p) release(old);
+                NEXT();
+            }
+            CASE(ADDRL) RA.p = &RB; NEXT();
+            CASE(ADDRG) RA.p = &G[B]; NEXT();
+            CASE(ADDP) RA.p = static_cast<Cell*>(RB.p) + C; NEXT();
+            CASE(LINK) {
+                Cell* p = R;
+                for (int k = 0; k < B; ++k) p = static_cast<Cell*>(p[1].p);
+                RA.p = p;
+                NEXT();
+            }
+            CASE(ADD_I32) RA.i = sx32(RB.i + RC.i); NEXT();
+            CASE(SUB_I32) RA.i = sx32(RB.i - RC.i); NEXT();
+            CASE(MUL_I32) RA.i = sx32(int64_t(uint64_t(RB.i) * uint64_t(RC.i))); NEXT();
+            CASE(DIV_I32) {
+                int64_t d = RC.i;
+                if (d == 0) RAISE_VM(ExcDivByZero, "Division by zero");
+                RA.i = sx32(d == -1 ? -RB.i : RB.i / d);
+                NEXT();
+            }
+            CASE(MOD_I32) {
+                int64_t d = RC.i;
+                if (d == 0) RAISE_VM(ExcDivByZero, "Division by zero");
+                RA.i = d == -1 ? 0 : sx32(RB.i % d);
+                NEXT();
+            }
+            CASE(ADDK_I32) RA.i = sx32(RB.i + C); NEXT();
+            CASE(ADD_I64) RA.i = int64_t(uint64_t(RB.i) + uint64_t(RC.i)); NEXT();
+            CASE(SUB_I64) RA.i = int64_t(uint64_t(RB.i) - uint64_t(RC.i)); NEXT();
+            CASE(MUL_I64) RA.i = int64_t(uint64_t(RB.i) * uint64_t(RC.i)); NEXT();
+            CASE(DIV_I64) {
+                int64_t d = RC.i;
+                if (d == 0) RAISE_VM(ExcDivByZero, "Division by zero");
+                RA.i = d == -1 ? int64_t(0 - uint64_t(RB.i)) : RB.i / d;
+                NEXT();
+            }
+            CASE(MOD_I64) {
+                int64_t d = RC.i;
+                if (d == 0) RAISE_VM(ExcDivByZero, "Division by zero");
+                RA.i = d == -1 ? 0 : RB.i % d;
+                NEXT();
+            }
+            CASE(ADDK_I64) RA.i = int64_t(uint64_t(RB.i) + uint64_t(int64_t(C))); NEXT();
+            CASE(NEG_I32) RA.i = sx32(-RB.i); NEXT();
+            CASE(NEG_I64) RA.i = int64_t(0 - uint64_t(RB.i)); NEXT();
+            CASE(AND) RA.i = RB.i & RC.i; NEXT();
+            CASE(OR) RA.i = RB.i | RC.i; NEXT();
+            CASE(XOR) RA.i = RB.i ^ RC.i; NEXT();
+            CASE(NOTI) RA.i = ~RB.i; NEXT();
+            CASE(NOTB) RA.i = RB.i == 0; NEXT();
+            CASE(SHL_I32) RA.i = sx32(int64_t(uint64_t(RB.i) << (RC.i & 31))); NEXT();
+            CASE(SHL_I64) RA.i = int64_t(uint64_t(RB.i) << (RC.i & 63)); NEXT();
+            CASE(SHR_I32) RA.i = int64_t(uint32_t(RB.i) >> (RC.i & 31)); NEXT();
+            CASE(SHR_I64) RA.i = int64_t(uint64_t(RB.i) >> (RC.i & 63)); NEXT();
+            CASE(ABS_I) RA.i = RB.i < 0 ? int64_t(0 - uint64_t(RB.i)) : RB.i; NEXT();
+            CASE(SEXT8) RA.i = int8_t(RB.i); NEXT();
+            CASE(ZEXT8) RA.i = uint8_t(RB.i); NEXT();
+            CASE(SEXT16) RA.i = int16_t(RB.i); NEXT();
+            CASE(ZEXT16) RA.i = uint16_t(RB.i); NEXT();
+            CASE(SEXT32) RA.i = int32_t(RB.i); NEXT();
+            CASE(ZEXT32) RA.i = uint32_t(RB.i); NEXT();
+            CASE(BOOLN) RA.i = RB.i != 0; NEXT();
+            CASE(I2F) RA.f = double(RB.i); NEXT();
+            CASE(F2SGL) RA.f = double(float(RB.f)); NEXT();
+            CASE(TRUNC) {
+                double v = RB.f;
+                if (!(v > -9.2233720368547758e18 && v < 9.2233720368547758e18))
+                    RAISE_VM(ExcInvalidOp, "Invalid floating point operation");
+                RA.i = int64_t(v);
+                NEXT();
+            }
+            CASE(ROUND) {
+                double v = std::nearbyint(RB.f);  // halves to even
+                if (!(v > -9.2233720368547758e18 && v < 9.2233720368547758e18))
+                    RAISE_VM(ExcInvalidOp, "Invalid floating point operation");
+                RA.i = int64_t(v);
+                NEXT();
+            }
+            CASE(ADD_F) RA.f = RB.f + RC.f; NEXT();
+            CASE(SUB_F) RA.f = RB.f - RC.f; NEXT();
+            CASE(MUL_F) RA.f = RB.f * RC.f; NEXT();
+            CASE(DIV_F) {
+                if (RC.f == 0.0) RAISE_VM(ExcDivByZero, "Floating point division by zero");
+                RA.f = RB.f / RC.f;
+                NEXT();
+            }
+            CASE(NEG_F) RA.f = -RB.f; NEXT();
+            CASE(ABS_F) RA.f = std::fabs(RB.f); NEXT();
+            CASE(SQRT_F) {
+                if (RB.f < 0) RAISE_VM(ExcInvalidOp, "Invalid floating point operation");
+                RA.f = std::sqrt(RB.f);
+                NEXT();
+            }
+            CASE(FRAC_F) RA.f = RB.f - std::trunc(RB.f); NEXT();
+            CASE(INT_F) RA.f = std::trunc(RB.f); NEXT();
+            CASE(EQ_I) RA.i = RB.i == RC.i; NEXT();
+            CASE(NE_I) RA.i = RB.i != RC.i; NEXT();
+            CASE(LT_I) RA.i = RB.i < RC.i; NEXT();
+            CASE(LE_I) RA.i = RB.i <= RC.i; NEXT();
+            CASE(GT_I) RA.i = RB.i > RC.i; NEXT();
+            CASE(GE_I) RA.i = RB.i >= RC.i; NEXT();
+            CASE(EQ_F) RA.i = RB.f == RC.f; NEXT();
+            CASE(NE_F) RA.i = RB.f != RC.f; NEXT();
+            CASE(LT_F) RA.i = RB.f < RC.f; NEXT();
+            CASE(LE_F) RA.i = RB.f <= RC.f; NEXT();
+            CASE(GT_F) RA.i = RB.f > RC.f; NEXT();
+            CASE(GE_F) RA.i = RB.f >= RC.f; NEXT();
+            CASE(EQ_S) RA.i = strCompare(RB.p, RC.p) == 0; NEXT();
+            CASE(NE_S) RA.i = strCompare(RB.p, RC.p) != 0; NEXT();
+            CASE(LT_S) RA.i = strCompare(RB.p, RC.p) < 0; NEXT();
+            CASE(LE_S) RA.i = strCompare(RB.p, RC.p) <= 0; NEXT();
+            CASE(GT_S) RA.i = strCompare(RB.p, RC.p) > 0; NEXT();
+            CASE(GE_S) RA.i = strCompare(RB.p, RC.p) >= 0; NEXT();
+            CASE(JMP) JUMP(A);
+            CASE(JT) if (RA.i) JUMP(B); NEXT();
+            CASE(JF) if (!RA.i) JUMP(B); NEXT();
+            CASE(JEQ) if (RA.i == RB.i) JUMP(C); NEXT();
+            CASE(JNE) if (RA.i != RB.i) JUMP(C); NEXT();
+            CASE(JLT) if (RA.i < RB.i) JUMP(C); NEXT();
+            CASE(JLE) if (RA.i <= RB.i) JUMP(C); NEXT();
+            CASE(JGT) if (RA.i > RB.i) JUMP(C); NEXT();
+            CASE(JGE) if (RA.i >= RB.i) JUMP(C); NEXT();
+            CASE(JEQK) if (RA.i == B) JUMP(C); NEXT();
+            CASE(JNEK) if (RA.i != B) JUMP(C); NEXT();
+            CASE(JLTK) if (RA.i < B) JUMP(C); NEXT();
+            CASE(JLEK) if (RA.i <= B) JUMP(C); NEXT();
+            CASE(JGTK) if (RA.i > B) JUMP(C); NEXT();
+            CASE(JGEK) if (RA.i >= B) JUMP(C); NEXT();
+            CASE(FORI) {
+                if (RA.i < RB.i) {
+                    ++RA.i;
+                    JUMP(C);
+                }
+                NEXT();
+            }
+            CASE(FORD) {
+                if (RA.i > RB.i) {
+                    --RA.i;
+                    JUMP(C);
+                }
+                NEXT();
+            }
+            CASE(CALL) {
+                callee = &P.routines[size_t(B)];
+                goto call_routine;
+            }
+            CASE(CALLM) {
+                int64_t m = RB.i;
+                if (m <= 0 || size_t(m - 1) >= P.routines.size())
+                    RAISE_VM(ExcAccessViolation, "Call of an unassigned procedure variable");
+                callee = &P.routines[size_t(m - 1)];
+                goto call_routine;
+            }
+        call_routine: {
+                Cell* nb = R + A;
+                if (frames.size() >= maxDepth || nb + callee->frameSize + 64 > stackEnd())
+                    RAISE_VM(ExcStackOverflow, "Stack overflow");
+                fr->pc = pc;
+                frames.push_back({callee, callee->code.data(), nb});
+                fr = &frames.back();
+                rt = callee;
+                R = nb;
+                pc = callee->code.data();
+                DISPATCH();
+            }
+            CASE(CALLH) {
+                fr->pc = pc;
+                HostCallState st;
+                st.impl = this;
+                st.cells = R + A;
+                st.binding = &P.hosts[size_t(B)];
+                HostCall hc(st);
+                (*hostFns[size_t(B)])(hc);
+                G = globals.data();
+                NEXT();
+            }
+            CASE(RET) {
+                for (auto& [slot, t] : rt->managed) finalizeValue(R + slot, t);
+                frames.pop_back();
+                if (frames.size() == entry) return;
+                fr = &frames.back();
+                rt = fr->r;
+                R = fr->base;
+                pc = fr->pc + 1;
+                DISPATCH();
+            }
+            CASE(SLEN) RA.i = strLen(RB.p); NEXT();
+            CASE(SGETC) {
+                int64_t i = RC.i, n = strLen(RB.p);
+                if (i < 1 || i > n) RAISE_VM(ExcRangeError, "String index out of range (" + std::to_string(i) + ")");
+                RA.i = uint8_t(static_cast<StrRec*>(RB.p)->data()[i - 1]);
+                NEXT();
+            }
+            CASE(SSETC) {
+                Cell& s = *static_cast<Cell*>(RA.p);
+                int64_t i = RB.i, n = strLen(s.p);
+                if (i < 1 || i > n) RAISE_VM(ExcRangeError, "String index out of range (" + std::to_string(i) + ")");
+                strUnique(s)->data()[i - 1] = char(RC.i);
+                NEXT();
+            }
+            CASE(CONCAT) RA.p = strConcat(RB.p, RC.p); NEXT();
+            CASE(C2S) {
+                char ch = char(RB.i);
+                RA.p = strFrom(std::string_view(&ch, 1));
+                NEXT();
+            }
+            CASE(SAPPEND) strAppend(*static_cast<Cell*>(RA.p), strView(RB.p)); NEXT();
+            CASE(SAPPENDC) {
+                char ch = char(RB.i);
+                strAppend(*static_cast<Cell*>(RA.p), std::string_view(&ch, 1));
+                NEXT();
+            }
+            CASE(SETLENS) strSetLength(*static_cast<Cell*>(RA.p), RB.i); NEXT();
+            CASE(DLEN) RA.i = RB.p ? static_cast<ArrRec*>(RB.p)->len : 0; NEXT();
+            CASE(DGET) {
+                auto* a = static_cast<ArrRec*>(RB.p);
+                int64_t i = RC.i;
+                if (!a || uint64_t(i) >= uint64_t(a->len))
+                    RAISE_VM(ExcRangeError, "Array index out of range (" + std::to_string(i) + ")");
+                RA = a->data()[i];
+                NEXT();
+            }
+            CASE(DSET) {
+                auto* a = static_cast<ArrRec*>(RA.p);
+                int64_t i = RB.i;
+                if (!a || uint64_t(i) >= uint64_t(a->len))
+                    RAISE_VM(ExcRangeError, "Array index out of range (" + std::to_string(i) + ")");
+                a->data()[i] = RC;
+                NEXT();
+            }
+            CASE(DIDX) {
+                auto* a = static_cast<ArrRec*>(RB.p);
+                int64_t i = RC.i;
+                if (!a || uint64_t(i) >= uint64_t(a->len))
+                    RAISE_VM(ExcRangeError, "Array index out of range (" + std::to_string(i) + ")");
+                RA.p = a->data() + i * a->elemCells;
+                NEXT();
+            }
+            CASE(DDATA) RA.p = RB.p ? static_cast<ArrRec*>(RB.p)->data() : nullptr; NEXT();
+            CASE(SETLEN) arrSetLength(*static_cast<Cell*>(RA.p), P.typeTable[pc->x], RB.i); NEXT();
+            CASE(IDX) {
+                const ArrayInfo& ai = P.arrays[pc->x];
+                int64_t i = RC.i;
+                if (i < ai.low || i > ai.high)
+                    RAISE_VM(ExcRangeError, "Array index out of range (" + std::to_string(i) + ")");
+                RA.p = static_cast<Cell*>(RB.p) + (i - ai.low) * ai.elemCells;
+                NEXT();
+            }
+            CASE(OIDX) {
+                int64_t i = RC.i;
+                if (i < 0 || i >= R[B + 1].i)
+                    RAISE_VM(ExcRangeError, "Array index out of range (" + std::to_string(i) + ")");
+                RA.p = static_cast<Cell*>(RB.p) + i * pc->x;
+                NEXT();
+            }
+            CASE(AGET) {
+                const ArrayInfo& ai = P.arrays[pc->x];
+                int64_t i = RC.i;
+                if (i < ai.low || i > ai.high)
+                    RAISE_VM(ExcRangeError, "Array index out of range (" + std::to_string(i) + ")");
+                RA = static_cast<Cell*>(RB.p)[i - ai.low];
+                NEXT();
+            }
+            CASE(ASET) {
+                const ArrayInfo& ai = P.arrays[pc->x];
+                int64_t i = RB.i;
+                if (i < ai.low || i > ai.high)
+                    RAISE_VM(ExcRangeError, "Array index out of range (" + std::to_string(i) + ")");
+                static_cast<Cell*>(RA.p)[i - ai.low] = RC;
+                NEXT();
+            }
+            CASE(COPY) copyValue(static_cast<Cell*>(RA.p), static_cast<Cell*>(RB.p), P.typeTable[pc->x]); NEXT();
+            CASE(COPYN) std::memmove(RA.p, RB.p, size_t(C) * sizeof(Cell)); NEXT();
+            CASE(FINAL) finalizeValue(static_cast<Cell*>(RA.p), P.typeTable[size_t(B)]); NEXT();
+            CASE(SETCLR) std::memset(RA.p, 0, 4 * sizeof(Cell)); NEXT();
+            CASE(SETINCL) {
+                int64_t v = RB.i;
+                if (v >= 0 && v < 256) static_cast<Cell*>(RA.p)[v >> 6].i |= int64_t(uint64_t(1) << (v & 63));
+                NEXT();
+            }
+            CASE(SETEXCL) {
+                int64_t v = RB.i;
+                if (v >= 0 && v < 256) static_cast<Cell*>(RA.p)[v >> 6].i &= ~int64_t(uint64_t(1) << (v & 63));
+                NEXT();
+            }
+            CASE(SETRANGE) {
+                Cell* s = static_cast<Cell*>(RA.p);
+                for (int64_t v = std::max<int64_t>(RB.i, 0); v <= std::min<int64_t>(RC.i, 255); ++v)
+                    s[v >> 6].i |= int64_t(uint64_t(1) << (v & 63));
+                NEXT();
+            }
+            CASE(SETIN) RA.i = setHas(static_cast<Cell*>(RC.p), RB.i); NEXT();
+            CASE(SETUNION) {
+                Cell *d = static_cast<Cell*>(RA.p), *x = static_cast<Cell*>(RB.p), *y = static_cast<Cell*>(RC.p);
+                for (int k = 0; k < 4; ++k) d[k].i = x[k].i | y[k].i;
+                NEXT();
+            }
+            CASE(SETDIFF) {
+                Cell *d = static_cast<Cell*>(RA.p), *x = static_cast<Cell*>(RB.p), *y = static_cast<Cell*>(RC.p);
+                for (int k = 0; k < 4; ++k) d[k].i = x[k].i & ~y[k].i;
+                NEXT();
+            }
+            CASE(SETINTER) {
+                Cell *d = static_cast<Cell*>(RA.p), *x = static_cast<Cell*>(RB.p), *y = static_cast<Cell*>(RC.p);
+                for (int k = 0; k < 4; ++k) d[k].i = x[k].i & y[k].i;
+                NEXT();
+            }
+            CASE(SETEQ) {
+                Cell *x = static_cast<Cell*>(RB.p), *y = static_cast<Cell*>(RC.p);
+                RA.i = std::memcmp(x, y, 4 * sizeof(Cell)) == 0;
+                NEXT();
+            }
+            CASE(SETLE) {
+                Cell *x = static_cast<Cell*>(RB.p), *y = static_cast<Cell*>(RC.p);
+                bool le = true;
+                for (int k = 0; k < 4; ++k) le = le && (x[k].i & ~y[k].i) == 0;
+                RA.i = le;
+                NEXT();
+            }
+            CASE(RAISE) {
+                pending = static_cast<ExcRec*>(RA.p);
+                RA.p = nullptr;
+                if (!pending) pending = excNew(ExcAccessViolation, "Raise of a nil exception");
+                goto unwind;
+            }
+            CASE(ENDFIN) {
+                if (RA.p) {
+                    pending = static_cast<ExcRec*>(RA.p);
+                    RA.p = nullptr;
+                    goto unwind_keep_pos;
+                }
+                NEXT();
+            }
+            CASE(EXCNEW) RA.p = excNew(C, std::string(strView(RB.p))); NEXT();
+            CASE(EXCMSG) {
+                if (!RB.p) RAISE_VM(ExcAccessViolation, "Access to a nil exception object");
+                RA.p = strFrom(static_cast<ExcRec*>(RB.p)->message);
+                NEXT();
+            }
+            CASE(EXCCLS) {
+                if (!RB.p) RAISE_VM(ExcAccessViolation, "Access to a nil exception object");
+                RA.p = strFrom(excClassName(static_cast<ExcRec*>(RB.p)->cls));
+                NEXT();
+            }
+            CASE(EXCIS) {
+                auto* e = static_cast<ExcRec*>(RB.p);
+                RA.i = e && (C == ExcException || e->cls == C);
+                NEXT();
+            }
+            CASE(RTERR) RAISE_VM(B, std::string(strView(P.strings[size_t(A)])));
+            CASE(WRITELN) {
+                if (self->writeLine) self->writeLine(strView(RA.p));
+                NEXT();
+            }
+#if !ENGINE_COMPUTED_GOTO
+            default:
+                RAISE_VM(ExcInvalidOp, "Invalid instruction");
+            }
+#endif
+        } catch (VmError& e) {
+            pending = excNew(e.cls, std::move(e.message));
+        } catch (ScriptRuntimeError& e) {
+            // from a host function (or a script it called back)
+            pending = excNew(ExcException, e.what());
+            pending->row = e.row();
+            pending->col = e.column();
+            keepPos = e.row() != 0;
+        } catch (std::bad_alloc&) {
+            pending = excNew(ExcOutOfMemory, "Out of memory");
+        } catch (std::exception& e) {
+            pending = excNew(ExcException, e.what());
+        }
+        // nested runs have unwound their own frames; pc, rt and R are still ours
+        fr = &frames.back();
+        if (keepPos) {
+            keepPos = false;
+            goto unwind_keep_pos;
+        }
+
+    unwind:
+        if (pending->row == 0) {
+            size_t at = size_t(pc - rt->code.data());
+            if (at < rt->lines.size()) {
+                pending->row = rt->lines[at].row;
+                pending->col = rt->lines[at].col;
+            }
+        }
+    unwind_keep_pos:
+        for (;;) {
+            int at = int(pc - rt->code.data());
+            const TryEntry* handler = nullptr;
+            for (const TryEntry& t : rt->tries)
+                if (at >= t.start && at < t.end) {
+                    handler = &t;
+                    break;
+                }
+            if (handler) {
+                release(R[handler->excSlot].p);
+                R[handler->excSlot].p = pending;
+                pending = nullptr;
+                pc = rt->code.data() + handler->handler;
+                break;  // back into the dispatch loop
+            }
+            for (auto& [slot, t] : rt->managed) finalizeValue(R + slot, t);
+            if (rt->resultType && rt->resultType->isManagedScalar()) {
+                release(R[0].p);
+                R[0].p = nullptr;
+            }
+            frames.pop_back();
+            if (frames.size() == entry) throwOut(pending);
+            fr = &frames.back();
+            rt = fr->r;
+            R = fr->base;
+            pc = fr->pc;
+        }
+    }
+#undef A
+#undef B
+#undef C
+#undef RA
+#undef RB
+#undef RC
+#undef CASE
+#undef DISPATCH
+#undef NEXT
+#undef JUMP
+#undef RAISE_VM
+}
+
+template void ScriptImpl::run<true>(size_t);
+template void ScriptImpl::run<false>(size_t);
+
+}  // namespace engine::detail
