@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class TMeasurementView;
@@ -42,6 +43,10 @@ class TMeasurement final : public QObject {
     Q_OBJECT
 public:
     static constexpr int StatusIntervalMs = 500; // tmrMeasurement
+
+    // Builds the driver for a hardware type and channel: true with the driver,
+    // false for an unknown type; a constructor's exception passes through.
+    using DriverFactory = std::function<bool(std::unique_ptr<TCanDriver> &driver, int32_t hardware, int32_t channel)>;
 
     TMeasurement(TMeasurementView &view, const TMeasurementParts &parts, QObject *parent = nullptr);
     ~TMeasurement() override;
@@ -76,6 +81,9 @@ public:
     TTimeManager *TimeManager() const { return m_timeManager.get(); }
     bool StatusTimerActive() const { return m_statusTimer.isActive(); }
 
+    // Replaces CreateCanDriver (a PCAN-Basic library of its own, tests).
+    void SetDriverFactory(DriverFactory factory) { m_driverFactory = std::move(factory); }
+
 private:
     void SetMeasurementRunning(bool running);
     void SetWorkingDirectory();
@@ -83,6 +91,7 @@ private:
 
     TMeasurementView &m_view;
     TMeasurementParts m_parts;
+    DriverFactory m_driverFactory;
     std::unique_ptr<TCanDriver> m_driver;           // owned; from a successful connect to the stop
     std::unique_ptr<TTimeManager> m_timeManager;    // owned; for one measurement
     bool m_running = false;

@@ -1,0 +1,265 @@
+#include "main/measurement.h"
+
+#include "can/candriver.h"
+#include "can/candriverfactory.h"
+#include "config/explorersettings.h"
+#include "generator/generator.h"
+#include "main/busloadestimator.h"
+#include "main/measurementview.h"
+#include "main/outputlines.h"
+#include "main/runningindicator.h"
+#include "main/statuspanels.h"
+#include "scripting/scripthandler.h"
+#include "timing/timemanager.h"
+#include "trace/messagelist.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTime>
+
+#include <exception>
+
+namespace {
+
+// The current local time of day in the system's long time format.
+QString timeOfDay()
+{
+    return QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat);
+}
+
+} // namespace
+
+TMeasurement::TMeasurement(TMeasurementView &view, const TMeasurementParts &parts, QObject *parent)
+    : QObject(parent), m_view(view), m_parts(parts)
+{
+    m_driverFactory = [](std::unique_ptr<TCanDriver> &driver, int32_t hardware, int32_t channel) {
+        return CreateCanDriver(driver, hardware, channel);
+    };
+    m_parts.messageList.SetFilterManager(&m_parts.filters);
+    m_statusTimer.setInterval(StatusIntervalMs);
+    connect(&m_statusTimer, &QTimer::timeout, this, &TMeasurement::TimerTick);
+}
+
+TMeasurement::~TMeasurement()
+{
+    // The driver and time manager must not outlive the window that owns us; the
+    // owner stops a running measurement first, this is the last resort.
+    if (m_running)
+        Stop();
+    m_driver.reset();
+    m_timeManager.reset();
+}
+
+uint64_t TMeasurement::nowMs() const
+{
+    return m_timeManager ? uint64_t(m_timeManager->GetTimestamp() / 1000) : 0;
+}
+
+bool TMeasurement::Start()
+{
+    if (m_running)
+        return true;
+    TOutputLines &output = m_parts.output;
+    TScriptHandler &scripts = m_parts.scripts;
+    ExplorerSettings &explorer = m_parts.explorer;
+
+    output.Clear();
+    if (explorer.RemoveMissingScripts() > 0)
+        m_view.scriptListChanged();
+    ResetStatusBar();
+    scripts.Output = &output;
+    scripts.ScriptFiles = &explorer.Scripts;
+
+    try {
+        if (!scripts.LoadScripts()) {
+            output.Add(QStringLiteral("Start of measurement aborted."));
+            return false;
+        }
+
+        m_driver.reset();
+        std::unique_ptr<TCanDriver> driver;
+        if (!m_driverFactory(driver, explorer.CanHardware, explorer.CanChannel)) {
+            output.Add(QStringLiteral("[ERROR] Could not construct CAN driver object."));
+            output.Add(QStringLiteral("Start of measurement aborted."));
+            return false;
+        }
+        m_driver = std::move(driver);
+    } catch (const std::exception &e) {
+        // A script file that cannot be read, a driver that refuses the hardware
+        // type or channel: the general error report; the measurement stays stopped.
+        m_driver.reset();
+        m_view.reportError(QString::fromUtf8(e.what()));
+        return false;
+    }
+
+    m_driver->OnMsgReceived = TCanMsgEvent(this, [](void *self, TCanDriver *, const TCanMsg &msg) {
+        static_cast<TMeasurement *>(self)->HandleMsgReceived(msg);
+    });
+    m_driver->OnMsgTransmitted = TCanMsgEvent(this, [](void *self, TCanDriver *, const TCanMsg &msg) {
+        static_cast<TMeasurement *>(self)->HandleMsgTransmitted(msg);
+    });
+    m_driver->SetBaudrate(explorer.CanBaudrate);
+
+    if (!m_driver->Connect()) {
+        const QString where = QStringLiteral("%1 (channel %2).").arg(explorer.CanName).arg(explorer.CanChannel);
+        output.Add(QStringLiteral("[ERROR] Could not connect to ") + where);
+        output.Add(QStringLiteral("Start of measurement aborted."));
+        m_view.showConnectionError(QStringLiteral("Could not connect to ") + where);
+        m_driver.reset();
+        return false;
+    }
+
+    m_rxCount = 0;
+    m_txCount = 0;
+    m_timeManager = std::make_unique<TTimeManager>();
+    m_driver->SetTimeManager(m_timeManager.get());
+    m_parts.busload.TimeManager = m_timeManager.get();
+    m_parts.generator.SetTimeManager(m_timeManager.get());
+    m_parts.generator.SetDriver(m_driver.get());
+    m_parts.messageList.Clear();
+
+    output.Add(QStringLiteral("Start of measurement at ") + timeOfDay() + QStringLiteral("."));
+    output.Add(QStringLiteral("Using %1 on channel %2 (%3 bits/sec).")
+                   .arg(explorer.CanName)
+                   .arg(explorer.CanChannel)
+                   .arg(m_driver->GetBaudrate()));
+
+    SetMeasurementRunning(true);
+    scripts.SetDriver(m_driver.get());
+    scripts.SetTimeManager(m_timeManager.get());
+    SetWorkingDirectory();
+
+    try {
+        scripts.FireOnStart();
+    } catch (const std::exception &e) {
+        // The measurement keeps running; scripts after the failing one miss "OnStart".
+        m_view.reportError(QString::fromUtf8(e.what()));
+    }
+    return true;
+}
+
+void TMeasurement::SetMeasurementRunning(bool running)
+{
+    m_running = running;
+    m_view.setMeasurementActions(running);
+    m_parts.indicator.Reset();
+    m_view.uncheckTracePause();
+    if (running) {
+        m_view.traceMeasurementStarted();
+        m_parts.generator.StartTransmission();
+    } else {
+        m_view.traceMeasurementStopped();
+        m_parts.generator.StopTransmission();
+    }
+    m_view.setRunningIndicator(m_parts.indicator.GetIndicatorChar());
+    if (running) {
+        m_statusTimer.start();
+        m_startTimeMs = uint32_t(nowMs());
+        m_parts.busload.BitRate = int32_t(m_driver->GetBaudrate());
+    } else {
+        m_statusTimer.stop();
+    }
+    m_parts.busload.SetRunning(running);
+    if (!running)
+        UpdateStatusBar();
+}
+
+void TMeasurement::Stop()
+{
+    if (!m_running)
+        return;
+    try {
+        m_parts.scripts.FireOnStop(); // reports its scripts' runtime errors itself
+    } catch (const std::exception &e) {
+        // Nothing a script does may keep the measurement from stopping.
+        m_parts.output.Add(QStringLiteral("Runtime error: ") + QString::fromUtf8(e.what()));
+    }
+    SetMeasurementRunning(false);
+    m_timeManager->FreeTimers();
+    m_parts.scripts.UnloadScripts();
+
+    m_driver->SetTimeManager(nullptr);
+    m_parts.busload.TimeManager = nullptr;
+    m_timeManager.reset();
+    m_driver.reset();
+
+    m_view.traceRebuild();
+    m_parts.output.Add(QStringLiteral("End of measurement at ") + timeOfDay() + QStringLiteral("."));
+}
+
+void TMeasurement::StopAndClearForNewConfiguration()
+{
+    if (m_running)
+        Stop();
+    m_parts.messageList.Clear();
+    m_parts.output.Clear();
+    m_view.traceResetView();
+}
+
+void TMeasurement::HandleMsgReceived(const TCanMsg &msg)
+{
+    ++m_rxCount;
+    m_parts.busload.AddMessage(msg);
+    m_parts.messageList.Add(msg, dirReceived); // the filters act here, only on the trace
+    m_parts.scripts.FireOnMessage(msg);
+}
+
+void TMeasurement::HandleMsgTransmitted(const TCanMsg &msg)
+{
+    ++m_txCount;
+    m_parts.busload.AddMessage(msg);
+    m_parts.messageList.Add(msg, dirTransmitted);
+}
+
+void TMeasurement::KeyPress(char key)
+{
+    if (!m_running)
+        return;
+    m_parts.generator.TransmitOnKey(key);
+    try {
+        m_parts.scripts.FireOnKey(key);
+    } catch (const std::exception &e) {
+        m_view.reportError(QString::fromUtf8(e.what()));
+    }
+}
+
+void TMeasurement::TimerTick()
+{
+    m_parts.indicator.Advance();
+    UpdateStatusBar();
+}
+
+void TMeasurement::ResetStatusBar()
+{
+    m_view.setRunningIndicator(m_parts.indicator.GetIndicatorChar());
+    m_view.setStatusPanelText(StatusPanelTime, RunningTimeText(0));
+    m_view.setStatusPanelText(StatusPanelBusload, BusloadText(0));
+    m_view.setStatusPanelText(StatusPanelTx, TxText(0));
+    m_view.setStatusPanelText(StatusPanelRx, RxText(0));
+}
+
+void TMeasurement::UpdateStatusBar()
+{
+    m_view.setRunningIndicator(m_parts.indicator.GetIndicatorChar());
+    // Without a time manager (after the stop) the clock reads 0, as the status
+    // bar of a stopped measurement keeps its last running time.
+    if (m_timeManager)
+        m_view.setStatusPanelText(StatusPanelTime, RunningTimeText(uint32_t(nowMs()) - m_startTimeMs));
+    if (m_view.tracePaused())
+        return; // the next update covers the whole pause
+    m_parts.busload.Update();
+    m_view.setStatusPanelText(StatusPanelBusload, BusloadText(m_running ? m_parts.busload.Load : 0));
+    m_view.setStatusPanelText(StatusPanelTx, TxText(m_txCount));
+    m_view.setStatusPanelText(StatusPanelRx, RxText(m_rxCount));
+}
+
+void TMeasurement::SetWorkingDirectory()
+{
+    const QString config = m_view.configFileName();
+    if (config != QLatin1String("Untitled") && QFileInfo::exists(config))
+        QDir::setCurrent(QFileInfo(config).absolutePath());
+    else
+        QDir::setCurrent(QCoreApplication::applicationDirPath());
+}

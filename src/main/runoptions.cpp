@@ -1,0 +1,84 @@
+#include "main/runoptions.h"
+
+#include <cmath>
+
+QString runUsage()
+{
+    return QStringLiteral("Usage: trelvano-run CONFIG [--duration SECONDS] [--log FILE]");
+}
+
+namespace {
+
+// Seconds as "." decimal text (never the locale's separator) to milliseconds.
+bool parseSeconds(const QString &text, int64_t &ms)
+{
+    bool ok = false;
+    const double seconds = text.trimmed().toDouble(&ok); // QString::toDouble uses the C locale
+    if (!ok || !std::isfinite(seconds) || seconds < 0 || seconds > 1e9)
+        return false;
+    ms = int64_t(std::llround(seconds * 1000.0));
+    return true;
+}
+
+} // namespace
+
+bool parseRunArguments(const QStringList &args, TRunOptions &options, QString &error)
+{
+    options = TRunOptions();
+    bool haveDuration = false;
+    bool haveLog = false;
+    for (int i = 0; i < args.size(); ++i) {
+        QString arg = args.at(i);
+        QString value;
+        bool hasValue = false;
+        const int eq = arg.indexOf(QLatin1Char('='));
+        if (arg.startsWith(QLatin1String("--")) && eq > 0) {
+            value = arg.mid(eq + 1);
+            arg = arg.left(eq);
+            hasValue = true;
+        }
+        if (arg == QLatin1String("--duration") || arg == QLatin1String("--log")) {
+            if (!hasValue) {
+                if (i + 1 >= args.size()) {
+                    error = QStringLiteral("Option %1 needs a value.").arg(arg);
+                    return false;
+                }
+                value = args.at(++i);
+            }
+            if (arg == QLatin1String("--duration")) {
+                if (haveDuration || !parseSeconds(value, options.durationMs)) {
+                    error = haveDuration ? QStringLiteral("Option --duration given twice.")
+                                         : QStringLiteral("Invalid duration: %1").arg(value);
+                    return false;
+                }
+                haveDuration = true;
+            } else {
+                if (haveLog || value.isEmpty()) {
+                    error = haveLog ? QStringLiteral("Option --log given twice.")
+                                    : QStringLiteral("Option --log needs a file name.");
+                    return false;
+                }
+                options.logFile = value;
+                haveLog = true;
+            }
+        } else if (arg.startsWith(QLatin1String("--")) || (arg.startsWith(QLatin1Char('-')) && arg.size() > 1)) {
+            error = QStringLiteral("Unknown option: %1").arg(args.at(i));
+            return false;
+        } else if (options.configFile.isEmpty()) {
+            options.configFile = arg;
+        } else {
+            error = QStringLiteral("Only one configuration file may be given.");
+            return false;
+        }
+    }
+    if (options.configFile.isEmpty()) {
+        error = QStringLiteral("No configuration file given.");
+        return false;
+    }
+    return true;
+}
+
+QString runSummaryLine(uint32_t txCount, uint32_t rxCount, int32_t tracedCount)
+{
+    return QStringLiteral("Tx: %1  Rx: %2  Traced: %3").arg(txCount).arg(rxCount).arg(tracedCount);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The command line of trelvano-run:
+//   trelvano-run CONFIG [--duration SECONDS] [--log FILE]
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+struct TRunOptions {
+    QString configFile;
+    int64_t durationMs = -1; // -1: run until SIGINT or SIGTERM
+    QString logFile;         // empty: no log file
+};
+
+// The usage line printed with an argument error.
+QString runUsage();
+
+// Parses the arguments after the program name. Options take their value as
+// the next argument or after "=". SECONDS is a decimal number, fractions
+// allowed, not negative. False with a one-line reason in error.
+bool parseRunArguments(const QStringList &args, TRunOptions &options, QString &error);
+
+// The last line of a run: "Tx: 3  Rx: 3  Traced: 6".
+QString runSummaryLine(uint32_t txCount, uint32_t rxCount, int32_t tracedCount);

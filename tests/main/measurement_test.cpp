@@ -1,0 +1,471 @@
+// The measurement control: start (and a start that stops at each of its
+// failure points), the frame paths, key presses, the status timer and the stop.
+
+#include "main/measurement.h"
+
+#include "can/candriver.h"
+#include "can/loopbackdriver.h"
+#include "config/explorersettings.h"
+#include "filters/messagefilter.h"
+#include "generator/generator.h"
+#include "main/busloadestimator.h"
+#include "main/measurementview.h"
+#include "main/outputlines.h"
+#include "main/runningindicator.h"
+#include "scripting/scriptengine.h"
+#include "scripting/scripthandler.h"
+#include "timing/timemanager.h"
+#include "trace/messagelist.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+
+namespace {
+
+void ensureApplication()
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "test_main";
+        static char *argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv); // lives for the whole test program
+    }
+}
+
+// Records what the measurement does to the windows, in order.
+class RecordingView final : public TMeasurementView {
+public:
+    void setMeasurementActions(bool running) override { log(running ? "actions running" : "actions stopped"); }
+    void uncheckTracePause() override { log("uncheck pause"); }
+    void traceMeasurementStarted() override { log("trace started"); }
+    void traceMeasurementStopped() override { log("trace stopped"); }
+    void traceRebuild() override { log("trace rebuild"); }
+    void traceResetView() override { log("trace reset view"); }
+    bool tracePaused() const override { return paused; }
+    void setStatusPanelText(int panel, const QString &text) override { panels[panel] = text; }
+    void setRunningIndicator(QChar indicator) override { this->indicator = indicator; }
+    void showConnectionError(const QString &text) override
+    {
+        log("connection error");
+        connectionError = text;
+    }
+    void reportError(const QString &message) override
+    {
+        log("error report");
+        errors << message;
+    }
+    void scriptListChanged() override { log("script list changed"); }
+    QString configFileName() const override { return config; }
+
+    void log(const char *what) { calls << QString::fromLatin1(what); }
+
+    QStringList calls;
+    std::map<int, QString> panels;
+    QChar indicator;
+    QString connectionError;
+    QStringList errors;
+    bool paused = false;
+    QString config = QStringLiteral("Untitled");
+};
+
+// A driver whose Connect fails, as an adapter that is not plugged in.
+class UnpluggedDriver final : public TCanDriver {
+public:
+    UnpluggedDriver() : TCanDriver(hwPeakUsb, 3) {}
+    bool Connect() override { return false; }
+};
+
+struct MeasurementFixture : ::testing::Test {
+    MeasurementFixture()
+    {
+        ensureApplication();
+        explorer.CanName = QStringLiteral("Loopback CAN");
+        explorer.CanHardware = hwLoopback;
+        explorer.CanChannel = 1;
+        explorer.CanBaudrate = 2;
+    }
+
+    TMeasurement &measurement()
+    {
+        if (!m_measurement)
+            m_measurement = std::make_unique<TMeasurement>(
+                view, TMeasurementParts{output, messageList, filters, busload, indicator, scripts, generator, explorer});
+        return *m_measurement;
+    }
+
+    // Writes a script into the temporary folder and puts it on the script list.
+    QString addScript(const QString &name, const QByteArray &source)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(source);
+        file.close();
+        explorer.Scripts << path;
+        return path;
+    }
+
+    // The script engine compiles a trivial script (skip script tests until it does).
+    bool engineReady()
+    {
+        QTemporaryDir probeDir;
+        QFile file(probeDir.filePath("probe.pas"));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write("procedure OnStart;\nbegin\n  Write('x');\nend;\n");
+        file.close();
+        try {
+            return CompileScriptFile(file.fileName(), nullptr);
+        } catch (const std::exception &) {
+            return false;
+        }
+    }
+
+    static TCanMsg frame(uint32_t id, uint8_t dlc = 8)
+    {
+        TCanMsg msg;
+        msg.id = id;
+        msg.dlc = dlc;
+        return msg;
+    }
+
+    QTemporaryDir dir;
+    RecordingView view;
+    TOutputLines output;
+    TMessageFilterManager filters;
+    TMessageList messageList;
+    TBusloadEstimator busload;
+    TRunningIndicator indicator;
+    TScriptHandler scripts;
+    TGenerator generator;
+    ExplorerSettings explorer;
+    std::unique_ptr<TMeasurement> m_measurement;
+};
+
+const QRegularExpression startLine(QStringLiteral("^Start of measurement at .+\\.$"));
+const QRegularExpression endLine(QStringLiteral("^End of measurement at .+\\.$"));
+
+} // namespace
+
+TEST_F(MeasurementFixture, LoopbackStartWritesExactlyTheTwoStartLines)
+{
+    output.Add(QStringLiteral("left from before"));
+    ASSERT_TRUE(measurement().Start());
+
+    ASSERT_EQ(output.Count(), 2);
+    EXPECT_TRUE(startLine.match(output.Get(0)).hasMatch()) << output.Get(0).toStdString();
+    EXPECT_EQ(output.Get(1), "Using Loopback CAN on channel 1 (500000 bits/sec).");
+
+    EXPECT_TRUE(measurement().MeasurementRunning());
+    ASSERT_NE(measurement().Driver(), nullptr);
+    ASSERT_NE(measurement().TimeManager(), nullptr);
+    EXPECT_TRUE(measurement().Driver()->IsConnected());
+    EXPECT_EQ(measurement().Driver()->timeManager(), measurement().TimeManager());
+    EXPECT_EQ(busload.TimeManager, measurement().TimeManager());
+    EXPECT_EQ(busload.BitRate, 500000);
+    EXPECT_EQ(generator.Driver(), measurement().Driver());
+    EXPECT_EQ(generator.TimeManager(), measurement().TimeManager());
+    EXPECT_TRUE(generator.MeasurementRunning());
+    EXPECT_EQ(generator.TimerIndex(), 0); // the generator's timer comes first
+    EXPECT_EQ(scripts.Driver(), measurement().Driver());
+    EXPECT_EQ(scripts.TimeManager(), measurement().TimeManager());
+    EXPECT_EQ(scripts.Output, &output);
+    EXPECT_EQ(scripts.ScriptFiles, &explorer.Scripts);
+    EXPECT_TRUE(measurement().StatusTimerActive());
+
+    EXPECT_EQ(view.calls, (QStringList{"actions running", "uncheck pause", "trace started"}));
+    EXPECT_EQ(view.indicator, QChar('-'));
+    EXPECT_EQ(view.panels[1], "Tx: 0");
+    EXPECT_EQ(view.panels[2], "Rx: 0");
+    EXPECT_EQ(view.panels[4], "00:00:00");
+    EXPECT_EQ(view.panels[5], "Busload 0%");
+    measurement().Stop();
+}
+
+TEST_F(MeasurementFixture, UsingLineNamesChannelAndBitRate)
+{
+    explorer.CanName = QStringLiteral("My bench");
+    explorer.CanBaudrate = 4;
+    ASSERT_TRUE(measurement().Start());
+    EXPECT_EQ(output.Get(1), "Using My bench on channel 1 (125000 bits/sec).");
+    EXPECT_EQ(busload.BitRate, 125000);
+    measurement().Stop();
+}
+
+TEST_F(MeasurementFixture, UnknownHardwareAbortsTheStart)
+{
+    explorer.CanHardware = TCanHardware(4);
+    EXPECT_FALSE(measurement().Start());
+    EXPECT_EQ(output.lines(), (QStringList{"[ERROR] Could not construct CAN driver object.",
+                                           "Start of measurement aborted."}));
+    EXPECT_FALSE(measurement().MeasurementRunning());
+    EXPECT_EQ(measurement().Driver(), nullptr);
+    EXPECT_EQ(measurement().TimeManager(), nullptr);
+    EXPECT_TRUE(view.calls.isEmpty());
+}
+
+TEST_F(MeasurementFixture, DriverRefusingTheChannelGoesToTheErrorReport)
+{
+    explorer.CanChannel = 2;
+    EXPECT_FALSE(measurement().Start());
+    EXPECT_EQ(output.Count(), 0);
+    EXPECT_EQ(view.errors, (QStringList{"Channel not supported by TLoopBackDriver"}));
+    EXPECT_EQ(measurement().Driver(), nullptr);
+    EXPECT_FALSE(measurement().MeasurementRunning());
+}
+
+TEST_F(MeasurementFixture, FailedConnectReportsAndLeavesCountersAsTheyWere)
+{
+    // A first measurement leaves counters behind.
+    ASSERT_TRUE(measurement().Start());
+    measurement().Driver()->Transmit(frame(0x10));
+    measurement().Stop();
+    ASSERT_EQ(measurement().TxCount(), 1u);
+
+    explorer.CanName = QStringLiteral("PEAK CAN USB");
+    explorer.CanHardware = hwPeakUsb;
+    explorer.CanChannel = 3;
+    measurement().SetDriverFactory([](std::unique_ptr<TCanDriver> &driver, int32_t, int32_t) {
+        driver = std::make_unique<UnpluggedDriver>();
+        return true;
+    });
+    view.calls.clear();
+    EXPECT_FALSE(measurement().Start());
+    EXPECT_EQ(output.lines(), (QStringList{"[ERROR] Could not connect to PEAK CAN USB (channel 3).",
+                                           "Start of measurement aborted."}));
+    EXPECT_EQ(view.calls, (QStringList{"connection error"}));
+    EXPECT_EQ(view.connectionError, "Could not connect to PEAK CAN USB (channel 3).");
+    EXPECT_EQ(measurement().Driver(), nullptr);
+    EXPECT_EQ(measurement().TimeManager(), nullptr);
+    EXPECT_EQ(measurement().TxCount(), 1u);
+    EXPECT_EQ(view.panels[1], "Tx: 0"); // the status bar was reset first
+}
+
+TEST_F(MeasurementFixture, ScriptCompileErrorAbortsTheStart)
+{
+    if (!engineReady())
+        GTEST_SKIP() << "script engine not available";
+    addScript("good.pas", "procedure OnStart;\nbegin\nend;\n");
+    addScript("bad.pas", "procedure OnStart;\nbegin\n  undefinedThing;\nend;\n");
+    EXPECT_FALSE(measurement().Start());
+    EXPECT_EQ(output.lines(), (QStringList{"[ERROR] Scripts not loaded due to compile error in 'bad.pas'",
+                                           "Start of measurement aborted."}));
+    EXPECT_EQ(measurement().Driver(), nullptr);
+    EXPECT_FALSE(measurement().MeasurementRunning());
+}
+
+TEST_F(MeasurementFixture, MissingScriptsLeaveTheListBeforeLoading)
+{
+    explorer.Scripts << dir.filePath("gone.pas");
+    ASSERT_TRUE(measurement().Start());
+    EXPECT_TRUE(explorer.Scripts.isEmpty());
+    EXPECT_EQ(view.calls.first(), "script list changed");
+    measurement().Stop();
+}
+
+TEST_F(MeasurementFixture, LoopbackFrameIsCountedTracedTwiceAndSeenOnceByScripts)
+{
+    const bool withScript = engineReady();
+    if (withScript)
+        addScript("echo.pas", "procedure OnMessage(msg: TScriptMsg);\nbegin\n  Write('seen ' + IntToHex(msg.id, 3));\nend;\n");
+    ASSERT_TRUE(measurement().Start());
+    const int linesBefore = output.Count();
+
+    ASSERT_TRUE(measurement().Driver()->Transmit(frame(0x123, 2)));
+
+    EXPECT_EQ(measurement().TxCount(), 1u);
+    EXPECT_EQ(measurement().RxCount(), 1u);
+    ASSERT_EQ(messageList.Count(), 2);
+    EXPECT_EQ(messageList.Get(0)->direction, dirTransmitted);
+    EXPECT_EQ(messageList.Get(1)->direction, dirReceived);
+    EXPECT_EQ(messageList.Get(1)->msg.id, 0x123u);
+    EXPECT_GT(busload.BitCount, 0u); // both directions count
+    if (withScript) {
+        ASSERT_EQ(output.Count(), linesBefore + 1);
+        EXPECT_EQ(output.Get(linesBefore), "seen 123");
+    }
+    measurement().Stop();
+}
+
+TEST_F(MeasurementFixture, FilteredFrameStillCountsButIsNotTraced)
+{
+    const int stop = filters.Add(QStringLiteral("stop 100"), ftStop);
+    filters.Get(stop)->AddId(0x100, false);
+    ASSERT_TRUE(measurement().Start());
+    const uint64_t bitsBefore = busload.BitCount;
+    measurement().HandleMsgReceived(frame(0x100));
+    EXPECT_EQ(measurement().RxCount(), 1u);
+    EXPECT_GT(busload.BitCount, bitsBefore);
+    EXPECT_EQ(messageList.Count(), 0);
+    measurement().HandleMsgTransmitted(frame(0x100)); // transmitted frames pass no filter
+    EXPECT_EQ(messageList.Count(), 1);
+    measurement().Stop();
+}
+
+TEST_F(MeasurementFixture, KeyPressesReachTheGeneratorOnlyWhileRunning)
+{
+    TTreeData keyed;
+    keyed.msg.id = 0x42;
+    keyed.key = 'a';
+    generator.List().Append(keyed);
+
+    measurement().KeyPress('a');
+    EXPECT_EQ(generator.List().Get(0).count, 0u);
+
+    ASSERT_TRUE(measurement().Start());
+    measurement().KeyPress('a');
+    measurement().KeyPress('A');
+    EXPECT_EQ(measurement().TxCount(), 1u);
+    EXPECT_EQ(measurement().RxCount(), 1u);
+    measurement().Stop();
+
+    measurement().KeyPress('a');
+    EXPECT_EQ(generator.List().Get(0).count, 1u);
+}
+
+TEST_F(MeasurementFixture, ScriptErrorsInOnStartAndOnKeyAreReportedAndTheRunGoesOn)
+{
+    if (!engineReady())
+        GTEST_SKIP() << "script engine not available";
+    addScript("fail.pas",
+              "procedure OnStart;\nvar a, b: Integer;\nbegin\n  a := 0;\n  b := 10 div a;\nend;\n"
+              "procedure OnKey(key: Char);\nvar a: Integer;\nbegin\n  a := 0;\n  a := 1 div a;\nend;\n");
+    ASSERT_TRUE(measurement().Start());
+    EXPECT_EQ(view.errors.size(), 1);
+    EXPECT_TRUE(measurement().MeasurementRunning());
+    measurement().KeyPress('x');
+    EXPECT_EQ(view.errors.size(), 2);
+    measurement().Stop();
+}
+
+TEST_F(MeasurementFixture, ScriptErrorInOnStopDoesNotKeepTheMeasurementRunning)
+{
+    if (!engineReady())
+        GTEST_SKIP() << "script engine not available";
+    addScript("stop.pas", "procedure OnStop;\nvar a: Integer;\nbegin\n  a := 0;\n  a := 1 div a;\nend;\n");
+    ASSERT_TRUE(measurement().Start());
+    measurement().Stop();
+    EXPECT_FALSE(measurement().MeasurementRunning());
+    EXPECT_EQ(measurement().Driver(), nullptr);
+    ASSERT_GE(output.Count(), 2);
+    EXPECT_TRUE(output.Get(output.Count() - 2).startsWith("Runtime error: "));
+    EXPECT_TRUE(endLine.match(output.Get(output.Count() - 1)).hasMatch());
+    EXPECT_EQ(scripts.LoadedCount(), 0);
+}
+
+TEST_F(MeasurementFixture, StopRunsItsStepsAndKeepsTheFinalCounters)
+{
+    ASSERT_TRUE(measurement().Start());
+    TTreeData cyclic;
+    cyclic.running = true;
+    generator.List().Append(cyclic); // appended after the start: only keys could send it
+    measurement().Driver()->Transmit(frame(1));
+    measurement().Driver()->Transmit(frame(2));
+    view.calls.clear();
+
+    measurement().Stop();
+
+    EXPECT_EQ(view.calls, (QStringList{"actions stopped", "uncheck pause", "trace stopped", "trace rebuild"}));
+    EXPECT_TRUE(endLine.match(output.lines().last()).hasMatch());
+    EXPECT_FALSE(measurement().MeasurementRunning());
+    EXPECT_FALSE(measurement().StatusTimerActive());
+    EXPECT_EQ(measurement().Driver(), nullptr);
+    EXPECT_EQ(measurement().TimeManager(), nullptr);
+    EXPECT_FALSE(generator.MeasurementRunning());
+    EXPECT_EQ(busload.TimeManager, nullptr);
+    EXPECT_EQ(view.panels[1], "Tx: 2");
+    EXPECT_EQ(view.panels[2], "Rx: 2");
+    EXPECT_EQ(view.panels[5], "Busload 0%");
+    EXPECT_EQ(view.indicator, QChar('-'));
+    EXPECT_EQ(messageList.Count(), 4); // the trace stays until the next start
+
+    measurement().Stop(); // a second stop does nothing
+    EXPECT_EQ(view.calls.size(), 4);
+}
+
+TEST_F(MeasurementFixture, TimerTickTurnsTheIndicatorAndFreezesCountersWhilePaused)
+{
+    ASSERT_TRUE(measurement().Start());
+    const QString spinner = QStringLiteral("\\|/-");
+    for (int i = 0; i < 4; ++i) {
+        measurement().TimerTick();
+        EXPECT_EQ(view.indicator, spinner.at(i));
+    }
+    measurement().Driver()->Transmit(frame(7));
+    view.paused = true;
+    measurement().TimerTick();
+    EXPECT_EQ(view.panels[1], "Tx: 0");
+    view.paused = false;
+    measurement().TimerTick();
+    EXPECT_EQ(view.panels[1], "Tx: 1");
+    EXPECT_EQ(view.panels[2], "Rx: 1");
+    measurement().Stop();
+}
+
+TEST_F(MeasurementFixture, StatusTimerRunsEveryHalfSecond)
+{
+    ASSERT_TRUE(measurement().Start());
+    QElapsedTimer clock;
+    clock.start();
+    while (view.indicator == QChar('-') && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    EXPECT_EQ(view.indicator, QChar('\\'));
+    EXPECT_GE(clock.elapsed(), 400);
+    measurement().Stop();
+}
+
+TEST_F(MeasurementFixture, NextStartBeginsAfreshWithNewDriverAndClearedTrace)
+{
+    ASSERT_TRUE(measurement().Start());
+    measurement().Driver()->Transmit(frame(1));
+    measurement().Stop();
+    ASSERT_EQ(messageList.Count(), 2);
+
+    ASSERT_TRUE(measurement().Start());
+    EXPECT_EQ(output.Count(), 2);
+    EXPECT_EQ(messageList.Count(), 0);
+    EXPECT_EQ(measurement().TxCount(), 0u);
+    EXPECT_EQ(measurement().RxCount(), 0u);
+    EXPECT_EQ(generator.TimerIndex(), 0);
+    measurement().Stop();
+}
+
+TEST_F(MeasurementFixture, ConfigurationFolderBecomesTheCurrentDirectory)
+{
+    const QString config = dir.filePath("bench.trx");
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    view.config = config;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(measurement().Start());
+    EXPECT_EQ(QDir::currentPath(), QDir(dir.path()).canonicalPath());
+    measurement().Stop();
+
+    view.config = QStringLiteral("Untitled");
+    ASSERT_TRUE(measurement().Start());
+    EXPECT_EQ(QDir::currentPath(), QCoreApplication::applicationDirPath());
+    measurement().Stop();
+    QDir::setCurrent(before);
+}
+
+TEST_F(MeasurementFixture, NewConfigurationStopsAndEmptiesTraceAndOutput)
+{
+    ASSERT_TRUE(measurement().Start());
+    measurement().Driver()->Transmit(frame(1));
+    view.calls.clear();
+    measurement().StopAndClearForNewConfiguration();
+    EXPECT_FALSE(measurement().MeasurementRunning());
+    EXPECT_EQ(messageList.Count(), 0);
+    EXPECT_EQ(output.Count(), 0);
+    EXPECT_EQ(view.calls.last(), "trace reset view");
+}
