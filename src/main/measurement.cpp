@@ -17,16 +17,21 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTime>
 
 #include <exception>
 
 namespace {
 
-// The current local time of day in the system's long time format.
+// The current local time of day in the system's long time format, without
+// the time zone that Qt's long format adds.
 QString timeOfDay()
 {
-    return QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat);
+    const QLocale locale = QLocale::system();
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(QRegularExpression(QStringLiteral("\\s*t+")));
+    return locale.toString(QTime::currentTime(), format.trimmed());
 }
 
 } // namespace

@@ -1,0 +1,41 @@
+#pragma once
+// The measurement's view in a console: every output-window line goes to
+// standard output as it is added; message boxes and error reports go to
+// standard error; the status bar and the trace window are not shown.
+
+#include "main/measurementview.h"
+#include "main/outputlines.h"
+
+class TConsoleView final : public TMeasurementView, public TOutputLinesObserver {
+public:
+    explicit TConsoleView(const QString &configFileName) : m_configFileName(configFileName) {}
+
+    // True once the general error report was used.
+    bool errorReported() const { return m_errorReported; }
+
+    // TOutputLinesObserver
+    void outputLineAdded(const QString &line) override;
+    void outputLinesCleared() override {}
+
+    // TMeasurementView
+    void setMeasurementActions(bool) override {}
+    void uncheckTracePause() override {}
+    void traceMeasurementStarted() override {}
+    void traceMeasurementStopped() override {}
+    void traceRebuild() override {}
+    void traceResetView() override {}
+    bool tracePaused() const override { return false; }
+    void setStatusPanelText(int, const QString &) override {}
+    void setRunningIndicator(QChar) override {}
+    void showConnectionError(const QString &text) override;
+    void reportError(const QString &message) override;
+    void scriptListChanged() override {}
+    QString configFileName() const override { return m_configFileName; }
+
+private:
+    QString m_configFileName;
+    bool m_errorReported = false;
+};
+
+// One line on standard error.
+void printError(const QString &line);

@@ -1,0 +1,123 @@
+// trelvano-run CONFIG [--duration SECONDS] [--log FILE]
+//
+// Runs one measurement of a configuration without windows: the interface,
+// scripts, filters and generator list come from the file; every line of the
+// output window is printed; each byte on standard input is a key press.
+// Exit codes: 0 done, 1 start aborted or log file not written, 2 bad arguments
+// or a configuration that cannot be loaded.
+
+#include "consoleview.h"
+#include "stopsignals.h"
+#include "terminalmode.h"
+
+#include "config/configfile.h"
+#include "config/configstore.h"
+#include "filters/messagefilter.h"
+#include "generator/generator.h"
+#include "main/busloadestimator.h"
+#include "main/measurement.h"
+#include "main/outputlines.h"
+#include "main/runningindicator.h"
+#include "main/runoptions.h"
+#include "scripting/scripthandler.h"
+#include "trace/logfile.h"
+#include "trace/messagelist.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <chrono>
+#include <unistd.h>
+
+namespace {
+
+// Hands every byte read from standard input to the key-press sequence; at the
+// end of input it stops watching and the run goes on.
+void watchKeys(QSocketNotifier &notifier, TMeasurement &measurement)
+{
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&notifier, &measurement] {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n > 0) {
+            for (ssize_t i = 0; i < n; ++i)
+                measurement.KeyPress(buffer[i]);
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            notifier.setEnabled(false);
+        }
+    });
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+
+    TRunOptions options;
+    QString error;
+    if (!parseRunArguments(app.arguments().mid(1), options, error)) {
+        printError(error + QStringLiteral(" ") + runUsage());
+        return 2;
+    }
+
+    TOutputLines output;
+    TMessageFilterManager filters;
+    TMessageList messageList;
+    TBusloadEstimator busload;
+    TRunningIndicator indicator;
+    TScriptHandler scripts;
+    TGenerator generator;
+    // A tool run must not change which configuration the program reopens.
+    ConfigFile config(generator.List(), filters, UserSettingsFile::disabled());
+
+    // Both names are taken relative to where the tool was started; loading
+    // makes the configuration's folder the current directory.
+    const QString configPath = QFileInfo(options.configFile).absoluteFilePath();
+    if (!options.logFile.isEmpty())
+        options.logFile = QFileInfo(options.logFile).absoluteFilePath();
+    try {
+        if (!QFileInfo(configPath).isFile() || !config.LoadConfiguration(configPath)) {
+            printError(QStringLiteral("Configuration file not found: ") + options.configFile);
+            return 2;
+        }
+    } catch (const ConfigError &e) {
+        printError(QStringLiteral("Could not load configuration file %1: %2").arg(options.configFile, e.message()));
+        return 2;
+    }
+    config.ConfigFileName = configPath;
+
+    TConsoleView view(configPath);
+    output.setObserver(&view);
+    TMeasurement measurement(view, {output, messageList, filters, busload, indicator, scripts, generator,
+                                    config.ConfigExplorer});
+
+    TStopSignals stopSignals;
+    QObject::connect(&stopSignals, &TStopSignals::stopRequested, &app, &QCoreApplication::quit);
+
+    if (!measurement.Start())
+        return 1;
+
+    TRawTerminal terminal(STDIN_FILENO);
+    QSocketNotifier keys(STDIN_FILENO, QSocketNotifier::Read);
+    watchKeys(keys, measurement);
+    if (options.durationMs >= 0)
+        QTimer::singleShot(std::chrono::milliseconds(options.durationMs), &app, &QCoreApplication::quit);
+
+    app.exec();
+
+    keys.setEnabled(false);
+    terminal.restore();
+    measurement.Stop();
+
+    int exitCode = 0;
+    if (!options.logFile.isEmpty() && !WriteLogFile(options.logFile, messageList, messageList.Count() - 1)) {
+        printError(QStringLiteral("Could not create the log file. Make sure its location is writable, and try again."));
+        exitCode = 1;
+    }
+    view.outputLineAdded(runSummaryLine(measurement.TxCount(), measurement.RxCount(), messageList.Count()));
+    output.setObserver(nullptr);
+    return exitCode;
+}
