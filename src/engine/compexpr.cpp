@@ -1537,7 +1537,8 @@ Val Compiler::Impl::typeCast(Type* t, Expr* arg, Pos p) {
 }
 
 void Compiler::Impl::passArgs(const ProcSig* sig, const std::vector<Expr*>& args, int argBase, int firstParam,
-                              Pos p, const std::string& name, std::vector<int>& release, bool host) {
+                              Pos p, const std::string& name, std::vector<int>& release, bool host,
+                              const std::vector<int>& areas) {
     int cell = argBase + firstParam;
     for (size_t i = 0; i < sig->params.size(); ++i) {
         const Param& prm = sig->params[i];
@@ -1590,7 +1591,7 @@ void Compiler::Impl::passArgs(const ProcSig* sig, const std::vector<Expr*>& args
                 continue;
             }
             int n = int(a->args.size());
-            int area = temp(std::max(2 * n, 1));
+            int area = areas[i];
             for (int k = 0; k < n; ++k) {
                 Val v = expr(a->args[size_t(k)]);
                 if (v.type->isError) continue;
@@ -1620,7 +1621,7 @@ void Compiler::Impl::passArgs(const ProcSig* sig, const std::vector<Expr*>& args
             Type* et = pt->elem;
             if (a->kind == ExprKind::SetCons) {
                 int n = int(a->args.size());
-                int area = temp(std::max(n * et->cells, 1));
+                int area = areas[i];
                 for (int k = 0; k < n; ++k) {
                     Val v = expr(a->args[size_t(k)], et);
                     Loc l;
@@ -1715,6 +1716,20 @@ void Compiler::Impl::passArgs(const ProcSig* sig, const std::vector<Expr*>& args
     (void)name;
 }
 
+// Array constructors given for open array parameters need room below the
+// argument cells, which become the callee's frame.
+std::vector<int> Compiler::Impl::argAreas(const ProcSig* sig, const std::vector<Expr*>& args) {
+    std::vector<int> areas(sig->params.size(), -1);
+    for (size_t i = 0; i < sig->params.size() && i < args.size(); ++i) {
+        Type* pt = sig->params[i].type;
+        if (args[i]->kind != ExprKind::SetCons) continue;
+        int n = int(args[i]->args.size());
+        if (pt->kind == TypeKind::ArrayOfConst) areas[i] = temp(std::max(2 * n, 1));
+        else if (pt->kind == TypeKind::OpenArray) areas[i] = temp(std::max(n * pt->elem->cells, 1));
+    }
+    return areas;
+}
+
 Val Compiler::Impl::callRoutine(Symbol* s, Expr* callExpr, const std::vector<Expr*>& args, Pos p) {
     Val err;
     err.type = tError;
@@ -1735,13 +1750,14 @@ Val Compiler::Impl::callRoutine(Symbol* s, Expr* callExpr, const std::vector<Exp
         cells += prm.type->kind == TypeKind::OpenArray || prm.type->kind == TypeKind::ArrayOfConst ? 2 : 1;
     bool link = !host && s->routineLevel > 0;
     int firstParam = link ? 2 : 1;
+    std::vector<int> areas = argAreas(sig, args);
     int argBase = temp(firstParam + cells);
     if (area >= 0) {
         // zero the result area so a managed result starts empty
         if (sig->result->isManaged()) emit(OP_ZERO, area, sig->result->cells);
     }
     std::vector<int> release;
-    passArgs(sig, args, argBase, firstParam, p, s->name, release, host);
+    passArgs(sig, args, argBase, firstParam, p, s->name, release, host, areas);
     curPos = p;
     if (link) {
         int depth = f->level - (s->routineLevel - 1);
@@ -1787,9 +1803,10 @@ Val Compiler::Impl::callMethodValue(Val fn, const std::vector<Expr*>& args, Pos 
     int cells = 0;
     for (auto& prm : sig->params)
         cells += prm.type->kind == TypeKind::OpenArray || prm.type->kind == TypeKind::ArrayOfConst ? 2 : 1;
+    std::vector<int> areas = argAreas(sig, args);
     int argBase = temp(1 + cells);
     std::vector<int> release;
-    passArgs(sig, args, argBase, 1, p, "", release, false);
+    passArgs(sig, args, argBase, 1, p, "", release, false, areas);
     curPos = p;
     if (area >= 0) emit(OP_ADDRL, argBase, area);
     emit(OP_CALLM, argBase, fr);

@@ -1135,8 +1135,8 @@ void Compiler::Impl::forStmt(Stmt* s) {
     bool direct = l.kind == Loc::Slot;
     int counter = direct ? l.reg + l.off : temp();
     int lim = temp();
-    toReg(from, counter);
     toReg(to, lim);
+    toReg(from, counter);
     freeVal(from);
     int toEnd = emit(s->downto ? OP_JLT : OP_JGT, counter, lim, 0);
     int top = here();
@@ -1406,7 +1406,17 @@ bool Compiler::compile(const CompileInput& in) {
         int syntaxErrors = c.errors;
         if (syntaxErrors == 0) {
             c.compileDecls(prog.decls, true);
-            mainFn.top = mainFn.maxTop = 1;
+            mainFn.nextLocal = 1;
+            int ntries = 0;
+            if (prog.main)
+                for (Stmt* s : prog.main->body) ntries += c.countTries(s);
+            for (int i = 0; i < ntries; ++i) {
+                mainFn.hiddenSlots.push_back(mainFn.nextLocal);
+                c.out.routines[0].managed.push_back({mainFn.nextLocal, c.tException});
+                ++mainFn.nextLocal;
+            }
+            mainFn.top = mainFn.maxTop = mainFn.nextLocal;
+            if (ntries) c.emit(OP_ZERO, 1, ntries);
             if (prog.main) {
                 c.curPos = prog.main->pos;
                 c.stmts(prog.main->body);

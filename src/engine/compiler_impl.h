@@ -165,7 +165,9 @@ struct Compiler::Impl {
     Val callBuiltin(Symbol* s, const std::vector<Expr*>& args, Pos p, bool asStatement);
     Val typeCast(Type* t, Expr* arg, Pos p);
     void passArgs(const ProcSig* sig, const std::vector<Expr*>& args, int argBase, int firstParam, Pos p,
-                  const std::string& name, std::vector<int>& release, bool host);
+                  const std::string& name, std::vector<int>& release, bool host,
+                  const std::vector<int>& areas);
+    std::vector<int> argAreas(const ProcSig* sig, const std::vector<Expr*>& args);
     bool constExpr(Expr* e, ConstVal& out);
     Val lvalue(Expr* e);
     Loc locOf(Val& v, Pos p);
