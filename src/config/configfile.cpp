@@ -72,7 +72,8 @@ void ConfigFile::LoadMostRecentConfiguration()
     const QString name = m_userSettings.LoadMostRecentConfigurationName();
     if (name.isNull())
         return; // a settings file that cannot be read counts as none
-    if (LoadConfiguration(name))
+    // "Untitled" names no file, even if the current folder holds one of that name.
+    if (name != Untitled && LoadConfiguration(name))
         ConfigFileName = name;
     else
         NewConfiguration();

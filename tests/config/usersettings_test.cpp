@@ -166,6 +166,9 @@ TEST_F(UserSettingsTest, AnUntitledOrVanishedConfigurationStartsANewOne)
             QFile::remove(path("gone.trx"));
         } else {
             settings.SaveMostRecentConfiguration(QStringLiteral("Untitled"));
+            // A file of that name in the current folder is not the untitled configuration.
+            writeFile(path("Untitled"), "<CONFIG><MainWindow><Dimensions Width=\"555\"/></MainWindow></CONFIG>");
+            QDir::setCurrent(path(""));
         }
         ConfigUnderTest t(settingsFolder());
         t.list.Append();
