@@ -48,8 +48,9 @@ public:
     // folder becomes the current directory, the file is parsed and every
     // section read; ConfigModified is cleared and the file's CAN interface
     // becomes the remembered one. Throws ConfigError for a file that is not
-    // well-formed or has another root element: nothing has been applied then.
-    // Does not change ConfigFileName (the caller does).
+    // well-formed or has another root element: nothing has been applied then
+    // (only the current directory has moved). Give an absolute path: the
+    // caller keeps it as ConfigFileName, which this does not change.
     bool LoadConfiguration(const QString &fileName);
 
     // The state of an untitled configuration: default layout and columns, an
