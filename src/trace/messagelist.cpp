@@ -2,8 +2,11 @@
 
 #include "filters/messagefilter.h"
 
+#include <cstdint>
 #include <new>
 #include <utility>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -26,7 +29,7 @@ inline uint32_t tagOf(uint64_t hash) { return uint32_t(hash >> 32); }
 
 void TMessageList::ChunkDeleter::operator()(TMsgListEntry* chunk) const
 {
-    ::operator delete(chunk);
+    munmap(chunk, ChunkBytes);
 }
 
 TMessageList::TMessageList()
@@ -100,8 +103,20 @@ void TMessageList::growIndex()
 void TMessageList::addChunk()
 {
     // Raw storage: pages are touched only as entries are written.
-    std::unique_ptr<TMsgListEntry, ChunkDeleter> chunk(
-        static_cast<TMsgListEntry*>(::operator new(sizeof(TMsgListEntry) * ChunkSize)));
+    // Map twice the size and keep the aligned middle, so that the chunk can
+    // sit in one huge page. Pages are touched only as entries are written.
+    const size_t span = 2 * ChunkBytes;
+    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t aligned = (start + ChunkBytes - 1) & ~uintptr_t(ChunkBytes - 1);
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    if (aligned + ChunkBytes < start + span)
+        munmap(reinterpret_cast<void*>(aligned + ChunkBytes), start + span - aligned - ChunkBytes);
+    madvise(reinterpret_cast<void*>(aligned), ChunkBytes, MADV_HUGEPAGE);
+    std::unique_ptr<TMsgListEntry, ChunkDeleter> chunk(reinterpret_cast<TMsgListEntry*>(aligned));
     m_chunks.push_back(std::move(chunk));
 }
 
@@ -114,7 +129,7 @@ int32_t TMessageList::Add(const TCanMsg& msg, int32_t direction)
         return -1;
 
     // Storage first, so that running out of memory leaves the list as it was.
-    if ((uint32_t(m_count) >> ChunkShift) == m_chunks.size())
+    if (uint32_t(m_count) / ChunkSize == m_chunks.size())
         addChunk();
 
     const uint64_t hash = keyHash(msg.id, msg.ext, direction);

@@ -55,7 +55,7 @@ public:
     {
         if (index < 0 || index >= m_count)
             return nullptr;
-        return &m_chunks[static_cast<uint32_t>(index) >> ChunkShift].get()[static_cast<uint32_t>(index) & ChunkMask];
+        return &m_chunks[static_cast<uint32_t>(index) / ChunkSize].get()[static_cast<uint32_t>(index) % ChunkSize];
     }
 
     // Frees every entry.
@@ -68,9 +68,10 @@ public:
     static constexpr int32_t MaxCount = INT32_MAX;
 
 private:
-    static constexpr uint32_t ChunkShift = 16; // 65536 entries, about 2.3 MB per chunk
-    static constexpr uint32_t ChunkSize = 1u << ChunkShift;
-    static constexpr uint32_t ChunkMask = ChunkSize - 1;
+    // A chunk fills one 2 MiB page, which the kernel may back with a huge
+    // page: one page fault per chunk instead of one per 4 KiB.
+    static constexpr size_t ChunkBytes = size_t(2) << 20;
+    static constexpr uint32_t ChunkSize = uint32_t(ChunkBytes / sizeof(TMsgListEntry)); // entries
 
     // One slot of the key index: open addressing, linear probing, never deleted
     // (only emptied as a whole by Clear).
@@ -81,7 +82,7 @@ private:
 
     TMsgListEntry& entryAt(int32_t index)
     {
-        return m_chunks[static_cast<uint32_t>(index) >> ChunkShift].get()[static_cast<uint32_t>(index) & ChunkMask];
+        return m_chunks[static_cast<uint32_t>(index) / ChunkSize].get()[static_cast<uint32_t>(index) % ChunkSize];
     }
     Slot* findSlot(uint64_t hash, uint32_t id, bool ext, int32_t direction) const;
     void growIndex();
