@@ -85,6 +85,33 @@ std::string generalFloat(double v, int precision) {
     return pascalExponent(buf);
 }
 
+// Fixed notation with halves rounded away from zero, as the Pascal library does.
+std::string fixedHalfAway(double v, int prec) {
+    if (std::isnan(v)) return "NAN";
+    if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.*f", prec + 20, std::fabs(v));
+    std::string s = buf;
+    size_t dot = s.find('.');
+    std::string keep = s.substr(0, prec > 0 ? dot + size_t(prec) + 1 : dot);
+    if (s[dot + size_t(prec) + 1] >= '5') {
+        int i = int(keep.size()) - 1;
+        for (; i >= 0; --i) {
+            if (keep[size_t(i)] == '.') continue;
+            if (keep[size_t(i)] == '9') {
+                keep[size_t(i)] = '0';
+                continue;
+            }
+            ++keep[size_t(i)];
+            break;
+        }
+        if (i < 0) keep.insert(0, "1");
+    }
+    bool zero = keep.find_first_not_of("0.") == std::string::npos;
+    if (v < 0 && !zero) keep.insert(0, "-");
+    return keep;
+}
+
 std::string withThousands(const std::string& fixed) {
     size_t start = fixed[0] == '-' ? 1 : 0;
     size_t dot = fixed.find('.');
@@ -200,20 +227,16 @@ std::string formatString(std::string_view fmt, const ConstArg* args, size_t coun
             if (prec >= 0 && int(s.size()) > prec) s.resize(size_t(prec));
             break;
         case 'f': {
-            char buf[512];
             double v = needFloat();
             if (std::fabs(v) >= 1e300) bad();
-            std::snprintf(buf, sizeof buf, "%.*f", prec < 0 ? 2 : std::min(prec, 18), v);
-            s = buf;
+            s = fixedHalfAway(v, prec < 0 ? 2 : std::min(prec, 18));
             break;
         }
         case 'n':
         case 'm': {
-            char buf[512];
             double v = needFloat();
             if (std::fabs(v) >= 1e300) bad();
-            std::snprintf(buf, sizeof buf, "%.*f", prec < 0 ? 2 : std::min(prec, 18), v);
-            s = withThousands(buf);
+            s = withThousands(fixedHalfAway(v, prec < 0 ? 2 : std::min(prec, 18)));
             if (type == 'm') s = s[0] == '-' ? "-$" + s.substr(1) : "$" + s;
             break;
         }

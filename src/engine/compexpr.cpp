@@ -869,7 +869,19 @@ Val Compiler::Impl::expr(Expr* e, Type* want) {
         constExpr(e, c);
         return constVal(c);
     }
-    case ExprKind::Name: return exprName(e);
+    case ExprKind::Name:
+        if (want && want->isProcType()) {
+            Symbol* r = lookup(e->lower);
+            if (r && r->kind == SymKind::Routine && r->routineLevel == 0) {
+                r->used = true;
+                Val v;
+                v.routine = r;
+                v.type = newType(TypeKind::Method);
+                v.type->sig = *r->sig;
+                return v;
+            }
+        }
+        return exprName(e);
     case ExprKind::Field:
     case ExprKind::Index: {
         Val v = e->kind == ExprKind::Field ? exprField(e) : exprIndex(e);
@@ -2350,8 +2362,7 @@ void Compiler::Impl::assign(Stmt* s) {
         return;
     }
     if (target.loc.readOnly) {
-        error(t->pos, target.loc.sym && target.loc.sym->readOnly && !target.loc.sym->isParam &&
-                              target.loc.sym->storage != Storage::Global
+        error(t->pos, target.loc.sym && target.loc.sym->loopVar
                           ? "Cannot assign to the loop variable '" + target.loc.sym->name + "'"
                           : "Cannot assign to a read-only variable");
         return;

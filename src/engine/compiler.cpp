@@ -1147,11 +1147,14 @@ void Compiler::Impl::forStmt(Stmt* s) {
         store(l, cv, s->pos);
     }
     bool wasReadOnly = l.sym ? l.sym->readOnly : false;
-    if (l.sym) l.sym->readOnly = true;
+    if (l.sym) l.sym->readOnly = l.sym->loopVar = true;
     f->loops.push_back({});
     f->loops.back().tryDepth = f->tries.size();
     stmt(s->thenS);
-    if (l.sym) l.sym->readOnly = wasReadOnly;
+    if (l.sym) {
+        l.sym->readOnly = wasReadOnly;
+        l.sym->loopVar = false;
+    }
     Func::Loop loop = f->loops.back();
     f->loops.pop_back();
     patchHere(loop.continues);

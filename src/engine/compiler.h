@@ -37,6 +37,7 @@ struct Symbol {
     bool isParam = false;
     bool isResult = false;
     bool readOnly = false;  // const parameters, typed constants, for-loop variables
+    bool loopVar = false;   // a for loop runs on it now
     bool used = false;
     bool assigned = false;
     int index = -1;    // routine index, host binding index, builtin id, exception class

@@ -31,14 +31,17 @@ void Parser::fail(const std::string& message) {
     throw SyntaxError{};
 }
 
-void Parser::failExpected(const std::string& what) {
-    std::string found = at(Tok::End) ? "end of file"
-                        : at(Tok::StrLit) ? "string constant"
-                        : at(Tok::IntLit) || at(Tok::RealLit) ? "number"
-                                          : "'" + cur().text + "'";
-    if (cur().text.empty() && !at(Tok::End) && !at(Tok::StrLit)) found = tokName(cur().kind);
-    fail(what + " expected but " + found + " found");
+static std::string foundText(const Token& t) {
+    switch (t.kind) {
+    case Tok::End: return "end of file";
+    case Tok::StrLit: return "string constant";
+    case Tok::IntLit:
+    case Tok::RealLit: return "number";
+    default: return t.text.empty() ? tokName(t.kind) : "'" + t.text + "'";
+    }
 }
+
+void Parser::failExpected(const std::string& what) { fail(what + " expected but " + foundText(cur()) + " found"); }
 
 void Parser::expect(Tok k) {
     if (!accept(k)) failExpected(tokName(k));
@@ -48,9 +51,8 @@ void Parser::expect(Tok k) {
 void Parser::expectClose(Tok k, Tok opener, Pos openPos) {
     if (accept(k)) return;
     if (openPos.row == cur().row) failExpected(tokName(k));
-    std::string found = at(Tok::End) ? "end of file" : "'" + (cur().text.empty() ? tokName(cur().kind) : cur().text) + "'";
     fail(tokName(k) + " expected (to close " + tokName(opener) + " at line " + std::to_string(openPos.row) +
-         ") but " + found + " found");
+         ") but " + foundText(cur()) + " found");
 }
 
 std::string Parser::expectIdent(Pos* where) {
@@ -479,9 +481,10 @@ void Parser::parseStatementList(std::vector<Stmt*>& out, std::initializer_list<T
             if (s) out.push_back(s);
             if (accept(Tok::Semi)) continue;
             if (isEnder()) return;
-            if (isDeclStart(cur().kind) && !at(Tok::KwBegin)) return;  // a missing 'end': let the caller report it
+            if ((isDeclStart(cur().kind) && !at(Tok::KwBegin)) || at(Tok::Dot))
+                return;  // a missing 'end': let the caller report it
             error(Pos{m_toks[m_pos - 1].row, m_toks[m_pos - 1].col + int(m_toks[m_pos - 1].text.size())},
-                  "';' expected but " + (cur().text.empty() ? tokName(cur().kind) : "'" + cur().text + "'") + " found");
+                  "';' expected but " + foundText(cur()) + " found");
             // go on as if the ';' had been there
         } catch (SyntaxError&) {
             syncStatement();

@@ -1,0 +1,3 @@
+var x: Integer;
+// the last line is a comment begin end.
+// expect error: [Error] (4:1): 'begin' expected but end of file found
