@@ -64,7 +64,7 @@ void TMessageList::Swap(TMessageList& other) noexcept
 TMessageList::Slot* TMessageList::findSlot(uint64_t hash, uint32_t id, bool ext, int32_t direction) const
 {
     const uint32_t tag = tagOf(hash);
-    uint32_t pos = uint32_t(hash) & m_slotMask;
+    size_t pos = size_t(hash) & m_slotMask;
     for (;;) {
         Slot* slot = &m_slots[pos];
         if (slot->index < 0)
@@ -80,20 +80,20 @@ TMessageList::Slot* TMessageList::findSlot(uint64_t hash, uint32_t id, bool ext,
 
 void TMessageList::growIndex()
 {
-    const uint32_t oldCapacity = m_slotMask + 1;
-    const uint32_t capacity = oldCapacity * 2;
+    const size_t oldCapacity = m_slotMask + 1;
+    const size_t capacity = oldCapacity * 2;
     std::unique_ptr<Slot[]> fresh(new Slot[capacity]);
     std::unique_ptr<Slot[]> old = std::move(m_slots);
     m_slots = std::move(fresh);
-    for (uint32_t i = 0; i < capacity; ++i)
+    for (size_t i = 0; i < capacity; ++i)
         m_slots[i] = Slot{0, -1};
     m_slotMask = capacity - 1;
-    for (uint32_t i = 0; i < oldCapacity; ++i) {
+    for (size_t i = 0; i < oldCapacity; ++i) {
         if (old[i].index < 0)
             continue;
         const TMsgListEntry* e = Get(old[i].index);
         const uint64_t hash = keyHash(e->msg.id, e->msg.ext, e->direction);
-        uint32_t pos = uint32_t(hash) & m_slotMask;
+        size_t pos = size_t(hash) & m_slotMask;
         while (m_slots[pos].index >= 0)
             pos = (pos + 1) & m_slotMask;
         m_slots[pos] = old[i];

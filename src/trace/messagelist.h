@@ -96,8 +96,8 @@ private:
     std::vector<std::unique_ptr<TMsgListEntry, ChunkDeleter>> m_chunks;
     int32_t m_count = 0;               // entries stored
     std::unique_ptr<Slot[]> m_slots;   // key index, capacity a power of two
-    uint32_t m_slotMask = 0;           // capacity - 1
-    uint32_t m_keyCount = 0;           // occupied slots
+    size_t m_slotMask = 0;             // capacity - 1
+    size_t m_keyCount = 0;             // occupied slots
 };
 
 // One element of TUniqueMessageIdList.
