@@ -1,0 +1,205 @@
+// The host interface: registration, calls into the script, method references,
+// re-entrant calls and errors crossing the boundary.
+#include "engine/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+using engine::HostCall;
+using engine::Script;
+
+struct Host {
+    Script script;
+    std::vector<std::string> out;
+    std::vector<engine::MethodRef> timers;
+
+    Host() {
+        script.addType("TScriptMsg", "record id: LongWord; dlc: Byte; data: array [0..7] of Byte; ext: Boolean; end;");
+        script.addType("TScriptTimerCallback", "Procedure of object");
+        script.addFunction("procedure Write(const s: string);", [this](HostCall& c) { out.emplace_back(c.string(0)); });
+        script.addFunction("function CreateTimer(callback: TScriptTimerCallback): Integer;", [this](HostCall& c) {
+            timers.push_back(c.method(0));
+            c.returnInteger(int64_t(timers.size()) - 1);
+        });
+    }
+    void compile(const std::string& text) {
+        bool ok = script.compile(text + "begin end.");
+        std::string all;
+        for (auto& m : script.messages()) all += m.toString() + "\n";
+        ASSERT_TRUE(ok) << all;
+    }
+};
+
+std::array<uint8_t, 14> packedMsg(uint32_t id, uint8_t dlc, std::array<uint8_t, 8> data, bool ext) {
+    std::array<uint8_t, 14> b{};
+    std::memcpy(b.data(), &id, 4);  // little endian, as the engine packs
+    b[4] = dlc;
+    std::memcpy(b.data() + 5, data.data(), 8);
+    b[13] = ext ? 1 : 0;
+    return b;
+}
+
+TEST(EngineHost, RecordCallSeesEveryFieldAndGlobalsPersist) {
+    Host h;
+    h.compile(R"(
+var count: Integer;
+function BoolToText(b: Boolean): string; begin if b then Result := 'ext' else Result := 'std'; end;
+procedure OnMessage(msg: TScriptMsg);
+begin
+  Inc(count);
+  Write(IntToStr(count) + ': ' + IntToHex(msg.id, 8) + ' ' + IntToStr(msg.dlc) + ' ' +
+        IntToStr(msg.data[0]) + ' ' + IntToStr(msg.data[7]) + ' ' + BoolToText(msg.ext));
+  msg.id := 0;
+end;
+)");
+    int onMessage = h.script.findProc("onmessage");
+    ASSERT_GE(onMessage, 0);
+    auto m = packedMsg(0x1ABCDEF0, 8, {1, 2, 3, 4, 5, 6, 7, 255}, true);
+    h.script.callRecord(onMessage, m.data(), m.size());
+    auto m2 = packedMsg(0x7FF, 0, {}, false);
+    h.script.callRecord(onMessage, m2.data(), m2.size());
+    EXPECT_EQ(h.out, (std::vector<std::string>{"1: 1ABCDEF0 8 1 255 ext", "2: 000007FF 0 0 0 std"}));
+    EXPECT_THROW(h.script.callRecord(onMessage, m.data(), 13), engine::ScriptRuntimeError);
+}
+
+TEST(EngineHost, FindsProceduresRegardlessOfCase) {
+    Host h;
+    h.compile("procedure OnStart; begin Write('start'); end;\n"
+              "procedure OnKey(key: Char); begin Write('key ' + key); end;\n"
+              "procedure Outer; procedure Hidden; begin end; begin Hidden; end;\n");
+    EXPECT_GE(h.script.findProc("ONSTART"), 0);
+    EXPECT_EQ(h.script.findProc("OnStart"), h.script.findProc("onstart"));
+    EXPECT_EQ(h.script.findProc("OnStop"), -1);
+    EXPECT_EQ(h.script.findProc("Hidden"), -1);  // nested routines are not entry points
+    h.script.call(h.script.findProc("onStart"));
+    h.script.callChar(h.script.findProc("OnKey"), 'q');
+    EXPECT_EQ(h.out, (std::vector<std::string>{"start", "key q"}));
+}
+
+TEST(EngineHost, MethodReferenceOutlivesTheCallThatPassedIt) {
+    Host h;
+    h.compile("var n: Integer;\n"
+              "procedure Tick; begin Inc(n); Write('tick ' + IntToStr(n)); end;\n"
+              "procedure OnStart; begin CreateTimer(@Tick); end;\n");
+    h.script.call(h.script.findProc("OnStart"));
+    ASSERT_EQ(h.timers.size(), 1u);
+    ASSERT_TRUE(h.timers[0].assigned());
+    h.timers[0].call();
+    h.timers[0].call();
+    EXPECT_EQ(h.out, (std::vector<std::string>{"tick 1", "tick 2"}));
+}
+
+TEST(EngineHost, UncaughtRuntimeErrorLeavesTheScriptUsable) {
+    Host h;
+    h.compile("var d: Integer;\n"
+              "procedure Bad; begin Write('before'); d := 10 div d; end;\n"
+              "procedure Good; begin Write('good'); end;\n");
+    try {
+        h.script.call(h.script.findProc("Bad"));
+        FAIL() << "no exception";
+    } catch (const engine::ScriptRuntimeError& e) {
+        EXPECT_STREQ(e.what(), "Division by zero");
+        EXPECT_EQ(e.row(), 2);
+    }
+    h.script.call(h.script.findProc("Good"));
+    EXPECT_EQ(h.out, (std::vector<std::string>{"before", "good"}));
+}
+
+TEST(EngineHost, ReentrantCallFromAHostFunction) {
+    // a loopback: sending from OnMessage delivers to OnMessage before Send returns
+    Script s;
+    std::vector<std::string> out;
+    int onMessage = -1;
+    s.addType("TScriptMsg", "record id: LongWord; dlc: Byte; data: array [0..7] of Byte; ext: Boolean; end;");
+    s.addFunction("procedure Write(const s: string);", [&](HostCall& c) { out.emplace_back(c.string(0)); });
+    s.addFunction("procedure SendMessage(msg: TScriptMsg);", [&](HostCall& c) {
+        s.callRecord(onMessage, c.record(0), c.recordSize(0));
+    });
+    ASSERT_TRUE(s.compile("var depth: Integer;\n"
+                          "procedure OnMessage(msg: TScriptMsg);\n"
+                          "var local: string;\n"
+                          "begin\n"
+                          "  local := 'id ' + IntToStr(msg.id);\n"
+                          "  Inc(depth);\n"
+                          "  if msg.id < 3 then begin msg.id := msg.id + 1; SendMessage(msg); end;\n"
+                          "  Write(local + ' depth ' + IntToStr(depth));\n"
+                          "end;\n"
+                          "begin end."));
+    onMessage = s.findProc("OnMessage");
+    auto m = packedMsg(1, 0, {}, false);
+    s.callRecord(onMessage, m.data(), m.size());
+    EXPECT_EQ(out, (std::vector<std::string>{"id 3 depth 3", "id 2 depth 3", "id 1 depth 3"}));
+}
+
+TEST(EngineHost, VerifyHookSeesEveryRoutineAndItsError) {
+    Script s;
+    s.addType("TScriptMsg", "record id: LongWord; dlc: Byte; data: array [0..7] of Byte; ext: Boolean; end;");
+    std::vector<engine::RoutineInfo> seen;
+    s.setVerifyHook([&](const engine::RoutineInfo& r) -> std::string {
+        seen.push_back(r);
+        return r.name == "OnMessage" && r.params[0].mode != engine::ParamMode::Value
+                   ? "Header for 'OnMessage' does not match."
+                   : "";
+    });
+    EXPECT_FALSE(s.compile("function F(var a: Integer; const s: string; out c: Char): Boolean; begin Result := True; end;\n"
+                           "procedure OnMessage(var msg: TScriptMsg); begin end;\n"
+                           "begin end."));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].name, "F");
+    EXPECT_TRUE(seen[0].hasResult);
+    EXPECT_EQ(seen[0].resultType, engine::TypeKind::Boolean);
+    ASSERT_EQ(seen[0].params.size(), 3u);
+    EXPECT_EQ(seen[0].params[0].mode, engine::ParamMode::Var);
+    EXPECT_EQ(seen[0].params[0].type, engine::TypeKind::Integer);
+    EXPECT_EQ(seen[0].params[1].mode, engine::ParamMode::Const);
+    EXPECT_EQ(seen[0].params[1].type, engine::TypeKind::String);
+    EXPECT_EQ(seen[0].params[2].mode, engine::ParamMode::Out);
+    EXPECT_EQ(seen[0].params[2].type, engine::TypeKind::Char);
+    EXPECT_EQ(seen[1].params[0].type, engine::TypeKind::Record);
+    ASSERT_EQ(s.messages().size(), 1u);
+    EXPECT_EQ(s.messages()[0].toString(), "[Error] (2:11): Header for 'OnMessage' does not match.");
+}
+
+TEST(EngineHost, RecompilingStartsGlobalsAfresh) {
+    Host h;
+    h.compile("var n: Integer = 5;\nprocedure P; begin Inc(n); Write(IntToStr(n)); end;\n");
+    h.script.call(h.script.findProc("P"));
+    h.script.call(h.script.findProc("P"));
+    h.compile("var n: Integer = 5;\nprocedure P; begin Inc(n); Write(IntToStr(n)); end;\n");
+    h.script.call(h.script.findProc("P"));
+    EXPECT_EQ(h.out, (std::vector<std::string>{"6", "7", "6"}));
+}
+
+TEST(EngineHost, FaultyRegistrationTextIsACompileError) {
+    Script s;
+    s.addFunction("procedure Broken(x: );", [](HostCall&) {});
+    EXPECT_FALSE(s.compile("begin end."));
+    ASSERT_FALSE(s.messages().empty());
+    EXPECT_EQ(s.messages()[0].kind, engine::MessageKind::Error);
+}
+
+TEST(EngineHost, HostArgumentsOfEveryKind) {
+    Script s;
+    std::string got;
+    s.addFunction("function Probe(i: Integer; c: Char; b: Boolean; d: Double; const t: string; var v: Integer; var w: string): Int64;",
+                  [&](HostCall& c) {
+                      got = std::to_string(c.integer(0)) + " " + c.character(1) + " " + (c.boolean(2) ? "T" : "F") + " " +
+                            std::to_string(c.real(3)) + " " + std::string(c.string(4));
+                      c.setInteger(5, c.integer(5) * 2);
+                      c.setString(6, "changed");
+                      c.returnInteger(int64_t(1) << 40);
+                  });
+    std::vector<std::string> out;
+    s.writeLine = [&](std::string_view v) { out.emplace_back(v); };
+    ASSERT_TRUE(s.compile("var v: Integer; w: string; r: Int64;\n"
+                          "begin v := 21; w := 'old'; r := Probe(-3, 'z', True, 0.5, 'text', v, w);\n"
+                          "WriteLn(IntToStr(v) + ' ' + w + ' ' + IntToStr(r)); end."));
+    EXPECT_EQ(got, "-3 z T 0.500000 text");
+    EXPECT_EQ(out, (std::vector<std::string>{"42 changed 1099511627776"}));
+}
+
+}  // namespace
