@@ -11,6 +11,8 @@ public:
     virtual ~TOutputLinesObserver() = default;
     virtual void outputLineAdded(const QString &line) = 0;
     virtual void outputLinesCleared() = 0;
+    // Lines first .. first + count - 1 were removed (the output window's Cut).
+    virtual void outputLinesRemoved(int first, int count) {}
 };
 
 class TOutputLines {
@@ -27,6 +29,19 @@ public:
         m_lines.clear();
         if (m_observer)
             m_observer->outputLinesCleared();
+    }
+
+    // Removes count lines from first on; out-of-range parts are ignored.
+    void Remove(int first, int count)
+    {
+        if (first < 0)
+            count += first, first = 0;
+        count = qMin(count, Count() - first);
+        if (count <= 0)
+            return;
+        m_lines.remove(first, count);
+        if (m_observer)
+            m_observer->outputLinesRemoved(first, count);
     }
 
     int Count() const { return int(m_lines.size()); }

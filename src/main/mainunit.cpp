@@ -1,0 +1,1027 @@
+#include "main/mainunit.h"
+
+#include "config/configfile.h"
+#include "config/configstore.h"
+#include "config/configunit.h"
+#include "filters/messagefilter.h"
+#include "generator/generator.h"
+#include "generator/generatorunit.h"
+#include "main/aboutunit.h"
+#include "main/applicationunit.h"
+#include "main/busloadestimator.h"
+#include "main/imagelistunit.h"
+#include "main/measurement.h"
+#include "main/outputunit.h"
+#include "main/runningindicator.h"
+#include "main/statusbarunit.h"
+#include "main/version.h"
+#include "scripting/scripthandler.h"
+#include "trace/messagelist.h"
+#include "trace/traceunit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusTipEvent>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString ProgramName = QStringLiteral("Trelvano");
+const QString ConfigFilter = QStringLiteral("Trelvano Configuration (*.trx)");
+const QString SaveChangedQuestion = QStringLiteral("Save changed configuration?");
+const QString ExitQuestion = QStringLiteral("Program will exit. Save configuration?");
+constexpr int SplitterWidth = 5; // pixels
+
+QWidget *makePanel(const char *name, QWidget *parent)
+{
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return panel;
+}
+
+QSplitter *makeSplitter(const char *name, Qt::Orientation orientation, QWidget *parent)
+{
+    auto *splitter = new QSplitter(orientation, parent);
+    splitter->setObjectName(QString::fromLatin1(name));
+    splitter->setHandleWidth(SplitterWidth);
+    splitter->setChildrenCollapsible(false);
+    return splitter;
+}
+
+// Docks a form into its panel: a child without border that fills it.
+void dock(QWidget *form, QWidget *panel)
+{
+    form->setParent(panel);
+    panel->layout()->addWidget(form);
+    form->show();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- creation
+
+TMainForm::TMainForm(const UserSettingsFile &userSettings, QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(ProgramName);
+    setProperty("helpKeyword", QStringLiteral("HTML/UserManual.html"));
+    setAcceptDrops(true);
+    setContextMenuPolicy(Qt::NoContextMenu); // the tool bar is switched by its View action only
+    resize(900, 600);
+
+    // 1. Numbers use "." as the decimal separator, whatever the regional settings.
+    SetProcessDecimalSeparator();
+
+    // 4, 5, 7: the long-lived objects.
+    m_runningIndicator = std::make_unique<TRunningIndicator>();
+    m_busloadEstimator = std::make_unique<TBusloadEstimator>();
+    m_scriptHandler = std::make_unique<TScriptHandler>();
+    m_filterManager = std::make_unique<TMessageFilterManager>();
+    m_messageList = std::make_unique<TMessageList>();
+    m_messageList->SetFilterManager(m_filterManager.get());
+    m_generator = std::make_unique<TGenerator>();
+    m_config = std::make_unique<ConfigFile>(m_generator->List(), *m_filterManager, userSettings);
+
+    createActions();
+    createMenus();
+    createToolBar();
+    statusBar = new TStatusBar(this);
+    setStatusBar(statusBar);
+    createPanels();
+
+    // The docked windows, in the order of creation: output, explorer, trace, generator.
+    OutputForm = new TOutputForm(pnlOutputWindow);
+    ConfigForm = new TConfigForm(m_config->ConfigExplorer, *m_filterManager, pnlConfigExplorer);
+    traceForm = new TtraceForm(pnlTraceWindow);
+    generatorForm = new TgeneratorForm(*m_generator, pnlGeneratorWindow);
+    dock(OutputForm, pnlOutputWindow);
+    dock(ConfigForm, pnlConfigExplorer);
+    dock(traceForm, pnlTraceWindow);
+    dock(generatorForm, pnlGeneratorWindow);
+    connect(OutputForm, &TOutputForm::closeRequested, this, [this] { SetOutputVisible(false); });
+    connect(ConfigForm, &TConfigForm::closeRequested, this, [this] { SetConfigExplorerVisible(false); });
+    connect(generatorForm, &TgeneratorForm::closeRequested, this, [this] { SetGeneratorVisible(false); });
+    connect(ConfigForm, &TConfigForm::configModified, this, [this] { SetConfigModified(true); });
+    connect(traceForm, &TtraceForm::configModified, this, [this] { SetConfigModified(true); });
+    connect(generatorForm, &TgeneratorForm::configModified, this, [this] { SetConfigModified(true); });
+
+    m_measurement = std::make_unique<TMeasurement>(
+        *this, TMeasurementParts{OutputForm->OutputLines(), *m_messageList, *m_filterManager,
+                                 *m_busloadEstimator, *m_runningIndicator, *m_scriptHandler,
+                                 *m_generator, m_config->ConfigExplorer});
+
+    // 3. Stopped; the actions in their initial state.
+    setMeasurementActions(false);
+    // 6. Every docked window shown.
+    SetOutputVisible(true);
+    SetGeneratorVisible(true);
+    SetConfigExplorerVisible(true);
+    // 8. Untitled.
+    UpdateCaption();
+    // 9. Zeros in the status bar.
+    m_measurement->ResetStatusBar();
+    statusBar->fitToWindowWidth(width());
+    // 11.
+    SetConfigModified(false);
+
+    // Key presses reach FormKeyPress before the controls.
+    qApp->installEventFilter(this);
+}
+
+TMainForm::~TMainForm()
+{
+    qApp->removeEventFilter(this);
+    // The measurement first (it may still hold a driver), then the windows that
+    // refer to the long-lived objects, then those objects.
+    m_measurement.reset();
+    delete generatorForm;
+    delete traceForm;
+    delete ConfigForm;
+    delete OutputForm;
+}
+
+QAction *TMainForm::makeAction(const char *name, const QString &category, const QString &caption,
+                               const QKeySequence &shortcut, const QString &hint, int image)
+{
+    auto *action = new QAction(imageListIcon(image), caption, this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setProperty("category", category);
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+    action->setStatusTip(hint);
+    action->setToolTip(hint);
+    addAction(action); // shortcuts work while the tool bar is hidden as well
+    actionList.append(action);
+    return action;
+}
+
+void TMainForm::createActions()
+{
+    const QString configuration = QStringLiteral("Configuration");
+    const QString program = QStringLiteral("Program");
+    const QString measurement = QStringLiteral("Measurement");
+    const QString trace = QStringLiteral("Trace");
+    const QString view = QStringLiteral("View");
+    const QString help = QStringLiteral("Help");
+    using IX = QKeySequence;
+
+    actConfigNew = makeAction("actConfigNew", configuration, QStringLiteral("&New Configuration"),
+                              IX(Qt::CTRL | Qt::Key_N), QStringLiteral("Create a new project configuration"),
+                              ImageIndex::ConfigNew);
+    actConfigOpen = makeAction("actConfigOpen", configuration, QStringLiteral("&Open Configuration..."),
+                               IX(Qt::CTRL | Qt::Key_O), QStringLiteral("Open an existing project configuration"),
+                               ImageIndex::ConfigOpen);
+    actConfigSave = makeAction("actConfigSave", configuration, QStringLiteral("&Save Configuration"),
+                               IX(Qt::CTRL | Qt::Key_S), QStringLiteral("Save the current project configuration"),
+                               ImageIndex::ConfigSave);
+    actConfigSaveAs = makeAction("actConfigSaveAs", configuration, QStringLiteral("Save Configuration &As..."),
+                                 IX(Qt::CTRL | Qt::ALT | Qt::Key_S),
+                                 QStringLiteral("Save the current project configuration to a specfic file"),
+                                 ImageIndex::ConfigSaveAs);
+    actProgramExit = makeAction("actProgramExit", program, QStringLiteral("E&xit Program"),
+                                IX(Qt::ALT | Qt::Key_F4), QStringLiteral("Exit the program"),
+                                ImageIndex::ProgramExit);
+    actMeasureStart = makeAction("actMeasureStart", measurement, QStringLiteral("Sta&rt Measurement"),
+                                 IX(Qt::Key_F9), QStringLiteral("Start a new measurement"),
+                                 ImageIndex::MeasureStart);
+    actMeasureStop = makeAction("actMeasureStop", measurement, QStringLiteral("Sto&p Measurement"),
+                                IX(Qt::Key_Escape), QStringLiteral("Stop the current measurement"),
+                                ImageIndex::MeasureStop);
+    actTraceScroll = makeAction("actTraceScroll", trace, QStringLiteral("Scro&lling"), IX(Qt::Key_F10),
+                                QStringLiteral("Toggle scrolling mode on/off"), ImageIndex::TraceScroll);
+    actTracePause = makeAction("actTracePause", trace, QStringLiteral("Paus&e"), IX(Qt::Key_F8),
+                               QStringLiteral("Pause/resume message tracing"), ImageIndex::TracePause);
+    actTraceClear = makeAction("actTraceClear", trace, QStringLiteral("&Clear"), IX(),
+                               QStringLiteral("Clear all messages from the trace window"), ImageIndex::ClearRemove);
+    actTraceCopy = makeAction("actTraceCopy", trace, QStringLiteral("C&opy"), IX(Qt::CTRL | Qt::Key_C),
+                              QStringLiteral("Copy the currently selected message in the trace window to the clipboard"),
+                              ImageIndex::Copy);
+    actTraceFind = makeAction("actTraceFind", trace, QStringLiteral("&Find..."), IX(Qt::CTRL | Qt::Key_F),
+                              QStringLiteral("Search for a CAN message in the trace window"), ImageIndex::Find);
+    actTraceFindNext = makeAction("actTraceFindNext", trace, QStringLiteral("Find &Next"), IX(Qt::Key_F3),
+                                  QStringLiteral("Search again for the CAN message in the trace window"),
+                                  ImageIndex::FindNext);
+    actTraceLoadLog = makeAction("actTraceLoadLog", trace, QStringLiteral("Load Lo&g File..."), IX(),
+                                 QStringLiteral("Load messages from a log file into the trace window"),
+                                 ImageIndex::LoadLog);
+    actTraceSaveLog = makeAction("actTraceSaveLog", trace, QStringLiteral("&Save Log File..."), IX(),
+                                 QStringLiteral("Save all trace messages to a log file"), ImageIndex::SaveLog);
+    actViewToolbar = makeAction("actViewToolbar", view, QStringLiteral("&Toolbar"), IX(),
+                                QStringLiteral("Toggle the toolbar on/off"), ImageIndex::ViewToolbar);
+    actViewConfig = makeAction("actViewConfig", view, QStringLiteral("Con&figuration Explorer"), IX(),
+                               QStringLiteral("Toggle the configuration explorer on/off"),
+                               ImageIndex::ViewConfigExplorer);
+    actViewGenerator = makeAction("actViewGenerator", view, QStringLiteral("Message &Generator"), IX(),
+                                  QStringLiteral("Toggle the message generator window on/off"),
+                                  ImageIndex::ViewGenerator);
+    actViewOutput = makeAction("actViewOutput", view, QStringLiteral("O&utput Window"), IX(),
+                               QStringLiteral("Toggle the output window on/off"), ImageIndex::ViewOutput);
+    actHelpContents = makeAction("actHelpContents", help, QStringLiteral("&Contents..."), IX(),
+                                 QStringLiteral("Open the program's user manual"), ImageIndex::HelpContents);
+    actHelpAbout = makeAction("actHelpAbout", help, QStringLiteral("A&bout..."), IX(),
+                              QStringLiteral("Display program's about information"), ImageIndex::HelpAbout);
+
+    // Auto check: executing toggles the check mark first.
+    for (QAction *action : {actTraceScroll, actTracePause, actViewToolbar, actViewConfig, actViewGenerator,
+                            actViewOutput})
+        action->setCheckable(true);
+    actViewToolbar->setChecked(true);
+    actViewConfig->setChecked(true);
+    actViewGenerator->setChecked(true);
+    actViewOutput->setChecked(true);
+    actMeasureStop->setEnabled(false);
+    actTraceClear->setEnabled(false);
+    actTraceFind->setEnabled(false);
+    actTraceFindNext->setEnabled(false);
+    actTraceSaveLog->setEnabled(false);
+
+    // Each handler runs guarded: what it throws goes to the general error report.
+    auto bind = [this](QAction *action, void (TMainForm::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
+    };
+    bind(actConfigNew, &TMainForm::actConfigNewExecute);
+    bind(actConfigOpen, &TMainForm::actConfigOpenExecute);
+    bind(actConfigSave, &TMainForm::actConfigSaveExecute);
+    bind(actConfigSaveAs, &TMainForm::actConfigSaveAsExecute);
+    connect(actProgramExit, &QAction::triggered, this, &QWidget::close);
+    bind(actMeasureStart, &TMainForm::actMeasureStartExecute);
+    bind(actMeasureStop, &TMainForm::actMeasureStopExecute);
+    bind(actTraceScroll, &TMainForm::actTraceScrollExecute);
+    bind(actTracePause, &TMainForm::actTracePauseExecute);
+    bind(actTraceClear, &TMainForm::actTraceClearExecute);
+    bind(actTraceCopy, &TMainForm::actTraceCopyExecute);
+    bind(actViewToolbar, &TMainForm::actViewToolbarExecute);
+    connect(actViewConfig, &QAction::triggered, this, [this](bool checked) { SetConfigExplorerVisible(checked); });
+    connect(actViewGenerator, &QAction::triggered, this, [this](bool checked) { SetGeneratorVisible(checked); });
+    connect(actViewOutput, &QAction::triggered, this, [this](bool checked) { SetOutputVisible(checked); });
+    bind(actHelpContents, &TMainForm::actHelpContentsExecute);
+    bind(actHelpAbout, &TMainForm::actHelpAboutExecute);
+}
+
+void TMainForm::createMenus()
+{
+    mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuFile->addActions({actConfigNew, actConfigOpen, actConfigSave, actConfigSaveAs});
+    mnuFile->addSeparator();
+    mnuFile->addAction(actProgramExit);
+
+    mnuMeasurement = menuBar()->addMenu(QStringLiteral("&Measurement"));
+    mnuMeasurement->setObjectName(QStringLiteral("mnuMeasurement"));
+    mnuMeasurement->addActions({actMeasureStart, actMeasureStop});
+
+    mnuTrace = menuBar()->addMenu(QStringLiteral("&Trace"));
+    mnuTrace->setObjectName(QStringLiteral("mnuTrace"));
+    mnuTrace->addActions({actTraceScroll, actTracePause, actTraceClear});
+    mnuTrace->addSeparator();
+    mnuTrace->addAction(actTraceCopy);
+    mnuTrace->addSeparator();
+    mnuTrace->addActions({actTraceFind, actTraceFindNext});
+    mnuTrace->addSeparator();
+    mnuTrace->addActions({actTraceLoadLog, actTraceSaveLog});
+    // The Copy item offers itself only while a trace row has the focus; the
+    // shortcut works again once the menu is closed.
+    connect(mnuTrace, &QMenu::aboutToShow, this, [this] { actTraceCopy->setEnabled(traceForm->HasFocusedMsg()); });
+    connect(mnuTrace, &QMenu::aboutToHide, this, [this] { actTraceCopy->setEnabled(true); });
+
+    mnuView = menuBar()->addMenu(QStringLiteral("&View"));
+    mnuView->setObjectName(QStringLiteral("mnuView"));
+    mnuView->addAction(actViewToolbar);
+    mnuView->addSeparator();
+    mnuView->addActions({actViewConfig, actViewGenerator, actViewOutput});
+
+    mnuHelp = menuBar()->addMenu(QStringLiteral("&?"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    mnuHelp->addAction(actHelpContents);
+    mnuHelp->addSeparator();
+    mnuHelp->addAction(actHelpAbout);
+
+    for (QMenu *menu : {mnuFile, mnuMeasurement, mnuTrace, mnuView, mnuHelp})
+        menu->setToolTipsVisible(false);
+}
+
+void TMainForm::createToolBar()
+{
+    toolBar = new QToolBar(QStringLiteral("Toolbar"), this);
+    toolBar->setObjectName(QStringLiteral("toolBar"));
+    toolBar->setMovable(false);
+    toolBar->setFloatable(false);
+    toolBar->setIconSize(QSize(16, 16));
+    toolBar->setFixedHeight(26 + 4);
+    toolBar->setStyleSheet(QStringLiteral("QToolBar { spacing: 1px; padding: 1px 3px; }"
+                                          "QToolButton { min-width: 22px; min-height: 22px; }"));
+    addToolBar(Qt::TopToolBarArea, toolBar);
+
+    const QList<QList<QAction *>> groups = {
+        {actConfigNew, actConfigOpen, actConfigSave},
+        {actMeasureStart, actMeasureStop},
+        {actViewConfig, actViewGenerator, actViewOutput},
+        {actTraceFind, actTraceFindNext},
+        {actTraceScroll, actTracePause, actTraceClear},
+        {actTraceLoadLog, actTraceSaveLog},
+        {actHelpContents},
+    };
+    for (int group = 0; group < groups.size(); ++group) {
+        if (group > 0)
+            toolBar->addSeparator();
+        for (QAction *action : groups[group])
+            toolBar->addAction(action);
+    }
+    // Contents, Find and Find Next show no tool tip on their buttons.
+    for (QAction *action : {actHelpContents, actTraceFind, actTraceFindNext}) {
+        if (QWidget *button = toolBar->widgetForAction(action)) {
+            button->installEventFilter(this);
+            m_noToolTipButtons.append(button);
+        }
+    }
+}
+
+void TMainForm::createPanels()
+{
+    pnlMainFormBackground = new QWidget(this);
+    pnlMainFormBackground->setObjectName(QStringLiteral("pnlMainFormBackground"));
+    auto *background = new QVBoxLayout(pnlMainFormBackground);
+    background->setContentsMargins(0, 0, 0, 0);
+
+    // Outermost: the output window below the rest.
+    spltOutputMain = makeSplitter("spltOutputMain", Qt::Vertical, pnlMainFormBackground);
+    pnlTopPlaceholder = makePanel("pnlTopPlaceholder", spltOutputMain);
+    pnlOutputWindow = makePanel("pnlOutputWindow", spltOutputMain);
+    spltOutputMain->addWidget(pnlTopPlaceholder);
+    spltOutputMain->addWidget(pnlOutputWindow);
+    spltOutputMain->setStretchFactor(0, 1);
+    spltOutputMain->setStretchFactor(1, 0);
+    background->addWidget(spltOutputMain);
+
+    // Above it: the explorer on the left, the rest on the right.
+    spltConfigExplMain = makeSplitter("spltConfigExplMain", Qt::Horizontal, pnlTopPlaceholder);
+    pnlConfigExplorer = makePanel("pnlConfigExplorer", spltConfigExplMain);
+    pnlMainBackground = makePanel("pnlMainBackground", spltConfigExplMain);
+    spltConfigExplMain->addWidget(pnlConfigExplorer);
+    spltConfigExplMain->addWidget(pnlMainBackground);
+    spltConfigExplMain->setStretchFactor(0, 0);
+    spltConfigExplMain->setStretchFactor(1, 1);
+    pnlTopPlaceholder->layout()->addWidget(spltConfigExplMain);
+
+    // On the right: the generator on top of the trace.
+    spltGeneratorTrace = makeSplitter("spltGeneratorTrace", Qt::Vertical, pnlMainBackground);
+    pnlGeneratorWindow = makePanel("pnlGeneratorWindow", spltGeneratorTrace);
+    pnlTraceWindow = makePanel("pnlTraceWindow", spltGeneratorTrace);
+    spltGeneratorTrace->addWidget(pnlGeneratorWindow);
+    spltGeneratorTrace->addWidget(pnlTraceWindow);
+    spltGeneratorTrace->setStretchFactor(0, 0);
+    spltGeneratorTrace->setStretchFactor(1, 1);
+    pnlMainBackground->layout()->addWidget(spltGeneratorTrace);
+
+    setCentralWidget(pnlMainFormBackground);
+
+    for (QSplitter *splitter : {spltOutputMain, spltConfigExplMain, spltGeneratorTrace}) {
+        // The docked panels keep their extent when the window is resized; the trace takes the rest.
+        splitter->installEventFilter(this);
+        connect(splitter, &QSplitter::splitterMoved, this, [this] {
+            rememberPanelExtents();
+            SetConfigModified(true);
+        });
+    }
+}
+
+// ---------------------------------------------------------------- shared state
+
+bool TMainForm::MeasurementRunning() const
+{
+    return m_measurement && m_measurement->MeasurementRunning();
+}
+
+bool TMainForm::ConfigModified() const
+{
+    return m_config->ConfigModified;
+}
+
+void TMainForm::SetConfigModified(bool value)
+{
+    m_config->ConfigModified = value;
+}
+
+QString TMainForm::ConfigFileName() const
+{
+    return m_config->ConfigFileName;
+}
+
+int TMainForm::GetBusload() const
+{
+    return m_busloadEstimator ? int(m_busloadEstimator->Load) : 0;
+}
+
+void TMainForm::UpdateCaption()
+{
+    setWindowTitle(ProgramName + QStringLiteral(" - ") + ConfigFileName());
+}
+
+// ---------------------------------------------------------------- docked windows
+
+void TMainForm::SetOutputVisible(bool visible)
+{
+    if (visible) {
+        m_outputVisible = true;
+        actViewOutput->setChecked(true);
+        pnlOutputWindow->setVisible(true);
+    } else {
+        actViewOutput->setChecked(false);
+        pnlOutputWindow->setVisible(false);
+        m_outputVisible = false;
+    }
+    layoutSplitters();
+    SetConfigModified(true);
+}
+
+void TMainForm::SetGeneratorVisible(bool visible)
+{
+    if (visible) {
+        m_generatorVisible = true;
+        actViewGenerator->setChecked(true);
+        pnlGeneratorWindow->setVisible(true);
+    } else {
+        actViewGenerator->setChecked(false);
+        pnlGeneratorWindow->setVisible(false);
+        m_generatorVisible = false;
+    }
+    layoutSplitters();
+    SetConfigModified(true);
+}
+
+void TMainForm::SetConfigExplorerVisible(bool visible)
+{
+    if (visible) {
+        m_configExplorerVisible = true;
+        actViewConfig->setChecked(true);
+        pnlConfigExplorer->setVisible(true);
+    } else {
+        actViewConfig->setChecked(false);
+        pnlConfigExplorer->setVisible(false);
+        m_configExplorerVisible = false;
+    }
+    layoutSplitters();
+    SetConfigModified(true);
+}
+
+// Each splitter gives its docked panel the remembered extent and the other side the rest.
+void TMainForm::layoutSplitters()
+{
+    auto place = [](QSplitter *splitter, int fixedIndex, int extent, bool fixedVisible) {
+        const int total = splitter->orientation() == Qt::Vertical ? splitter->height() : splitter->width();
+        QList<int> sizes{0, 0};
+        if (fixedVisible) {
+            const int fixed = qMin(extent, qMax(0, total - SplitterWidth));
+            sizes[fixedIndex] = fixed;
+            sizes[1 - fixedIndex] = qMax(0, total - SplitterWidth - fixed);
+        } else {
+            sizes[fixedIndex] = extent;
+            sizes[1 - fixedIndex] = total;
+        }
+        const QSignalBlocker blocker(splitter);
+        splitter->setSizes(sizes);
+    };
+    place(spltOutputMain, 1, m_outputHeight, m_outputVisible);
+    place(spltConfigExplMain, 0, m_configExplorerWidth, m_configExplorerVisible);
+    place(spltGeneratorTrace, 0, m_generatorHeight, m_generatorVisible);
+}
+
+void TMainForm::rememberPanelExtents()
+{
+    if (m_outputVisible)
+        m_outputHeight = pnlOutputWindow->height();
+    if (m_configExplorerVisible)
+        m_configExplorerWidth = pnlConfigExplorer->width();
+    if (m_generatorVisible)
+        m_generatorHeight = pnlGeneratorWindow->height();
+}
+
+MainWindowLayout TMainForm::CurrentLayout() const
+{
+    MainWindowLayout layout;
+    layout.Maximized = isMaximized();
+    layout.Width = layout.Maximized ? 900 : width();
+    layout.Height = layout.Maximized ? 600 : height();
+    layout.ToolbarVisible = actViewToolbar->isChecked();
+    layout.ConfigExplorerWidth = m_configExplorerWidth;
+    layout.ConfigExplorerVisible = m_configExplorerVisible;
+    layout.GeneratorVisible = m_generatorVisible;
+    layout.GeneratorHeight = m_generatorHeight;
+    layout.OutputVisible = m_outputVisible;
+    layout.OutputHeight = m_outputHeight;
+    layout.TraceHeight = pnlTraceWindow->isVisible() ? pnlTraceWindow->height()
+                                                     : MainWindowLayout().TraceHeight;
+    layout.TraceScrolling = actTraceScroll->isChecked();
+    return layout;
+}
+
+void TMainForm::ApplyLayout(const MainWindowLayout &layout)
+{
+    // Size first, then the state: a maximized window keeps this as its normal size.
+    if (isMaximized())
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+    resize(layout.Width, layout.Height);
+    if (layout.Maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+
+    actViewToolbar->setChecked(layout.ToolbarVisible);
+    toolBar->setVisible(layout.ToolbarVisible);
+
+    m_configExplorerWidth = layout.ConfigExplorerWidth;
+    SetConfigExplorerVisible(layout.ConfigExplorerVisible);
+    SetGeneratorVisible(layout.GeneratorVisible);
+    m_generatorHeight = layout.GeneratorHeight;
+    SetOutputVisible(layout.OutputVisible);
+    m_outputHeight = layout.OutputHeight;
+    // The trace panel takes what the others leave; its stored height follows from them.
+    layoutSplitters();
+
+    actTraceScroll->setChecked(layout.TraceScrolling);
+    traceForm->SetScrolling(layout.TraceScrolling);
+}
+
+// ---------------------------------------------------------------- first showing, closing
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // Centred on the screen.
+    if (QScreen *screen = this->screen()) {
+        const QRect available = screen->availableGeometry();
+        if (!isMaximized())
+            move(available.center() - QPoint(width() / 2, height() / 2));
+    }
+    RunGuarded([this] { FormShow(); });
+}
+
+void TMainForm::FormShow()
+{
+    // 1. The windows were docked at creation.
+    // 2.
+    ConfigForm->setFocus();
+    // 3.
+    LoadMostRecentConfiguration();
+    // 4.
+    ShowWelcome();
+    m_layoutReady = true;
+    m_lastSize = size();
+}
+
+void TMainForm::ShowWelcome()
+{
+    OutputForm->OutputLines().Add(GetWelcomeText(ProgramName));
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    bool canClose = true;
+    if (!RunGuarded([&] { canClose = FormCloseQuery(); }))
+        canClose = false; // a failed save keeps the program and its changes
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    RunGuarded([this] { FormClose(); });
+    event->accept();
+}
+
+bool TMainForm::FormCloseQuery()
+{
+    if (!ConfigModified())
+        return true;
+    switch (askQuestion(ExitQuestion, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::Yes:
+        actConfigSaveExecute();
+        // A save the user cancelled in its file dialog leaves the changes unsaved: stay.
+        return !ConfigModified();
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TMainForm::FormClose()
+{
+    if (MeasurementRunning())
+        actMeasureStopExecute();
+    SaveMostRecentConfiguration();
+}
+
+void TMainForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    statusBar->fitToWindowWidth(width());
+    if (m_layoutReady && size() != m_lastSize)
+        SetConfigModified(true);
+    m_lastSize = size();
+}
+
+// ---------------------------------------------------------------- events
+
+bool TMainForm::event(QEvent *event)
+{
+    // The hint of the control under the mouse goes to status panel 0.
+    if (event->type() == QEvent::StatusTip) {
+        statusBar->setPanelText(0, static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ToolTip:
+        if (m_noToolTipButtons.contains(watched))
+            return true;
+        break;
+    case QEvent::Resize:
+        if (watched == spltOutputMain || watched == spltConfigExplMain || watched == spltGeneratorTrace)
+            layoutSplitters();
+        break;
+    case QEvent::KeyPress: {
+        // Key preview: the first receiver of a key press in this window is the
+        // focus widget (or the window itself); propagation to parents is not a new key.
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || widget->window() != this)
+            break;
+        QWidget *focus = QApplication::focusWidget();
+        if (watched != (focus ? focus : this))
+            break;
+        const QString text = static_cast<QKeyEvent *>(event)->text();
+        if (text.size() == 1 && text.at(0).unicode() > 0 && text.at(0).unicode() < 256)
+            RunGuarded([&] { FormKeyPress(char(text.at(0).unicode())); });
+        break;
+    }
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::FormKeyPress(char key)
+{
+    m_measurement->KeyPress(key);
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent *event)
+{
+    QStringList files;
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            files.append(url.toLocalFile());
+    }
+    event->acceptProposedAction();
+    RunGuarded([&] { FormDropFiles(files); });
+}
+
+// ---------------------------------------------------------------- seams
+
+QMessageBox::StandardButton TMainForm::askQuestion(const QString &text, QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(QMessageBox::Question, ProgramName, text, buttons, this);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+void TMainForm::showMessage(QMessageBox::Icon icon, const QString &caption, const QString &text)
+{
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+QString TMainForm::chooseOpenFileName()
+{
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(ConfigFilter);
+    dialog.setDefaultSuffix(QStringLiteral("trx"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QString TMainForm::chooseSaveFileName()
+{
+    // The only dialog that asks before overwriting an existing file.
+    QFileDialog dialog(this, QStringLiteral("Save configuration as"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(ConfigFilter);
+    dialog.setDefaultSuffix(QStringLiteral("trx"));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+bool TMainForm::openUrl(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+// ---------------------------------------------------------------- measurement
+
+void TMainForm::actMeasureStartExecute()
+{
+    m_measurement->Start();
+}
+
+void TMainForm::actMeasureStopExecute()
+{
+    if (MeasurementRunning())
+        m_measurement->Stop();
+}
+
+void TMainForm::setMeasurementActions(bool running)
+{
+    actMeasureStart->setEnabled(!running);
+    actMeasureStop->setEnabled(running);
+    actTraceLoadLog->setEnabled(!running);
+    actTraceClear->setEnabled(!running);
+    actTraceSaveLog->setEnabled(!running && traceForm && traceForm->RowCount() > 0);
+}
+
+void TMainForm::uncheckTracePause()
+{
+    actTracePause->setChecked(false);
+}
+
+void TMainForm::traceMeasurementStarted()
+{
+    traceForm->MeasurementStarted();
+}
+
+void TMainForm::traceMeasurementStopped()
+{
+    traceForm->MeasurementStopped();
+}
+
+void TMainForm::traceRebuild()
+{
+    traceForm->Rebuild();
+}
+
+void TMainForm::traceResetView()
+{
+    traceForm->ResetView();
+}
+
+bool TMainForm::tracePaused() const
+{
+    return traceForm->Paused();
+}
+
+void TMainForm::setStatusPanelText(int panel, const QString &text)
+{
+    statusBar->setPanelText(panel, text);
+}
+
+void TMainForm::setRunningIndicator(QChar indicator)
+{
+    statusBar->pnlRunningIndicator->setText(QString(indicator));
+}
+
+void TMainForm::showConnectionError(const QString &text)
+{
+    showMessage(QMessageBox::Warning, QStringLiteral("Connection Error"), text);
+}
+
+void TMainForm::reportError(const QString &message)
+{
+    showMessage(QMessageBox::Critical, QStringLiteral("Error"), message);
+}
+
+void TMainForm::scriptListChanged()
+{
+    SetConfigModified(true);
+    ConfigForm->RebuildTree();
+}
+
+QString TMainForm::configFileName() const
+{
+    return ConfigFileName();
+}
+
+// ---------------------------------------------------------------- trace and view actions
+
+void TMainForm::actTraceScrollExecute()
+{
+    traceForm->SetScrolling(actTraceScroll->isChecked());
+    SetConfigModified(true);
+}
+
+void TMainForm::actTracePauseExecute()
+{
+    traceForm->SetPaused(actTracePause->isChecked());
+}
+
+void TMainForm::actTraceClearExecute()
+{
+    traceForm->ResetView();
+    actTraceClear->setEnabled(false);
+    actTraceFind->setEnabled(false);
+    actTraceFindNext->setEnabled(false);
+}
+
+void TMainForm::actTraceCopyExecute()
+{
+    traceForm->mnuCopyClick();
+}
+
+void TMainForm::actViewToolbarExecute()
+{
+    toolBar->setVisible(actViewToolbar->isChecked());
+    SetConfigModified(true);
+}
+
+// ---------------------------------------------------------------- help
+
+QString TMainForm::HelpFilePath(const QString &keyword) const
+{
+    // Keywords begin with "HTML/": "HTML/UserManual.html" is the page UserManual.html
+    // of help/html beside the executable.
+    QString page = keyword;
+    if (page.startsWith(QStringLiteral("HTML/"), Qt::CaseInsensitive))
+        page = page.mid(5);
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/html/") + page);
+}
+
+bool TMainForm::ShowHelp(const QString &keyword)
+{
+    const QString path = HelpFilePath(keyword);
+    if (!QFileInfo(path).isFile()) {
+        showMessage(QMessageBox::Warning, QStringLiteral("Help"),
+                    QStringLiteral("The help page \"%1\" was not found.").arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    if (!openUrl(QUrl::fromLocalFile(path))) {
+        showMessage(QMessageBox::Warning, QStringLiteral("Help"),
+                    QStringLiteral("The help page \"%1\" could not be opened in the web browser.")
+                        .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    return true;
+}
+
+void TMainForm::actHelpContentsExecute()
+{
+    ShowHelp(QStringLiteral("HTML/UserManual.html"));
+}
+
+void TMainForm::actHelpAboutExecute()
+{
+    ShowAboutBox(this, ProgramName);
+}
+
+// ---------------------------------------------------------------- configuration flows
+
+void TMainForm::AskSaveChangedConfiguration()
+{
+    if (ConfigModified() && askQuestion(SaveChangedQuestion, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+        actConfigSaveExecute();
+}
+
+void TMainForm::StopForNewConfiguration()
+{
+    if (MeasurementRunning())
+        m_measurement->StopAndClearForNewConfiguration();
+}
+
+void TMainForm::actConfigNewExecute()
+{
+    StopForNewConfiguration();
+    AskSaveChangedConfiguration();
+    NewConfiguration();
+    UpdateCaption();
+}
+
+void TMainForm::actConfigOpenExecute()
+{
+    AskSaveChangedConfiguration();
+    const QString fileName = chooseOpenFileName();
+    if (fileName.isEmpty())
+        return;
+    StopForNewConfiguration();
+    if (LoadConfiguration(fileName)) {
+        m_config->ConfigFileName = fileName;
+        UpdateCaption();
+    }
+}
+
+void TMainForm::actConfigSaveExecute()
+{
+    if (ConfigFileName() != ConfigFile::Untitled)
+        SaveConfiguration(ConfigFileName());
+    else
+        actConfigSaveAsExecute();
+}
+
+void TMainForm::actConfigSaveAsExecute()
+{
+    const QString fileName = chooseSaveFileName();
+    if (fileName.isEmpty())
+        return;
+    SaveConfiguration(fileName);
+    // Only after a successful save: a failed one has thrown and keeps the old name.
+    m_config->ConfigFileName = fileName;
+    UpdateCaption();
+}
+
+void TMainForm::FormDropFiles(const QStringList &files)
+{
+    if (files.isEmpty())
+        return;
+    const QString fileName = files.constFirst();
+    const QFileInfo info(fileName);
+    if (info.suffix().compare(QStringLiteral("trx"), Qt::CaseInsensitive) != 0 || !info.isFile()
+        || fileName == ConfigFileName())
+        return;
+    AskSaveChangedConfiguration();
+    StopForNewConfiguration();
+    if (LoadConfiguration(fileName)) {
+        m_config->ConfigFileName = fileName;
+        UpdateCaption();
+    }
+}
+
+void TMainForm::SaveConfiguration(const QString &fileName)
+{
+    m_config->MainWindow = CurrentLayout();
+    m_config->TraceWindow = traceForm->Settings();
+    m_config->SaveConfiguration(fileName);
+}
+
+void TMainForm::ApplyConfigurationToWindows()
+{
+    ApplyLayout(m_config->MainWindow);
+    traceForm->ApplySettings(m_config->TraceWindow);
+    generatorForm->RefreshColumns();
+    ConfigForm->RebuildTree();
+}
+
+bool TMainForm::LoadConfiguration(const QString &fileName)
+{
+    if (!m_config->LoadConfiguration(fileName))
+        return false;
+    ApplyConfigurationToWindows();
+    // Showing and hiding the windows marked the configuration modified.
+    SetConfigModified(false);
+    return true;
+}
+
+void TMainForm::NewConfiguration()
+{
+    m_config->NewConfiguration();
+    ApplyConfigurationToWindows();
+    SetConfigModified(false);
+}
+
+void TMainForm::SaveMostRecentConfiguration()
+{
+    m_config->SaveMostRecentConfiguration();
+}
+
+void TMainForm::LoadMostRecentConfiguration()
+{
+    SetConfigModified(false);
+    const QString before = ConfigFileName();
+    try {
+        m_config->LoadMostRecentConfiguration();
+    } catch (const ConfigError &error) {
+        // The remembered file cannot be read: go on with the untitled state.
+        reportError(error.message());
+    }
+    if (m_config->UserSettings().exists() || ConfigFileName() != before)
+        ApplyConfigurationToWindows();
+    SetConfigModified(false);
+    UpdateCaption();
+}

@@ -1,0 +1,306 @@
+#include "main/outputunit.h"
+
+#include "main/imagelistunit.h"
+#include "main/titlepanelunit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QListView>
+#include <QMenu>
+#include <QSaveFile>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+const QString CrLf = QStringLiteral("\r\n");
+} // namespace
+
+// ---------------------------------------------------------------- model
+
+TOutputLinesModel::TOutputLinesModel(TOutputLines &lines, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_lines(lines)
+    , m_rowCount(lines.Count())
+{
+    m_lines.setObserver(this);
+}
+
+TOutputLinesModel::~TOutputLinesModel()
+{
+    m_lines.setObserver(nullptr);
+}
+
+int TOutputLinesModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rowCount;
+}
+
+QVariant TOutputLinesModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_lines.Count())
+        return {};
+    return m_lines.Get(index.row());
+}
+
+void TOutputLinesModel::outputLineAdded(const QString &)
+{
+    beginInsertRows(QModelIndex(), m_rowCount, m_rowCount);
+    ++m_rowCount;
+    endInsertRows();
+}
+
+void TOutputLinesModel::outputLinesCleared()
+{
+    beginResetModel();
+    m_rowCount = 0;
+    endResetModel();
+}
+
+void TOutputLinesModel::outputLinesRemoved(int first, int count)
+{
+    beginRemoveRows(QModelIndex(), first, first + count - 1);
+    m_rowCount -= count;
+    endRemoveRows();
+}
+
+// ---------------------------------------------------------------- window
+
+TOutputForm::TOutputForm(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("OutputForm"));
+    setWindowTitle(QStringLiteral("Output"));
+    setProperty("helpKeyword", QStringLiteral("HTML/OutputWindow.html"));
+
+    pnlTitle = new TTitlePanel(Qt::Vertical, QStringLiteral("Output"),
+                               imageListIcon(ImageIndex::TitleOutput),
+                               QStringLiteral("Hide the output window"), this);
+    connect(pnlTitle, &TTitlePanel::closeClicked, this, &TOutputForm::btnCloseClick);
+
+    const QString cutHint = QStringLiteral("Cut the output window contents to the clipboard");
+    const QString copyHint = QStringLiteral("Copy the output window contents to the clipboard");
+    const QString clearHint = QStringLiteral("Clear the contents of the output window");
+    const QString saveHint = QStringLiteral("Save the contents of the output window to a file");
+
+    PopupMenuOutput = new QMenu(this);
+    PopupMenuOutput->setObjectName(QStringLiteral("PopupMenuOutput"));
+    auto makeItem = [this](const char *name, const QString &caption, const QString &hint, int image,
+                           void (TOutputForm::*handler)()) {
+        auto *action = new QAction(imageListIcon(image), caption, this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setStatusTip(hint);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    mnuCut = makeItem("mnuCut", QStringLiteral("Cut"), cutHint, ImageIndex::Cut, &TOutputForm::btnCutClick);
+    mnuCopy = makeItem("mnuCopy", QStringLiteral("Copy"), copyHint, ImageIndex::Copy, &TOutputForm::btnCopyClick);
+    mnuSave = makeItem("mnuSave", QStringLiteral("Save As..."), saveHint, ImageIndex::SaveText,
+                       &TOutputForm::btnSaveClick);
+    mnuClear = makeItem("mnuClear", QStringLiteral("Clear"), clearHint, ImageIndex::ClearRemove,
+                        &TOutputForm::btnClearClick);
+    PopupMenuOutput->addAction(mnuCut);
+    PopupMenuOutput->addAction(mnuCopy);
+    PopupMenuOutput->addSeparator();
+    PopupMenuOutput->addAction(mnuSave);
+    PopupMenuOutput->addSeparator();
+    PopupMenuOutput->addAction(mnuClear);
+
+    tbEdit = new QToolBar(this);
+    tbEdit->setObjectName(QStringLiteral("tbEdit"));
+    tbEdit->setOrientation(Qt::Vertical);
+    auto makeButton = [this](const char *name, const QString &hint, int image,
+                             void (TOutputForm::*handler)()) {
+        auto *button = new QToolButton(tbEdit);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setAutoRaise(true);
+        button->setIcon(imageListIcon(image));
+        button->setToolTip(hint);
+        button->setStatusTip(hint);
+        connect(button, &QToolButton::clicked, this, handler);
+        tbEdit->addWidget(button);
+        return button;
+    };
+    btnCut = makeButton("btnCut", cutHint, ImageIndex::Cut, &TOutputForm::btnCutClick);
+    btnCopy = makeButton("btnCopy", copyHint, ImageIndex::Copy, &TOutputForm::btnCopyClick);
+    btnClear = makeButton("btnClear", clearHint, ImageIndex::ClearRemove, &TOutputForm::btnClearClick);
+    btnSave = makeButton("btnSave", saveHint, ImageIndex::SaveText, &TOutputForm::btnSaveClick);
+    tbEdit->setVisible(false);
+
+    m_model = new TOutputLinesModel(m_lines, this);
+    mmoOutput = new QListView(this);
+    mmoOutput->setObjectName(QStringLiteral("mmoOutput"));
+    mmoOutput->setModel(m_model);
+    mmoOutput->setUniformItemSizes(true); // lines are never limited: keep layout O(1) per line
+    mmoOutput->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    mmoOutput->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    mmoOutput->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mmoOutput->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mmoOutput->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    mmoOutput->setFrameShape(QFrame::NoFrame);
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setPixelSize(13);
+    mmoOutput->setFont(font);
+    mmoOutput->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(mmoOutput, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenuOutput->popup(mmoOutput->viewport()->mapToGlobal(pos)); });
+
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] {
+        mmoOutputChange();
+        // Keep the newest line in view; one scroll per burst of lines.
+        if (!m_scrollPending) {
+            m_scrollPending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_scrollPending = false;
+                mmoOutput->scrollToBottom();
+            });
+        }
+    });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &TOutputForm::mmoOutputChange);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TOutputForm::mmoOutputChange);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(pnlTitle);
+    layout->addWidget(tbEdit);
+    layout->addWidget(mmoOutput, 1);
+
+    SetOutputEmpty(true);
+}
+
+TOutputForm::~TOutputForm()
+{
+    // The model detaches from the lines before they go.
+    delete m_model;
+    m_model = nullptr;
+}
+
+void TOutputForm::ClearOutput()
+{
+    m_lines.Clear();
+}
+
+void TOutputForm::SetOutputEmpty(bool value)
+{
+    m_outputEmpty = value;
+    for (QAction *item : {mnuCut, mnuCopy, mnuSave, mnuClear})
+        item->setEnabled(!value);
+    for (QToolButton *button : {btnCut, btnCopy, btnClear, btnSave})
+        button->setEnabled(!value);
+}
+
+void TOutputForm::mmoOutputChange()
+{
+    SetOutputEmpty(m_lines.Count() == 0);
+}
+
+QList<int> TOutputForm::selectedRows() const
+{
+    QList<int> rows;
+    if (!mmoOutput->selectionModel())
+        return rows;
+    for (const QModelIndex &index : mmoOutput->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+QString TOutputForm::ClipboardText() const
+{
+    if (m_lines.Count() == 0)
+        return {};
+    const QList<int> rows = selectedRows();
+    QString text;
+    if (!rows.isEmpty()) {
+        // The selection is one entry: its lines joined, plus one closing line break.
+        QStringList selected;
+        for (int row : rows)
+            selected.append(m_lines.Get(row));
+        text = selected.join(CrLf) + CrLf;
+    } else {
+        for (const QString &line : m_lines.lines())
+            text += line + CrLf;
+    }
+    return text;
+}
+
+void TOutputForm::btnCopyClick()
+{
+    if (m_lines.Count() == 0)
+        return;
+    QApplication::clipboard()->setText(ClipboardText());
+}
+
+void TOutputForm::btnCutClick()
+{
+    if (m_lines.Count() == 0)
+        return;
+    const QList<int> rows = selectedRows();
+    QApplication::clipboard()->setText(ClipboardText());
+    if (rows.isEmpty()) {
+        ClearOutput();
+        return;
+    }
+    // Remove the selected lines, last run first so that earlier rows keep their numbers.
+    int index = int(rows.size()) - 1;
+    while (index >= 0) {
+        int first = rows[index];
+        int count = 1;
+        while (index - count >= 0 && rows[index - count] == first - 1) {
+            --first;
+            ++count;
+        }
+        m_lines.Remove(first, count);
+        index -= count;
+    }
+}
+
+void TOutputForm::btnClearClick()
+{
+    ClearOutput();
+}
+
+QString TOutputForm::chooseSaveFileName()
+{
+    // QFileDialog asks before overwriting an existing file.
+    return QFileDialog::getSaveFileName(this, QString(), QString(),
+                                        QStringLiteral("Text files (*.txt);;All files (*.*)"));
+}
+
+void TOutputForm::btnSaveClick()
+{
+    const QString fileName = chooseSaveFileName();
+    if (!fileName.isEmpty())
+        SaveToFile(fileName);
+}
+
+void TOutputForm::SaveToFile(const QString &fileName) const
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        throw std::runtime_error(QStringLiteral("Cannot create file \"%1\": %2")
+                                     .arg(fileName, file.errorString()).toStdString());
+    for (const QString &line : m_lines.lines()) {
+        file.write(line.toUtf8());
+        file.write("\n");
+    }
+    if (!file.commit())
+        throw std::runtime_error(QStringLiteral("Cannot write file \"%1\": %2")
+                                     .arg(fileName, file.errorString()).toStdString());
+}
+
+void TOutputForm::btnCloseClick()
+{
+    if (parentWidget())
+        emit closeRequested();
+}
