@@ -1,0 +1,116 @@
+// Script engine benchmarks.
+//   bench_engine                      Google Benchmark: every *.pas program here, and the
+//                                     per-frame call of a small OnMessage handler
+//   bench_engine --script FILE [--count]
+//                                     compiles and runs one program once, prints its output,
+//                                     and on standard error the time and (with --count) the
+//                                     number of VM instructions
+#include "engine/engine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool runProgram(const std::string& source, std::ostream* out, engine::Script& s) {
+    s.writeLine = [out](std::string_view v) {
+        if (out) *out << v << "\n";
+    };
+    if (!s.compile(source)) {
+        for (auto& m : s.messages()) std::cerr << m.toString() << "\n";
+        return false;
+    }
+    return true;
+}
+
+void benchProgram(benchmark::State& state, std::string source) {
+    for (auto _ : state) {
+        engine::Script s;
+        if (!runProgram(source, nullptr, s)) {
+            state.SkipWithError("compile failed");
+            return;
+        }
+    }
+}
+
+// The received-frame path: one prepared call of a small OnMessage per frame.
+void BM_OnMessageCall(benchmark::State& state) {
+    engine::Script s;
+    s.addType("TScriptMsg", "record id: LongWord; dlc: Byte; data: array [0..7] of Byte; ext: Boolean; end;");
+    bool ok = s.compile(
+        "var count: Integer; last: LongWord;\n"
+        "procedure OnMessage(msg: TScriptMsg);\n"
+        "begin\n"
+        "  Inc(count);\n"
+        "  if msg.id = $123 then last := msg.data[0];\n"
+        "end;\n"
+        "begin end.");
+    if (!ok) {
+        state.SkipWithError("compile failed");
+        return;
+    }
+    int h = s.findProc("OnMessage");
+    std::array<uint8_t, 14> msg{0x23, 0x01, 0, 0, 8, 1, 2, 3, 4, 5, 6, 7, 8, 0};
+    for (auto _ : state) s.callRecord(h, msg.data(), msg.size());
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_OnMessageCall);
+
+int runScript(const std::string& path, bool count) {
+    std::string src = readFile(path);
+    engine::Script s;
+    s.setCountInstructions(count);
+    auto t0 = std::chrono::steady_clock::now();
+    bool ok;
+    try {
+        ok = runProgram(src, &std::cout, s);
+    } catch (const engine::ScriptRuntimeError& e) {
+        std::cerr << "Runtime error: " << e.what() << "\n";
+        return 3;
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    if (!ok) return 1;
+    std::cerr << "time " << std::chrono::duration<double>(t1 - t0).count() << " s";
+    if (count) std::cerr << ", " << s.instructionCount() << " instructions";
+    std::cerr << "\n";
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "--script") == 0)
+        return runScript(argv[2], argc >= 4 && std::strcmp(argv[3], "--count") == 0);
+    if (argc >= 3 && std::strcmp(argv[1], "--disassemble") == 0) {
+        engine::Script s;
+        s.writeLine = [](std::string_view) {};
+        s.compile(readFile(argv[2]));
+        for (auto& m : s.messages()) std::cerr << m.toString() << "\n";
+        std::cout << s.disassemble();
+        return 0;
+    }
+    for (auto& e : std::filesystem::directory_iterator(BENCH_DIR)) {
+        if (e.path().extension() != ".pas") continue;
+        std::string name = "BM_Script/" + e.path().stem().string();
+        benchmark::RegisterBenchmark(name.c_str(), benchProgram, readFile(e.path().string()))
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
