@@ -1,0 +1,263 @@
+// trelvano-script end to end: the program in the build's bin folder.
+
+#include "scripting/scriptengine.h"
+#include "scripttestutil.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    QStringList out;  // standard output, line by line
+    QString err;      // standard error
+    qint64 elapsedMs = 0;
+};
+
+Result runTool(const QStringList &args)
+{
+    const QString program = QStringLiteral(TEST_BIN_DIR "/trelvano-script");
+    Result result;
+    if (!QFileInfo::exists(program)) {
+        ADD_FAILURE() << "trelvano-script is not built: " << program.toStdString();
+        return result;
+    }
+    QProcess process;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    process.start(program, args);
+    if (!process.waitForFinished(60000)) {
+        ADD_FAILURE() << "trelvano-script did not end";
+        process.kill();
+        process.waitForFinished();
+    }
+    result.elapsedMs = elapsed.elapsed();
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput()).split('\n');
+    if (result.out.last().isEmpty())
+        result.out.removeLast();
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+class TrelvanoScriptTest : public testing::Test {
+protected:
+    ScriptFolder folder;
+};
+
+TEST_F(TrelvanoScriptTest, CheckPrintsTheCompileLines)
+{
+    const Result ok = runTool({"check", folder.write("good.pas", GetScriptTemplate().toUtf8())});
+    EXPECT_EQ(ok.exitCode, 0);
+    EXPECT_EQ(ok.out, (QStringList{"Compiling 'good.pas'", "Compile successful (0 warnings)"}));
+
+    const Result bad = runTool({"check", folder.write("bad.pas", "procedure OnKey(var k: Char);\nbegin\nend;\n")});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_EQ(bad.out, (QStringList{"Compiling 'bad.pas'", "[Error] (1:11): Header for 'OnKey' does not match.",
+                                    "Compile failed (1 error)"}));
+}
+
+TEST_F(TrelvanoScriptTest, UnreadableFileExitsWithTwo)
+{
+    for (const char *command : {"check", "run"}) {
+        const Result r = runTool({command, folder.path("missing.pas")});
+        EXPECT_EQ(r.exitCode, 2) << command;
+        EXPECT_FALSE(r.err.isEmpty()) << command;
+    }
+}
+
+TEST_F(TrelvanoScriptTest, RunOnCompileErrorPrintsTheCheckLines)
+{
+    const Result r = runTool({"run", folder.write("bad.pas", "procedure OnStart;\nbegin\n  x := 1;\nend;\n")});
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_GE(r.out.size(), 3);
+    EXPECT_EQ(r.out.first(), "Compiling 'bad.pas'");
+    EXPECT_TRUE(r.out.last().startsWith("Compile failed ("));
+}
+
+TEST_F(TrelvanoScriptTest, RunPrintsWriteLinesAndNothingForClear)
+{
+    const Result r = runTool({"run", folder.write("w.pas", R"(
+procedure OnStart;
+begin
+  Write('hello');
+  Clear;
+  Write(Format('%d-%s', [42, 'x']));
+end;
+procedure OnStop;
+begin
+  Write('bye ' + IntToHex(255, 4));
+end;
+)")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, (QStringList{"hello", "42-x", "bye 00FF"}));
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+}
+
+TEST_F(TrelvanoScriptTest, RuntimeErrorGoesToStandardErrorAndTheRunGoesOn)
+{
+    const Result r = runTool({"run", folder.write("e.pas", R"(
+procedure OnStart;
+begin
+  raise Exception.Create('broken start');
+end;
+procedure OnStop;
+begin
+  Write('stopped');
+end;
+)")});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.out, QStringList{"stopped"});
+    EXPECT_EQ(r.err, "Runtime error: broken start\n");
+}
+
+TEST_F(TrelvanoScriptTest, WithoutLoopbackSendMessageAndTimersDoNothing)
+{
+    const Result r = runTool({"run", folder.write("n.pas", R"(
+procedure OnStart;
+var msg: TScriptMsg;
+begin
+  msg.id := 5;
+  msg.dlc := 0;
+  SendMessage(msg);
+  Write('timer ' + IntToStr(CreateTimer(nil)));
+end;
+procedure OnMessage(msg: TScriptMsg);
+begin
+  Write('received');
+end;
+)")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // The program always has a time manager: the first handle is 0.
+    EXPECT_EQ(r.out, QStringList{"timer 0"});
+}
+
+TEST_F(TrelvanoScriptTest, LoopbackBringsSentFramesBackToOnMessage)
+{
+    const Result r = runTool({"run", folder.write("l.pas", R"(
+procedure OnStart;
+var msg: TScriptMsg;
+begin
+  msg.id := $321;
+  msg.dlc := 1;
+  msg.data[0] := 7;
+  msg.ext := False;
+  SendMessage(msg);
+  Write('sent');
+end;
+procedure OnMessage(msg: TScriptMsg);
+begin
+  Write('got ' + IntToHex(msg.id, 3) + ' ' + IntToStr(msg.data[0]));
+end;
+)"), "--loopback"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, (QStringList{"got 321 7", "sent"}));
+}
+
+TEST_F(TrelvanoScriptTest, ScriptAnsweringEveryFrameEnds)
+{
+    const Result r = runTool({"run", folder.write("echo.pas", R"(
+var count: Integer;
+procedure OnStart;
+var msg: TScriptMsg;
+begin
+  msg.id := 1;
+  msg.dlc := 0;
+  SendMessage(msg);
+end;
+procedure OnMessage(msg: TScriptMsg);
+begin
+  Inc(count);
+  msg.id := msg.id + 1;
+  SendMessage(msg);
+end;
+procedure OnStop;
+begin
+  Write('answered ' + IntToStr(count));
+end;
+)"), "--loopback"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    ASSERT_EQ(r.out.size(), 1);
+    EXPECT_TRUE(r.out[0].startsWith("answered ")) << r.out[0].toStdString();
+    EXPECT_GT(r.out[0].mid(9).toInt(), 1);
+}
+
+TEST_F(TrelvanoScriptTest, TimerTicksUntilItIsNoLongerArmed)
+{
+    const Result r = runTool({"run", folder.write("t.pas", R"(
+var h, ticks: Integer;
+procedure Tick;
+begin
+  Inc(ticks);
+  Write('tick ' + IntToStr(ticks));
+  if ticks < 5 then
+    StartTimer(h, 100);
+end;
+procedure OnStart;
+begin
+  h := CreateTimer(@Tick);
+  StartTimer(h, 100);
+end;
+procedure OnStop;
+begin
+  Write('stop');
+end;
+)"), "--duration", "30000"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, (QStringList{"tick 1", "tick 2", "tick 3", "tick 4", "tick 5", "stop"}));
+    // Five periods of about 100 ms each; the loop ended long before the limit.
+    EXPECT_GE(r.elapsedMs, 450);
+    EXPECT_LT(r.elapsedMs, 25000);
+}
+
+TEST_F(TrelvanoScriptTest, DurationEndsAPeriodicTimer)
+{
+    const Result r = runTool({"run", folder.write("p.pas", R"(
+var h: Integer;
+procedure Tick;
+begin
+  StartTimer(h, 10);
+end;
+procedure OnStart;
+begin
+  h := CreateTimer(@Tick);
+  StartTimer(h, 10);
+end;
+procedure OnStop;
+begin
+  Write('stop');
+end;
+)"), "--duration", "300"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringList{"stop"});
+    EXPECT_GE(r.elapsedMs, 250);
+}
+
+TEST_F(TrelvanoScriptTest, TimerCallbackErrorIsReported)
+{
+    const Result r = runTool({"run", folder.write("te.pas", R"(
+procedure Tick;
+begin
+  raise Exception.Create('tick broke');
+end;
+procedure OnStart;
+begin
+  StartTimer(CreateTimer(@Tick), 1);
+end;
+)")});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.err, "Runtime error: tick broke\n");
+}
+
+TEST_F(TrelvanoScriptTest, BadUsage)
+{
+    EXPECT_EQ(runTool({}).exitCode, 1);
+    EXPECT_EQ(runTool({"frobnicate", "x.pas"}).exitCode, 1);
+    EXPECT_EQ(runTool({"run", folder.write("u.pas", ""), "--duration", "abc"}).exitCode, 1);
+}
+
+} // namespace
