@@ -1,0 +1,307 @@
+// trelvano-run end to end on the loopback interface, with configurations
+// written by the configuration file code itself.
+
+#include "config/configfile.h"
+#include "filters/messagefilter.h"
+#include "generator/generator.h"
+#include "scripting/scriptengine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const QString RunBinary = QStringLiteral(TEST_BIN_DIR "/trelvano-run");
+
+void ensureApplication()
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "test_apps";
+        static char *argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv); // lives for the whole test program
+    }
+}
+
+TTreeData message(uint32_t id, uint32_t period, bool running, char key)
+{
+    TTreeData e;
+    e.msg.id = id;
+    e.msg.dlc = 1;
+    e.msg.data[0] = uint8_t(id);
+    e.period = period;
+    e.running = running;
+    e.key = key;
+    return e;
+}
+
+struct RunResult {
+    int exitCode = -1;
+    QStringList out; // standard output, one entry per line
+    QStringList err;
+};
+
+struct TrelvanoRun : ::testing::Test {
+    void SetUp() override { ensureApplication(); }
+
+    // Writes a configuration: loopback CAN unless changed, the given messages.
+    QString writeConfig(const QString &name, const std::vector<TTreeData> &messages,
+                        const std::function<void(ExplorerSettings &)> &adjust = {})
+    {
+        TGenerator generator;
+        TMessageFilterManager filters;
+        ConfigFile config(generator.List(), filters, UserSettingsFile::disabled());
+        for (const TTreeData &m : messages)
+            generator.List().Append(m);
+        if (adjust)
+            adjust(config.ConfigExplorer);
+        const QString path = dir.filePath(name);
+        config.SaveConfiguration(path);
+        return path;
+    }
+
+    RunResult run(const QStringList &args, const QByteArray &input = {}, int timeoutMs = 30000)
+    {
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.start(RunBinary, args);
+        EXPECT_TRUE(process.waitForStarted(timeoutMs));
+        if (!input.isEmpty())
+            process.write(input);
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(timeoutMs));
+        RunResult result;
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        result.err = QString::fromUtf8(process.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        return result;
+    }
+
+    bool engineReady()
+    {
+        QFile file(dir.filePath("probe.pas"));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write("procedure OnStart;\nbegin\n  Write('x');\nend;\n");
+        file.close();
+        try {
+            return CompileScriptFile(file.fileName(), nullptr);
+        } catch (const std::exception &) {
+            return false;
+        }
+    }
+
+    QTemporaryDir dir;
+};
+
+const QRegularExpression startLine(QStringLiteral("^Start of measurement at .+\\.$"));
+const QRegularExpression endLine(QStringLiteral("^End of measurement at .+\\.$"));
+
+} // namespace
+
+TEST_F(TrelvanoRun, CyclicStartMessageAndTriggerKeysFromStandardInput)
+{
+    // One message goes out at the start and not again (long period); one is
+    // sent on each 'k'; 'K' and the unbound bytes send nothing.
+    const QString config = writeConfig("bench.trx", {message(0x100, 600000, true, 0), message(0x200, 100, false, 'k')});
+    const RunResult r = run({config, "--duration", "1.5", "--log", "trace.log"}, "kKxk\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err.join('\n').toStdString();
+    ASSERT_EQ(r.out.size(), 4) << r.out.join('\n').toStdString();
+    EXPECT_TRUE(startLine.match(r.out[0]).hasMatch()) << r.out[0].toStdString();
+    EXPECT_EQ(r.out[1], "Using Loopback CAN on channel 1 (500000 bits/sec).");
+    EXPECT_TRUE(endLine.match(r.out[2]).hasMatch()) << r.out[2].toStdString();
+    EXPECT_EQ(r.out[3], "Tx: 3  Rx: 3  Traced: 6");
+    EXPECT_TRUE(r.err.isEmpty());
+
+    // The log file lands where the tool was started, not in the configuration's folder.
+    QFile log(dir.filePath("trace.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(log.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    QStringList messages;
+    for (const QString &line : lines)
+        if (!line.startsWith(';'))
+            messages << line.simplified().section(' ', 1); // without the time
+    EXPECT_EQ(messages, (QStringList{"Tx Std 100 1 00", "Rx Std 100 1 00", "Tx Std 200 1 00", "Rx Std 200 1 00",
+                                     "Tx Std 200 1 00", "Rx Std 200 1 00"}));
+}
+
+TEST_F(TrelvanoRun, CyclicMessageRepeatsWithItsPeriod)
+{
+    const QString config = writeConfig("cyclic.trx", {message(0x7FF, 50, true, 0)});
+    const RunResult r = run({config, "--duration", "1"});
+    ASSERT_EQ(r.exitCode, 0);
+    ASSERT_FALSE(r.out.isEmpty());
+    const QRegularExpression summary(QStringLiteral("^Tx: (\\d+)  Rx: (\\d+)  Traced: (\\d+)$"));
+    const QRegularExpressionMatch m = summary.match(r.out.last());
+    ASSERT_TRUE(m.hasMatch()) << r.out.last().toStdString();
+    const int tx = m.captured(1).toInt();
+    EXPECT_EQ(m.captured(2).toInt(), tx);
+    EXPECT_EQ(m.captured(3).toInt(), 2 * tx);
+    EXPECT_GE(tx, 5);  // generous: a loaded machine still ticks
+    EXPECT_LE(tx, 22); // never more than one per period, plus the start
+}
+
+TEST_F(TrelvanoRun, AbortedStartExitsWithOneAfterItsLines)
+{
+    const QString config = writeConfig("nohw.trx", {}, [](ExplorerSettings &e) { e.CanHardware = TCanHardware(7); });
+    const RunResult r = run({config, "--duration", "5"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, (QStringList{"[ERROR] Could not construct CAN driver object.", "Start of measurement aborted."}));
+}
+
+TEST_F(TrelvanoRun, DriverRefusingTheChannelExitsWithOne)
+{
+    const QString config = writeConfig("channel.trx", {}, [](ExplorerSettings &e) { e.CanChannel = 2; });
+    const RunResult r = run({config, "--duration", "5"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+    ASSERT_EQ(r.err.size(), 1);
+    EXPECT_TRUE(r.err[0].contains("Channel not supported by TLoopBackDriver"));
+}
+
+TEST_F(TrelvanoRun, UnloadableConfigurationExitsWithTwoAndOneLine)
+{
+    QFile wrongRoot(dir.filePath("wrong.trx"));
+    ASSERT_TRUE(wrongRoot.open(QIODevice::WriteOnly));
+    wrongRoot.write("<?xml version=\"1.0\"?><SETTINGS/>");
+    wrongRoot.close();
+    QFile broken(dir.filePath("broken.trx"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("<CONFIG><MainWindow>");
+    broken.close();
+
+    for (const char *name : {"missing.trx", "wrong.trx", "broken.trx"}) {
+        SCOPED_TRACE(name);
+        const RunResult r = run({dir.filePath(name), "--duration", "0"});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_EQ(r.err.size(), 1) << r.err.join('\n').toStdString();
+    }
+    const RunResult usage = run({"--duration", "0"});
+    EXPECT_EQ(usage.exitCode, 2);
+}
+
+TEST_F(TrelvanoRun, UnwritableLogFileExitsWithOne)
+{
+    const QString config = writeConfig("log.trx", {});
+    const RunResult r = run({config, "--duration", "0", "--log", dir.filePath("no/such/folder/x.log")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, (QStringList{"Could not create the log file. Make sure its location is writable, and try again."}));
+    ASSERT_FALSE(r.out.isEmpty());
+    EXPECT_EQ(r.out.last(), "Tx: 0  Rx: 0  Traced: 0");
+}
+
+TEST_F(TrelvanoRun, SigtermStopsTheRunInOrder)
+{
+    const QString config = writeConfig("term.trx", {message(0x1, 600000, true, 0)});
+    QProcess process;
+    process.start(RunBinary, {config});
+    ASSERT_TRUE(process.waitForStarted());
+    QByteArray out;
+    while (!out.contains("bits/sec).") && process.waitForReadyRead(20000))
+        out += process.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("bits/sec).")) << out.toStdString();
+    process.terminate(); // SIGTERM
+    ASSERT_TRUE(process.waitForFinished(20000));
+    out += process.readAllStandardOutput();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(endLine.match(lines[2]).hasMatch());
+    EXPECT_EQ(lines[3], "Tx: 1  Rx: 1  Traced: 2");
+}
+
+TEST_F(TrelvanoRun, ScriptsSeeStartKeysAndStop)
+{
+    if (!engineReady())
+        GTEST_SKIP() << "script engine not available";
+    QDir(dir.path()).mkpath("cfg");
+    QFile script(dir.filePath("cfg/hello.pas"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("procedure OnStart;\nbegin\n  Write('started');\nend;\n"
+                 "procedure OnKey(key: Char);\nbegin\n  Write('key ' + key);\nend;\n"
+                 "procedure OnStop;\nbegin\n  Write('stopping');\nend;\n");
+    script.close();
+    const QString config = writeConfig("cfg/scripted.trx", {}, [&](ExplorerSettings &e) {
+        e.Scripts << QFileInfo(script).absoluteFilePath();
+    });
+    const RunResult r = run({config, "--duration", "1.5"}, "q");
+    ASSERT_EQ(r.exitCode, 0) << r.err.join('\n').toStdString();
+    ASSERT_EQ(r.out.size(), 7) << r.out.join('\n').toStdString();
+    EXPECT_EQ(r.out[2], "started");
+    EXPECT_EQ(r.out[3], "key q");
+    EXPECT_EQ(r.out[4], "stopping");
+    EXPECT_TRUE(endLine.match(r.out[5]).hasMatch());
+}
+
+// On a terminal, keys arrive one by one without Enter and are not echoed;
+// Ctrl+C stops the run and the terminal gets its settings back.
+TEST_F(TrelvanoRun, TerminalInputIsRawDuringTheRunAndRestoredAfterwards)
+{
+    const QString config = writeConfig("tty.trx", {message(0x300, 100, false, 'z')});
+    const QByteArray binary = RunBinary.toLocal8Bit();
+    const QByteArray configArg = config.toLocal8Bit();
+
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::execl(binary.constData(), binary.constData(), configArg.constData(), static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+
+    QByteArray out;
+    auto readFor = [&](int ms, const char *until) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < deadline && !(until && out.contains(until))) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 50) > 0) {
+                char buffer[512];
+                const ssize_t n = ::read(master, buffer, sizeof buffer);
+                if (n <= 0)
+                    return;
+                out.append(buffer, int(n));
+            }
+        }
+    };
+
+    readFor(20000, "bits/sec).");
+    ASSERT_TRUE(out.contains("bits/sec).")) << out.toStdString();
+    termios during{};
+    ASSERT_EQ(::tcgetattr(master, &during), 0);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_NE(during.c_lflag & ISIG, 0u);
+
+    ASSERT_EQ(::write(master, "z", 1), 1); // no Enter
+    readFor(700, nullptr);
+    ASSERT_EQ(::write(master, "\x03", 1), 1); // Ctrl+C
+    readFor(20000, "Traced:");
+    termios after{};
+    const bool haveAfter = ::tcgetattr(master, &after) == 0;
+    readFor(20000, nullptr);
+
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::close(master);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(out.contains("Tx: 1  Rx: 1  Traced: 2")) << out.toStdString();
+    EXPECT_FALSE(out.contains("bits/sec).\r\nz")); // not echoed
+    if (haveAfter)
+        EXPECT_EQ(after.c_lflag & (ICANON | ECHO), ICANON | ECHO);
+}
