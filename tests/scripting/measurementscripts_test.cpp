@@ -1,0 +1,305 @@
+// Scripts in a measurement, end to end on the loopback interface through the
+// measurement control: load, events in list order, filters, timers, errors,
+// global variables from one measurement to the next.
+
+#include "main/measurement.h"
+
+#include "can/candriver.h"
+#include "config/explorersettings.h"
+#include "filters/messagefilter.h"
+#include "generator/generator.h"
+#include "main/busloadestimator.h"
+#include "main/measurementview.h"
+#include "main/outputlines.h"
+#include "main/runningindicator.h"
+#include "scripting/scripthandler.h"
+#include "scripttestutil.h"
+#include "trace/messagelist.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void ensureApplication()
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "test_scripting";
+        static char *argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv); // the time manager hands its passes over through the event loop
+    }
+}
+
+class QuietView final : public TMeasurementView {
+public:
+    void setMeasurementActions(bool) override {}
+    void uncheckTracePause() override {}
+    void traceMeasurementStarted() override {}
+    void traceMeasurementStopped() override {}
+    void traceRebuild() override {}
+    void traceResetView() override {}
+    bool tracePaused() const override { return false; }
+    void setStatusPanelText(int, const QString &) override {}
+    void setRunningIndicator(QChar) override {}
+    void showConnectionError(const QString &) override {}
+    void reportError(const QString &message) override { errors << message; }
+    void scriptListChanged() override {}
+    QString configFileName() const override { return QStringLiteral("Untitled"); }
+
+    QStringList errors;
+};
+
+class MeasurementScriptsTest : public testing::Test {
+protected:
+    MeasurementScriptsTest()
+    {
+        ensureApplication();
+        explorer.CanName = QStringLiteral("Loopback CAN");
+        explorer.CanHardware = hwLoopback;
+        explorer.CanChannel = 1;
+        explorer.CanBaudrate = 2;
+        measurement = std::make_unique<TMeasurement>(
+            view, TMeasurementParts{output, messageList, filters, busload, indicator, scripts, generator, explorer});
+    }
+    ~MeasurementScriptsTest() override { measurement.reset(); }
+
+    void addScript(const char *name, const QByteArray &source) { explorer.Scripts << folder.write(name, source); }
+
+    // The output without the start and end lines of the measurement.
+    QStringList scriptLines() const
+    {
+        QStringList lines;
+        for (const QString &line : output.lines())
+            if (!line.startsWith("Start of measurement at ") && !line.startsWith("Using ")
+                && !line.startsWith("End of measurement at "))
+                lines << line;
+        return lines;
+    }
+
+    void sendFrame(uint32_t id)
+    {
+        TCanMsg msg;
+        msg.id = id;
+        msg.dlc = 1;
+        msg.data[0] = 0x55;
+        ASSERT_TRUE(measurement->Driver()->Transmit(msg));
+    }
+
+    ScriptFolder folder;
+    QuietView view;
+    TOutputLines output;
+    TMessageFilterManager filters;
+    TMessageList messageList;
+    TBusloadEstimator busload;
+    TRunningIndicator indicator;
+    TScriptHandler scripts;
+    TGenerator generator;
+    ExplorerSettings explorer;
+    std::unique_ptr<TMeasurement> measurement;
+};
+
+QByteArray tracer(const char *tag)
+{
+    return QByteArray(R"(
+procedure OnStart;
+begin
+  Write('TAG start');
+end;
+procedure OnStop;
+begin
+  Write('TAG stop');
+end;
+procedure OnKey(key: Char);
+begin
+  Write('TAG key ' + key);
+end;
+procedure OnMessage(msg: TScriptMsg);
+begin
+  Write('TAG msg ' + IntToHex(msg.id, 3));
+end;
+)").replace("TAG", tag);
+}
+
+TEST_F(MeasurementScriptsTest, TwoScriptsSeeEveryEventInListOrder)
+{
+    addScript("a.pas", tracer("A"));
+    addScript("b.pas", tracer("B"));
+    ASSERT_TRUE(measurement->Start());
+    sendFrame(0x100);
+    measurement->KeyPress('k');
+    measurement->Stop();
+    EXPECT_EQ(scriptLines(), (QStringList{"A start", "B start", "A msg 100", "B msg 100", "A key k", "B key k",
+                                          "A stop", "B stop"}));
+    EXPECT_TRUE(view.errors.isEmpty());
+}
+
+TEST_F(MeasurementScriptsTest, SecondOfThreeFailingToCompileStartsNothing)
+{
+    addScript("one.pas", tracer("A"));
+    addScript("two.pas", "procedure OnStart;\nbegin\n  Nope;\nend;\n");
+    addScript("three.pas", tracer("C"));
+    EXPECT_FALSE(measurement->Start());
+    EXPECT_EQ(output.lines(), (QStringList{"[ERROR] Scripts not loaded due to compile error in 'two.pas'",
+                                           "Start of measurement aborted."}));
+    EXPECT_FALSE(measurement->MeasurementRunning());
+    EXPECT_EQ(measurement->Driver(), nullptr);
+    EXPECT_EQ(scripts.LoadedCount(), 0);
+}
+
+TEST_F(MeasurementScriptsTest, FrameStoppedByAFilterStillReachesOnMessage)
+{
+    filters.Get(filters.Add("stop 100", ftStop))->AddId(0x100, false);
+    addScript("a.pas", "procedure OnMessage(msg: TScriptMsg);\nbegin\n  Write('got ' + IntToHex(msg.id, 3));\nend;\n");
+    ASSERT_TRUE(measurement->Start());
+    sendFrame(0x100);
+    EXPECT_EQ(messageList.Count(), 1); // the transmitted frame only
+    measurement->Stop();
+    EXPECT_EQ(scriptLines(), QStringList{"got 100"});
+}
+
+TEST_F(MeasurementScriptsTest, OnMessageErrorOfTheFirstScriptLetsTheSecondReceive)
+{
+    addScript("bad.pas", R"(
+var zero: Integer;
+procedure OnMessage(msg: TScriptMsg);
+begin
+  zero := zero div zero;
+end;
+)");
+    addScript("b.pas", tracer("B"));
+    ASSERT_TRUE(measurement->Start());
+    sendFrame(0x1);
+    sendFrame(0x2);
+    measurement->Stop();
+    const QStringList lines = scriptLines();
+    ASSERT_EQ(lines.size(), 6) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[0], "B start");
+    EXPECT_TRUE(lines[1].startsWith("Runtime error: "));
+    EXPECT_EQ(lines[2], "B msg 001");
+    EXPECT_TRUE(lines[3].startsWith("Runtime error: "));
+    EXPECT_EQ(lines[4], "B msg 002");
+    EXPECT_EQ(lines[5], "B stop");
+}
+
+TEST_F(MeasurementScriptsTest, GlobalsLastOneMeasurementAndStartFreshInTheNext)
+{
+    addScript("count.pas", R"(
+var frames: Integer;
+procedure OnStart;
+begin
+  Write('start ' + IntToStr(frames));
+end;
+procedure OnMessage(msg: TScriptMsg);
+begin
+  Inc(frames);
+end;
+procedure OnStop;
+begin
+  Write('stop ' + IntToStr(frames));
+end;
+)");
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(measurement->Start());
+        sendFrame(0x10);
+        sendFrame(0x11);
+        measurement->Stop();
+        EXPECT_EQ(scriptLines(), (QStringList{"start 0", "stop 2"})) << "measurement " << run + 1;
+    }
+}
+
+TEST_F(MeasurementScriptsTest, MessageSentInOnStartAndOnStopIsTransmitted)
+{
+    addScript("send.pas", R"(
+procedure Send(id: LongWord);
+var msg: TScriptMsg;
+begin
+  msg.id := id;
+  msg.dlc := 0;
+  msg.ext := False;
+  SendMessage(msg);
+end;
+procedure OnStart;
+begin
+  Send($1);
+end;
+procedure OnStop;
+begin
+  Send($2);
+end;
+procedure OnMessage(msg: TScriptMsg);
+begin
+  Write('got ' + IntToStr(msg.id));
+end;
+)");
+    addScript("b.pas", "procedure OnMessage(msg: TScriptMsg);\nbegin\n  Write('b got ' + IntToStr(msg.id));\nend;\n");
+    ASSERT_TRUE(measurement->Start());
+    measurement->Stop();
+    EXPECT_EQ(scriptLines(), (QStringList{"got 1", "b got 1", "got 2", "b got 2"}));
+    EXPECT_EQ(measurement->TxCount(), 2u);
+    EXPECT_EQ(measurement->RxCount(), 2u);
+}
+
+TEST_F(MeasurementScriptsTest, ScriptAnsweringEveryFrameEnds)
+{
+    addScript("echo.pas", R"(
+var answers: Integer;
+procedure OnMessage(msg: TScriptMsg);
+begin
+  Inc(answers);
+  SendMessage(msg);
+end;
+procedure OnStop;
+begin
+  Write('answers ' + IntToStr(answers));
+end;
+)");
+    ASSERT_TRUE(measurement->Start());
+    sendFrame(0x7);
+    measurement->Stop();
+    const QStringList lines = scriptLines();
+    ASSERT_EQ(lines.size(), 1);
+    const int answers = lines[0].mid(QStringLiteral("answers ").size()).toInt();
+    EXPECT_GT(answers, 1);
+    EXPECT_EQ(measurement->RxCount(), uint32_t(answers));
+}
+
+TEST_F(MeasurementScriptsTest, TimerReArmedInItsCallbackTicksAboutEveryHundredMs)
+{
+    addScript("timer.pas", R"(
+var handle, ticks: Integer;
+procedure Tick;
+begin
+  Inc(ticks);
+  StartTimer(handle, 100);
+end;
+procedure OnStart;
+begin
+  handle := CreateTimer(@Tick);
+  Write('handle ' + IntToStr(handle));
+  StartTimer(handle, 100);
+end;
+procedure OnStop;
+begin
+  Write('ticks ' + IntToStr(ticks));
+end;
+)");
+    ASSERT_TRUE(measurement->Start());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < 1050)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    measurement->Stop();
+    const QStringList lines = scriptLines();
+    ASSERT_EQ(lines.size(), 2);
+    // The generator created its timer first.
+    EXPECT_EQ(lines[0], "handle 1");
+    // A tick needs at least 99 ms; a loaded machine makes fewer, never more.
+    const int ticks = lines[1].mid(QStringLiteral("ticks ").size()).toInt();
+    EXPECT_GE(ticks, 2);
+    EXPECT_LE(ticks, 10);
+}
+
+} // namespace
