@@ -97,10 +97,10 @@ int main(int argc, char *argv[])
     TStopSignals stopSignals;
     QObject::connect(&stopSignals, &TStopSignals::stopRequested, &app, &QCoreApplication::quit);
 
+    TRawTerminal terminal(STDIN_FILENO); // before the start: no key typed meanwhile is echoed
     if (!measurement.Start())
         return 1;
 
-    TRawTerminal terminal(STDIN_FILENO);
     QSocketNotifier keys(STDIN_FILENO, QSocketNotifier::Read);
     watchKeys(keys, measurement);
     if (options.durationMs >= 0)
