@@ -13,6 +13,10 @@ const char* const kExcNames[ExcClassCount] = {
     "EAccessViolation", "EInvalidCast", "EInvalidOp",
 };
 
+// Larger requests are refused as out of memory before the system overcommits.
+constexpr size_t kMaxString = size_t(1) << 30;   // bytes
+constexpr int64_t kMaxArrayCells = int64_t(1) << 27;  // 1 GiB
+
 void* allocOrThrow(size_t bytes) {
     void* p = std::malloc(bytes);
     if (!p) throw VmError{ExcOutOfMemory, "Out of memory"};
@@ -53,7 +57,7 @@ void freeHeap(void* p) {
 }
 
 StrRec* strNew(size_t len) {
-    if (len > 0x7FFFFFF0u) throw VmError{ExcOutOfMemory, "Out of memory"};
+    if (len > kMaxString) throw VmError{ExcOutOfMemory, "Out of memory"};
     size_t cap = len < 8 ? 8 : len;
     auto* s = static_cast<StrRec*>(allocOrThrow(sizeof(StrRec) + cap + 1));
     s->hdr.ref = 1;
@@ -101,8 +105,8 @@ void strAppend(Cell& c, std::string_view tail) {
         s->data()[need] = 0;
         return;
     }
-    if (need > 0x7FFFFFF0u) throw VmError{ExcOutOfMemory, "Out of memory"};
-    size_t cap = need * 2 > 0x7FFFFFF0u ? need : need * 2;  // doubling keeps appends linear
+    if (need > kMaxString) throw VmError{ExcOutOfMemory, "Out of memory"};
+    size_t cap = need * 2 > kMaxString ? need : need * 2;  // doubling keeps appends linear
     StrRec* n;
     if (s->hdr.ref == 1) {
         // tail may point into s itself; keep it valid until copied
@@ -136,7 +140,7 @@ void strSetLength(Cell& c, int64_t len) {
         c.p = nullptr;
         return;
     }
-    if (len > 0x7FFFFFF0) throw VmError{ExcOutOfMemory, "Out of memory"};
+    if (len > int64_t(kMaxString)) throw VmError{ExcOutOfMemory, "Out of memory"};
     std::string_view old = strView(c.p);
     StrRec* n = strNew(size_t(len));
     size_t keep = std::min(old.size(), size_t(len));
@@ -166,7 +170,8 @@ int strCompare(const void* a, const void* b) {
 
 ArrRec* arrNew(const Type* elemType, int64_t len) {
     int cells = elemType ? elemType->cells : 1;
-    if (len < 0 || len > (int64_t(1) << 31) / 1) throw VmError{ExcRangeError, "Invalid array length"};
+    if (len < 0) throw VmError{ExcRangeError, "Invalid array length"};
+    if (len > kMaxArrayCells / cells) throw VmError{ExcOutOfMemory, "Out of memory"};
     size_t bytes = sizeof(ArrRec) + size_t(len) * size_t(cells) * sizeof(Cell);
     auto* a = static_cast<ArrRec*>(std::calloc(1, bytes));
     if (!a) throw VmError{ExcOutOfMemory, "Out of memory"};
