@@ -1,11 +1,23 @@
-// Script calls on the received-frame path:
-//   frames_per_second  TScriptHandler::FireOnMessage with one loaded script
-//                      whose OnMessage reads msg.id and msg.data[0], compares
-//                      and increments a global counter
-// Run by hand: bench_core --benchmark_filter=ScriptHandler
+// Script calls on the received-frame path, with one loaded script whose
+// OnMessage reads msg.id and msg.data[0], compares and increments a global
+// counter:
+//   frames_per_second  TScriptHandler::FireOnMessage alone
+//                      (BM_ScriptHandlerFireOnMessage), and the whole path of
+//                      a received frame in a running loopback measurement:
+//                      counter, bus load, filters and message list, scripts
+//                      (BM_ReceivedFrameWithScript)
+// Run by hand: bench_core --benchmark_filter='Script'
 
+#include "config/explorersettings.h"
+#include "filters/messagefilter.h"
+#include "generator/generator.h"
+#include "main/busloadestimator.h"
+#include "main/measurement.h"
+#include "main/measurementview.h"
 #include "main/outputlines.h"
+#include "main/runningindicator.h"
 #include "scripting/scripthandler.h"
+#include "trace/messagelist.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,16 +41,29 @@ begin
 end;
 )";
 
+bool writeScript(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(kCounterScript) > 0;
+}
+
+// Frames whose first byte is above 10, of the frames 0 to n - 1 sent below.
+int64_t expectedCount(int64_t frames)
+{
+    int64_t expected = 0;
+    for (int64_t i = 0; i < frames; ++i)
+        expected += uint8_t(i) > 10;
+    return expected;
+}
+
 void BM_ScriptHandlerFireOnMessage(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("counter.pas");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(kCounterScript) < 0) {
+    if (!writeScript(path)) {
         state.SkipWithError("cannot write the script");
         return;
     }
-    file.close();
 
     QStringList files{path};
     TOutputLines output;
@@ -61,14 +86,77 @@ void BM_ScriptHandlerFireOnMessage(benchmark::State &state)
     }
 
     handler.FireOnStop();
-    // Every frame whose first byte is above 10 was counted.
-    int64_t expected = 0;
-    for (int64_t i = 0; i < frames; ++i)
-        expected += uint8_t(i) > 10;
-    if (output.Count() != 1 || output.Get(0).toLongLong() != expected)
+    if (output.Count() != 1 || output.Get(0).toLongLong() != expectedCount(frames))
         state.SkipWithError("the script counted wrongly");
     state.counters["frames_per_second"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ScriptHandlerFireOnMessage);
+
+class NoView final : public TMeasurementView {
+public:
+    void setMeasurementActions(bool) override {}
+    void uncheckTracePause() override {}
+    void traceMeasurementStarted() override {}
+    void traceMeasurementStopped() override {}
+    void traceRebuild() override {}
+    void traceResetView() override {}
+    bool tracePaused() const override { return false; }
+    void setStatusPanelText(int, const QString &) override {}
+    void setRunningIndicator(QChar) override {}
+    void showConnectionError(const QString &) override {}
+    void reportError(const QString &) override {}
+    void scriptListChanged() override {}
+    QString configFileName() const override { return QStringLiteral("Untitled"); }
+};
+
+void BM_ReceivedFrameWithScript(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    ExplorerSettings explorer;
+    explorer.CanName = QStringLiteral("Loopback CAN");
+    explorer.CanHardware = hwLoopback;
+    explorer.CanChannel = 1;
+    explorer.CanBaudrate = 2;
+    explorer.Scripts << dir.filePath("counter.pas");
+    if (!writeScript(explorer.Scripts[0])) {
+        state.SkipWithError("cannot write the script");
+        return;
+    }
+    NoView view;
+    TOutputLines output;
+    TMessageFilterManager filters;
+    TMessageList messageList;
+    TBusloadEstimator busload;
+    TRunningIndicator indicator;
+    TScriptHandler scripts;
+    TGenerator generator;
+    TMeasurement measurement(view,
+                             TMeasurementParts{output, messageList, filters, busload, indicator, scripts, generator, explorer});
+    if (!measurement.Start()) {
+        state.SkipWithError("the measurement does not start");
+        return;
+    }
+
+    TCanMsg msg;
+    msg.id = 0x123;
+    msg.dlc = 8;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        msg.data[0] = uint8_t(frames);
+        measurement.HandleMsgReceived(msg); // what the driver's received event calls
+        if ((++frames & 0xFFFFF) == 0) {    // keep the trace at a few million entries
+            state.PauseTiming();
+            messageList.Clear();
+            state.ResumeTiming();
+        }
+    }
+
+    measurement.Stop();
+    const QString counted = output.Count() >= 2 ? output.Get(output.Count() - 2) : QString();
+    if (counted.toLongLong() != expectedCount(frames))
+        state.SkipWithError("the script counted wrongly");
+    state.counters["frames_per_second"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReceivedFrameWithScript);
 
 } // namespace
