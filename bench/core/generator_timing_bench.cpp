@@ -1,0 +1,123 @@
+// Timer accuracy of the generator: a full loopback measurement (measurement
+// control, time manager, generator, message list) transmits one message with a
+// period of 10 ms for 10 seconds on the event loop.
+//   period_mean_ms  mean time between two transmissions, from the frames' time stamps
+//   period_p99_ms   99th percentile of those periods
+//   cpu_percent     CPU time of the whole process (both threads, user and
+//                   kernel) per second of the measurement, in percent of one core
+// Meaningful on an idle machine only.
+
+#include "config/explorersettings.h"
+#include "filters/messagefilter.h"
+#include "generator/generator.h"
+#include "main/busloadestimator.h"
+#include "main/measurement.h"
+#include "main/measurementview.h"
+#include "main/outputlines.h"
+#include "main/runningindicator.h"
+#include "scripting/scripthandler.h"
+#include "trace/messagelist.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+class SilentView final : public TMeasurementView {
+public:
+    void setMeasurementActions(bool) override {}
+    void uncheckTracePause() override {}
+    void traceMeasurementStarted() override {}
+    void traceMeasurementStopped() override {}
+    void traceRebuild() override {}
+    void traceResetView() override {}
+    bool tracePaused() const override { return false; }
+    void setStatusPanelText(int, const QString &) override {}
+    void setRunningIndicator(QChar) override {}
+    void showConnectionError(const QString &) override {}
+    void reportError(const QString &) override {}
+    void scriptListChanged() override {}
+    QString configFileName() const override { return QStringLiteral("Untitled"); }
+};
+
+double cpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void BM_GeneratorPeriod10ms(benchmark::State &state)
+{
+    constexpr int RunMs = 10000;
+    constexpr uint32_t PeriodMs = 10;
+
+    SilentView view;
+    TOutputLines output;
+    TMessageFilterManager filters;
+    TMessageList messageList;
+    TBusloadEstimator busload;
+    TRunningIndicator indicator;
+    TScriptHandler scripts;
+    TGenerator generator;
+    ExplorerSettings explorer; // loopback, channel 1, 500 kbit/s, no scripts
+    TMeasurement measurement(view, {output, messageList, filters, busload, indicator, scripts, generator, explorer});
+
+    TTreeData cyclic;
+    cyclic.msg.id = 0x100;
+    cyclic.period = PeriodMs;
+    cyclic.running = true;
+    generator.List().Append(cyclic);
+
+    double meanMs = 0, p99Ms = 0, cpuPercent = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        QTimer::singleShot(RunMs, &loop, &QEventLoop::quit);
+        const double cpuBefore = cpuSeconds();
+        const auto wallBefore = std::chrono::steady_clock::now();
+        if (!measurement.Start()) {
+            state.SkipWithError("the measurement did not start");
+            return;
+        }
+        loop.exec();
+        const double cpu = cpuSeconds() - cpuBefore;
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+        measurement.Stop();
+
+        std::vector<double> periods;
+        int64_t previous = -1;
+        for (int32_t i = 0; i < messageList.Count(); ++i) {
+            const TMsgListEntry *entry = messageList.Get(i);
+            if (entry->direction != dirTransmitted)
+                continue;
+            if (previous >= 0)
+                periods.push_back(double(entry->msg.timestamp - previous) / 1000.0);
+            previous = entry->msg.timestamp;
+        }
+        if (periods.empty()) {
+            state.SkipWithError("nothing was transmitted");
+            return;
+        }
+        double sum = 0;
+        for (double p : periods)
+            sum += p;
+        meanMs = sum / double(periods.size());
+        std::sort(periods.begin(), periods.end());
+        p99Ms = periods[std::min(periods.size() - 1, size_t(double(periods.size()) * 0.99))];
+        cpuPercent = cpu / wall * 100.0;
+    }
+    state.counters["period_mean_ms"] = meanMs;
+    state.counters["period_p99_ms"] = p99Ms;
+    state.counters["cpu_percent"] = cpuPercent;
+}
+BENCHMARK(BM_GeneratorPeriod10ms)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
