@@ -318,8 +318,10 @@ bool ParseLogLine(std::string_view Line, TCanMsg& Msg, int32_t& Direction)
     else if (!equalsNoCase(words[2], "std"))
         return false;
 
-    if (!parseHex(words[3], msg.id))
+    uint32_t id; // parsed apart: no reference into the packed record
+    if (!parseHex(words[3], id))
         return false;
+    msg.id = id;
 
     int32_t dlc;
     if (!parseDecimal(words[4], dlc))

@@ -60,10 +60,10 @@ struct Expected {
 void expectEntry(const TMsgListEntry* e, const Expected& x)
 {
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->msg.timestamp, x.timestamp);
+    EXPECT_EQ(int64_t(e->msg.timestamp), x.timestamp);
     EXPECT_EQ(e->direction, x.direction);
     EXPECT_EQ(e->msg.ext, x.ext);
-    EXPECT_EQ(e->msg.id, x.id);
+    EXPECT_EQ(uint32_t(e->msg.id), x.id);
     ASSERT_EQ(e->msg.dlc, x.data.size());
     for (size_t i = 0; i < x.data.size(); ++i)
         EXPECT_EQ(e->msg.data[i], x.data[i]) << i;
@@ -211,7 +211,7 @@ TEST(LogFile, ParseLogLine)
         int32_t direction = 42;
         ASSERT_EQ(ParseLogLine(std::string_view(c.line), msg, direction), c.valid);
         if (!c.valid) { // outputs untouched
-            EXPECT_EQ(msg.id, 0xABCu);
+            EXPECT_EQ(uint32_t(msg.id), 0xABCu);
             EXPECT_EQ(direction, 42);
             continue;
         }
@@ -266,10 +266,10 @@ TEST(LogFile, ReadAppliesFiltersToReceivedLinesOnly)
     list.SetFilterManager(&filters);
     ASSERT_TRUE(ReadLogFile(TEST_DATA_DIR "/logfile_fixture.log", list));
     ASSERT_EQ(list.Count(), 4); // two received 123, two transmitted
-    EXPECT_EQ(list.Get(0)->msg.id, 0x123u);
+    EXPECT_EQ(uint32_t(list.Get(0)->msg.id), 0x123u);
     EXPECT_EQ(list.Get(1)->direction, dirTransmitted);
     EXPECT_EQ(list.Get(2)->direction, dirTransmitted);
-    EXPECT_EQ(list.Get(3)->msg.id, 0x123u);
+    EXPECT_EQ(uint32_t(list.Get(3)->msg.id), 0x123u);
     EXPECT_EQ(list.FilterManager(), &filters);
 }
 
@@ -285,7 +285,7 @@ TEST(LogFile, SplitsLinesAtCrLfLfOrCr)
     ASSERT_TRUE(ReadLogFile(path, list));
     ASSERT_EQ(list.Count(), 4);
     for (int32_t i = 0; i < 4; ++i)
-        EXPECT_EQ(list.Get(i)->msg.id, uint32_t(i + 1));
+        EXPECT_EQ(uint32_t(list.Get(i)->msg.id), uint32_t(i + 1));
 }
 
 TEST(LogFile, ReadFailuresChangeNothing)
@@ -342,9 +342,9 @@ TEST(LogFile, SaveAndLoadGiveTheSameMessagesInWholeMilliseconds)
         const TMsgListEntry* b = loaded.Get(i);
         const int64_t rest = a->msg.timestamp % 1000;
         if (rest != 500) // a decimal half depends on the binary value; checked against printf elsewhere
-            EXPECT_EQ(b->msg.timestamp, (a->msg.timestamp / 1000 + (rest > 500)) * 1000);
+            EXPECT_EQ(int64_t(b->msg.timestamp), (int64_t(a->msg.timestamp) / 1000 + (rest > 500)) * 1000);
         EXPECT_EQ(b->direction, a->direction);
-        EXPECT_EQ(b->msg.id, a->msg.id);
+        EXPECT_EQ(uint32_t(b->msg.id), uint32_t(a->msg.id));
         EXPECT_EQ(b->msg.ext, a->msg.ext);
         EXPECT_EQ(b->msg.dlc, a->msg.dlc);
         EXPECT_EQ(0, std::memcmp(b->msg.data, a->msg.data, a->msg.dlc));

@@ -63,9 +63,9 @@ TEST(MessageList, CountsAndCycleTimesPerKey)
         const TMsgListEntry* e = list.Get(index);
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->direction, s.direction);
-        EXPECT_EQ(e->msg.id, s.id);
+        EXPECT_EQ(uint32_t(e->msg.id), s.id);
         EXPECT_EQ(e->msg.ext, s.ext);
-        EXPECT_EQ(e->msg.timestamp, s.timestamp);
+        EXPECT_EQ(int64_t(e->msg.timestamp), s.timestamp);
         EXPECT_EQ(e->count, s.count);
         EXPECT_EQ(e->cycleTime, s.cycleTime);
         ++index;
@@ -111,7 +111,7 @@ TEST(MessageList, EntriesKeepTheirAddressUntilClear)
     }
     for (size_t k = 0; k < seen.size(); ++k) {
         EXPECT_EQ(list.Get(int32_t(k * 1000)), seen[k]);
-        EXPECT_EQ(seen[k]->msg.timestamp, int64_t(k * 1000));
+        EXPECT_EQ(int64_t(seen[k]->msg.timestamp), int64_t(k * 1000));
     }
 
     list.Clear();
