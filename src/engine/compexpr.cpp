@@ -498,6 +498,7 @@ int Compiler::Impl::ownedCopy(Val& v) {
 
 void Compiler::Impl::freeVal(Val& v) {
     if (v.owned && v.reg >= 0) emit(OP_RELEASE, v.reg);
+    else if (v.owned && v.loc.kind != Loc::None && v.type->isManaged()) emit(OP_FINAL, addrOf(v.loc), typeIndex(v.type));
     v.owned = false;
 }
 
@@ -573,8 +574,15 @@ void Compiler::Impl::store(const Loc& l, Val v, Pos p) {
         if (src.kind == l.kind && src.reg == l.reg && src.off == l.off) return;
         int s = addrOf(src);
         int d = addrOf(l);
-        if (t->isManaged()) emit(OP_COPY, d, s, 0, typeIndex(t));
-        else emit(OP_COPYN, d, s, t->cells);
+        if (t->isManaged() && v.owned) {
+            // a function result: its references move into the destination
+            emit(OP_FINAL, d, typeIndex(t));
+            emit(OP_COPYN, d, s, t->cells);
+        } else if (t->isManaged()) {
+            emit(OP_COPY, d, s, 0, typeIndex(t));
+        } else {
+            emit(OP_COPYN, d, s, t->cells);
+        }
         return;
     }
     if (t->isManagedScalar()) {
@@ -1794,6 +1802,7 @@ Val Compiler::Impl::callRoutine(Symbol* s, Expr* callExpr, const std::vector<Exp
         v.loc.kind = Loc::Slot;
         v.loc.reg = area;
         v.loc.type = sig->result;
+        v.owned = sig->result->isManaged();  // its references are released after use
         return v;
     }
     v.reg = argBase;
@@ -1817,6 +1826,7 @@ Val Compiler::Impl::callMethodValue(Val fn, const std::vector<Expr*>& args, Pos 
         cells += prm.type->kind == TypeKind::OpenArray || prm.type->kind == TypeKind::ArrayOfConst ? 2 : 1;
     std::vector<int> areas = argAreas(sig, args);
     int argBase = temp(1 + cells);
+    if (area >= 0 && sig->result->isManaged()) emit(OP_ZERO, area, sig->result->cells);
     std::vector<int> release;
     passArgs(sig, args, argBase, 1, p, "", release, false, areas);
     curPos = p;
@@ -1834,6 +1844,7 @@ Val Compiler::Impl::callMethodValue(Val fn, const std::vector<Expr*>& args, Pos 
         v.loc.kind = Loc::Slot;
         v.loc.reg = area;
         v.loc.type = sig->result;
+        v.owned = sig->result->isManaged();
         return v;
     }
     v.reg = argBase;
