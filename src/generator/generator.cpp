@@ -93,7 +93,7 @@ void TGenerator::TransmitOnKey(char key)
 
 void TGenerator::TransmitEntry(int index)
 {
-    if (index < 0 || index >= m_list.Count())
+    if (!m_measurementRunning || index < 0 || index >= m_list.Count())
         return;
     if (transmit(m_list.Get(index)))
         emit repaintRequested();

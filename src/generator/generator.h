@@ -24,8 +24,7 @@ public:
     const TGeneratorList &List() const { return m_list; }
 
     // The measurement's time manager and driver; not owned. Set by the
-    // measurement control before StartTransmission; they keep the values of
-    // the last measurement afterwards but are used only from the start hook on.
+    // measurement control before StartTransmission and cleared after the stop.
     TTimeManager *TimeManager() const { return m_timeManager; }
     void SetTimeManager(TTimeManager *timeManager) { m_timeManager = timeManager; }
     TCanDriver *Driver() const { return m_driver; }
@@ -46,8 +45,8 @@ public:
     // Sends every message bound to this key (exact character), while a
     // measurement runs.
     void TransmitOnKey(char key);
-    // Sends the entry once if a driver is set (double click during a
-    // measurement); counts it and asks for a repaint.
+    // Sends the entry once if a driver is set and a measurement runs (double
+    // click); counts it and asks for a repaint.
     void TransmitEntry(int index);
     // The entry's check box: on sets running and, during a measurement, makes
     // it due at the next tick; off clears running.

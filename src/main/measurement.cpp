@@ -186,9 +186,15 @@ void TMeasurement::Stop()
     m_parts.scripts.UnloadScripts();
 
     m_driver->SetTimeManager(nullptr);
-    m_parts.busload.TimeManager = nullptr;
     m_timeManager.reset();
     m_driver.reset();
+    // Nobody keeps a reference to the freed driver and time manager; the next
+    // start hands out new ones.
+    m_parts.busload.TimeManager = nullptr;
+    m_parts.generator.SetTimeManager(nullptr);
+    m_parts.generator.SetDriver(nullptr);
+    m_parts.scripts.SetDriver(nullptr);
+    m_parts.scripts.SetTimeManager(nullptr);
 
     m_view.traceRebuild();
     m_parts.output.Add(QStringLiteral("End of measurement at ") + timeOfDay() + QStringLiteral("."));

@@ -225,6 +225,18 @@ TEST_F(GeneratorFixture, CheckBoxDuringMeasurementSendsAtNextTick)
     EXPECT_EQ(driver.sent.size(), 1u);
 }
 
+TEST_F(GeneratorFixture, DoubleClickSendsOnceOnlyDuringAMeasurement)
+{
+    generator.List().Append(message(4, 100, false));
+    generator.TransmitEntry(0);
+    EXPECT_TRUE(driver.sent.empty());
+    generator.StartTransmission();
+    generator.TransmitEntry(0);
+    generator.TransmitEntry(1); // no such entry
+    EXPECT_EQ(driver.sent, (std::vector<uint32_t>{4}));
+    EXPECT_EQ(generator.List().Get(0).count, 1u);
+}
+
 TEST_F(GeneratorFixture, WithoutDriverNothingIsCounted)
 {
     generator.SetDriver(nullptr);

@@ -382,6 +382,9 @@ TEST_F(MeasurementFixture, StopRunsItsStepsAndKeepsTheFinalCounters)
     EXPECT_EQ(measurement().TimeManager(), nullptr);
     EXPECT_FALSE(generator.MeasurementRunning());
     EXPECT_EQ(busload.TimeManager, nullptr);
+    EXPECT_EQ(generator.Driver(), nullptr);
+    EXPECT_EQ(generator.TimeManager(), nullptr);
+    EXPECT_EQ(scripts.Driver(), nullptr);
     EXPECT_EQ(view.panels[1], "Tx: 2");
     EXPECT_EQ(view.panels[2], "Rx: 2");
     EXPECT_EQ(view.panels[5], "Busload 0%");
