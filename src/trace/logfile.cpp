@@ -262,6 +262,8 @@ bool WriteLogFile(const QString& FileName, const TMessageList& List, int32_t Las
         if (processEvents)
             processEvents();
         const TMsgListEntry* e = List.Get(i);
+        if (!e)
+            return false; // the list was cleared while events were handled: the file is incomplete
         out = formatLine(e->msg, e->direction, out);
         *out++ = '\r';
         *out++ = '\n';

@@ -129,6 +129,19 @@ TEST(LogFile, LastLimitsTheLinesWritten)
     EXPECT_EQ(readAll(path).count('\n'), 8);
 }
 
+TEST(LogFile, ListClearedWhileWritingFailsInsteadOfReadingFreedEntries)
+{
+    QTemporaryDir dir;
+    TMessageList list;
+    for (int i = 0; i < 10; ++i)
+        list.Add(frame(1, false, i, {}), dirReceived);
+    int events = 0;
+    EXPECT_FALSE(WriteLogFile(dir.filePath("cleared.log"), list, list.Count() - 1, [&] {
+        if (++events == 4)
+            list.Clear(); // e.g. a measurement started from the event loop
+    }));
+}
+
 TEST(LogFile, WriteFailuresReturnFalse)
 {
     TMessageList list;
