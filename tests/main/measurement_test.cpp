@@ -362,6 +362,27 @@ TEST_F(MeasurementFixture, ScriptErrorInOnStopDoesNotKeepTheMeasurementRunning)
     EXPECT_EQ(scripts.LoadedCount(), 0);
 }
 
+TEST_F(MeasurementFixture, FramesSentInOnStartAndOnStopAreTransmittedAndTraced)
+{
+    if (!engineReady())
+        GTEST_SKIP() << "script engine not available";
+    addScript("send.pas",
+              "procedure Send(id: Integer);\nvar m: TScriptMsg;\nbegin\n  m.id := id;\n  m.dlc := 0;\n  m.ext := False;\n"
+              "  SendMessage(m);\nend;\n"
+              "procedure OnStart;\nbegin\n  Send($11);\nend;\n"
+              "procedure OnStop;\nbegin\n  Send($22);\nend;\n");
+    ASSERT_TRUE(measurement().Start()) << output.lines().join('\n').toStdString();
+    EXPECT_EQ(measurement().TxCount(), 1u);
+    measurement().Stop();
+    EXPECT_EQ(measurement().TxCount(), 2u);
+    EXPECT_EQ(measurement().RxCount(), 2u);
+    ASSERT_EQ(messageList.Count(), 4);
+    EXPECT_EQ(messageList.Get(0)->msg.id, 0x11u);
+    EXPECT_EQ(messageList.Get(2)->msg.id, 0x22u);
+    EXPECT_GT(messageList.Get(2)->msg.timestamp, 0); // the clock still ran
+    EXPECT_EQ(view.panels[1], "Tx: 2"); // the final status shows the OnStop frame
+}
+
 TEST_F(MeasurementFixture, StopRunsItsStepsAndKeepsTheFinalCounters)
 {
     ASSERT_TRUE(measurement().Start());
