@@ -930,7 +930,7 @@ void Compiler::Impl::compileRoutine(Decl* d) {
     }
     // a routine the host may call with one record: how to unpack the packed image
     if (level == 0 && sig->params.size() == 1 && sig->params[0].type->kind == TypeKind::Record &&
-        sig->params[0].mode == ParamMode::Value) {
+        (sig->params[0].mode == ParamMode::Value || sig->params[0].mode == ParamMode::Const)) {
         std::function<void(const Type*)> walk = [&](const Type* t) {
             if (t->kind == TypeKind::Record) {
                 for (auto& fld : t->fields) walk(fld.type);

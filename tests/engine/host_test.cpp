@@ -66,6 +66,14 @@ end;
     EXPECT_THROW(h.script.callRecord(onMessage, m.data(), 13), engine::ScriptRuntimeError);
 }
 
+TEST(EngineHost, RecordCallWithAConstParameter) {
+    Host h;
+    h.compile("procedure OnMessage(const msg: TScriptMsg); begin Write(IntToStr(msg.id + msg.data[1])); end;\n");
+    auto m = packedMsg(40, 2, {0, 2}, false);
+    h.script.callRecord(h.script.findProc("OnMessage"), m.data(), m.size());
+    EXPECT_EQ(h.out, (std::vector<std::string>{"42"}));
+}
+
 TEST(EngineHost, FindsProceduresRegardlessOfCase) {
     Host h;
     h.compile("procedure OnStart; begin Write('start'); end;\n"
