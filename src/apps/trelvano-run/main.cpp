@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <unistd.h>
 
@@ -55,6 +56,9 @@ void watchKeys(QSocketNotifier &notifier, TMeasurement &measurement)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // A reader that goes away (trelvano-run ... | head) must not kill the run
+    // with the terminal still raw; writes then simply fail.
+    std::signal(SIGPIPE, SIG_IGN);
 
     TRunOptions options;
     QString error;
