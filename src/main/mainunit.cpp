@@ -128,8 +128,7 @@ TMainForm::TMainForm(const UserSettingsFile &userSettings, QWidget *parent)
                                  *m_busloadEstimator, *m_runningIndicator, *m_scriptHandler,
                                  *m_generator, m_config->ConfigExplorer});
 
-    // 3. Stopped; the actions in their initial state.
-    setMeasurementActions(false);
+    // 3. Stopped: the actions keep their initial state.
     // 6. Every docked window shown.
     SetOutputVisible(true);
     SetGeneratorVisible(true);

@@ -38,6 +38,10 @@ TStatusBar::TStatusBar(QWidget *parent)
     pnlRunningIndicator = new QLabel(m_panels[3]);
     pnlRunningIndicator->setObjectName(QStringLiteral("pnlRunningIndicator"));
     pnlRunningIndicator->setAlignment(Qt::AlignCenter);
+    pnlRunningIndicator->setFrameShape(QFrame::StyledPanel);
+    pnlRunningIndicator->setFrameShadow(QFrame::Sunken);
+    m_panels[3]->setFrameShape(QFrame::NoFrame);
+    m_panels[3]->setContentsMargins(0, 0, 0, 0);
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);

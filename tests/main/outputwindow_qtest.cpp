@@ -1,0 +1,209 @@
+// The output window (enabling, clipboard texts, cut, save) and the about box.
+
+#include "main/aboutunit.h"
+#include "main/outputunit.h"
+#include "main/version.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QToolBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <stdexcept>
+
+class OutputWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    static bool commandsEnabled(const TOutputForm &form)
+    {
+        const bool items = form.mnuCut->isEnabled() && form.mnuCopy->isEnabled() && form.mnuSave->isEnabled()
+                           && form.mnuClear->isEnabled();
+        const bool buttons = form.btnCut->isEnabled() && form.btnCopy->isEnabled() && form.btnSave->isEnabled()
+                             && form.btnClear->isEnabled();
+        if (items != buttons)
+            qWarning("menu items and buttons disagree");
+        return items && buttons;
+    }
+
+    static void fill(TOutputForm &form, const QStringList &lines)
+    {
+        for (const QString &line : lines)
+            form.OutputLines().Add(line);
+    }
+
+    static void select(TOutputForm &form, const QList<int> &rows)
+    {
+        QItemSelectionModel *selection = form.mmoOutput->selectionModel();
+        for (int row : rows)
+            selection->select(form.mmoOutput->model()->index(row, 0), QItemSelectionModel::Select);
+    }
+
+    static QStringList lines(const TOutputForm &form)
+    {
+        return const_cast<TOutputForm &>(form).OutputLines().lines();
+    }
+
+private slots:
+    void commandsAreEnabledExactlyWhileLinesExist()
+    {
+        TOutputForm form;
+        QVERIFY(form.OutputEmpty());
+        QVERIFY(!commandsEnabled(form));
+        QVERIFY(!form.mnuCut->isEnabled());
+        fill(form, {QStringLiteral("first")});
+        QVERIFY(!form.OutputEmpty());
+        QVERIFY(commandsEnabled(form));
+        form.mnuClear->trigger();
+        QVERIFY(form.OutputEmpty());
+        QVERIFY(!form.mnuCopy->isEnabled() && !form.btnSave->isEnabled());
+        QCOMPARE(form.mmoOutput->model()->rowCount(), 0);
+    }
+
+    void contextMenuInOrder()
+    {
+        TOutputForm form;
+        QStringList captions;
+        for (const QAction *action : form.PopupMenuOutput->actions())
+            captions.append(action->isSeparator() ? QStringLiteral("|") : action->text());
+        QCOMPARE(captions.join(QLatin1Char(' ')), QStringLiteral("Cut Copy | Save As... | Clear"));
+        QCOMPARE(form.mnuCut->statusTip(), QStringLiteral("Cut the output window contents to the clipboard"));
+        QCOMPARE(form.mnuSave->statusTip(), QStringLiteral("Save the contents of the output window to a file"));
+        QVERIFY(form.tbEdit->isHidden());
+    }
+
+    void copyPutsLinesOnTheClipboard_data()
+    {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QString>("clipboard");
+        QTest::newRow("no selection: every line") << QList<int>{} << QStringLiteral("one\r\ntwo\r\nthree\r\n");
+        QTest::newRow("one selected line") << QList<int>{1} << QStringLiteral("two\r\n");
+        QTest::newRow("selection in line order") << QList<int>{2, 0} << QStringLiteral("one\r\nthree\r\n");
+    }
+
+    void copyPutsLinesOnTheClipboard()
+    {
+        QFETCH(QList<int>, selected);
+        TOutputForm form;
+        fill(form, {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
+        select(form, selected);
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        form.mnuCopy->trigger();
+        QTEST(QApplication::clipboard()->text(), "clipboard");
+        QCOMPARE(lines(form).size(), 3);
+    }
+
+    void copyOfAnEmptyWindowLeavesTheClipboard()
+    {
+        TOutputForm form;
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        form.btnCopyClick();
+        form.btnCutClick();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+    }
+
+    void cutRemovesWhatItCopied_data()
+    {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("no selection empties the window") << QList<int>{} << QStringList{};
+        QTest::newRow("selected lines only") << QList<int>{1, 2, 4}
+                                             << QStringList{QStringLiteral("a"), QStringLiteral("d")};
+    }
+
+    void cutRemovesWhatItCopied()
+    {
+        QFETCH(QList<int>, selected);
+        TOutputForm form;
+        const QStringList all{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                              QStringLiteral("e")};
+        fill(form, all);
+        select(form, selected);
+        form.mnuCut->trigger();
+        QTEST(lines(form), "left");
+        QCOMPARE(form.mmoOutput->model()->rowCount(), int(lines(form).size()));
+        QCOMPARE(form.OutputEmpty(), lines(form).isEmpty());
+        QVERIFY(QApplication::clipboard()->text().endsWith(QStringLiteral("\r\n")));
+    }
+
+    void saveWritesEveryLine()
+    {
+        QTemporaryDir dir;
+        TOutputForm form;
+        fill(form, {QStringLiteral("Start of measurement at 10:00:00."), QStringLiteral("\u00e4\u00f6")});
+        const QString file = dir.filePath(QStringLiteral("out.txt"));
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an older and longer content that must go\n");
+        old.close();
+        form.SaveToFile(file);
+        QFile saved(file);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(saved.readAll()),
+                 QStringLiteral("Start of measurement at 10:00:00.\n\u00e4\u00f6\n"));
+        // A file that cannot be written is an error for the general error report.
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, form.SaveToFile(dir.filePath(QStringLiteral("no/dir/x.txt"))));
+        QCOMPARE(lines(form).size(), 2);
+    }
+
+    void closeButtonAsksOnlyWhenDocked()
+    {
+        TOutputForm floating;
+        QSignalSpy floatingSpy(&floating, &TOutputForm::closeRequested);
+        floating.btnCloseClick();
+        QCOMPARE(floatingSpy.count(), 0);
+
+        QWidget panel;
+        auto *docked = new TOutputForm(&panel);
+        QSignalSpy dockedSpy(docked, &TOutputForm::closeRequested);
+        docked->btnCloseClick();
+        QCOMPARE(dockedSpy.count(), 1);
+    }
+
+    void versionTexts()
+    {
+        QCOMPARE(GetVersionNumber(), QStringLiteral("1.00"));
+        QCOMPARE(GetVersionText(), QStringLiteral("Trelvano version 1.00"));
+        QCOMPARE(GetVersionText(QStringLiteral("Quillotra")), QStringLiteral("Quillotra version 1.00"));
+        QCOMPARE(GetWelcomeText(), QStringLiteral("Welcome to Trelvano version 1.00."));
+    }
+
+    void aboutBox_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Enter closes with OK") << int(Qt::Key_Return) << int(QDialog::Accepted);
+        QTest::newRow("Escape closes with Cancel") << int(Qt::Key_Escape) << int(QDialog::Rejected);
+    }
+
+    void aboutBox()
+    {
+        QFETCH(int, key);
+        TAboutDialog box(nullptr);
+        box.Setup(QStringLiteral("Trelvano"));
+        QCOMPARE(box.windowTitle(), QStringLiteral("About"));
+        QCOMPARE(box.lblVersion->text(), QStringLiteral("Trelvano version 1.00"));
+        QVERIFY(box.lblVersion->font().bold());
+        QVERIFY(box.lblBuildInfo1->isHidden());
+        QCOMPARE(box.btnClose->text(), QStringLiteral("Close"));
+        box.show();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&box, &press);
+        QTEST(box.result(), "result");
+        QVERIFY(!box.isVisible());
+    }
+};
+
+QTEST_MAIN(OutputWindowTest)
+#include "outputwindow_qtest.moc"
