@@ -142,7 +142,7 @@ TEST_F(TrelvanoRun, CyclicStartMessageAndTriggerKeysFromStandardInput)
 TEST_F(TrelvanoRun, CyclicMessageRepeatsWithItsPeriod)
 {
     const QString config = writeConfig("cyclic.trx", {message(0x7FF, 50, true, 0)});
-    const RunResult r = run({config, "--duration", "1"});
+    const RunResult r = run({config, "--duration", "1", "--log", "cyclic.log"});
     ASSERT_EQ(r.exitCode, 0);
     ASSERT_FALSE(r.out.isEmpty());
     const QRegularExpression summary(QStringLiteral("^Tx: (\\d+)  Rx: (\\d+)  Traced: (\\d+)$"));
@@ -151,8 +151,19 @@ TEST_F(TrelvanoRun, CyclicMessageRepeatsWithItsPeriod)
     const int tx = m.captured(1).toInt();
     EXPECT_EQ(m.captured(2).toInt(), tx);
     EXPECT_EQ(m.captured(3).toInt(), 2 * tx);
-    EXPECT_GE(tx, 5);  // generous: a loaded machine still ticks
-    EXPECT_LE(tx, 22); // never more than one per period, plus the start
+    EXPECT_GE(tx, 5); // generous: a loaded machine still ticks
+
+    // Never more than one transmission per period (plus the one at the start),
+    // however long the run really took.
+    QFile log(dir.filePath("cyclic.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    std::vector<double> times;
+    for (const QString &line : QString::fromUtf8(log.readAll()).split("\r\n", Qt::SkipEmptyParts))
+        if (!line.startsWith(';') && line.contains(" Tx "))
+            times.push_back(line.simplified().section(' ', 0, 0).toDouble());
+    ASSERT_EQ(int(times.size()), tx);
+    const double spanMs = (times.back() - times.front()) * 1000.0;
+    EXPECT_LE(tx, 1 + int((spanMs + 3.0) / 50.0)); // slack: whole-millisecond due times, log rounding
 }
 
 TEST_F(TrelvanoRun, AbortedStartExitsWithOneAfterItsLines)
