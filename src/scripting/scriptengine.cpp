@@ -3,7 +3,6 @@
 #include "scripting/scriptstate.h"
 
 #include "can/canmsg.h"
-#include "scripting/scripthandler.h"
 #include "timing/timemanager.h"
 
 namespace {
@@ -18,9 +17,15 @@ TCustomPascalScript::Message::Kind messageKind(engine::MessageKind kind)
     return TCustomPascalScript::Message::Error;
 }
 
-[[noreturn]] void rethrowAsScriptError(const engine::ScriptRuntimeError &error)
+// Runs an event procedure whose runtime errors are the caller's business.
+template <typename Call>
+void runUncaptured(Call &&call)
 {
-    throw EScriptRuntimeError(error.what());
+    try {
+        call();
+    } catch (const engine::ScriptRuntimeError &error) {
+        throw EScriptRuntimeError(error.what());
+    }
 }
 
 } // namespace
@@ -95,35 +100,23 @@ bool TCustomPascalScript::hasOnMessage() const { return m_state->onMessage >= 0;
 
 void TCustomPascalScript::RunOnStart()
 {
-    if (m_state->onStart < 0)
-        return;
-    try {
-        m_state->program.call(m_state->onStart);
-    } catch (const engine::ScriptRuntimeError &error) {
-        rethrowAsScriptError(error);
-    }
+    State &s = *m_state;
+    if (s.onStart >= 0)
+        runUncaptured([&] { s.program.call(s.onStart); });
 }
 
 void TCustomPascalScript::RunOnStop()
 {
-    if (m_state->onStop < 0)
-        return;
-    try {
-        m_state->program.call(m_state->onStop);
-    } catch (const engine::ScriptRuntimeError &error) {
-        rethrowAsScriptError(error);
-    }
+    State &s = *m_state;
+    if (s.onStop >= 0)
+        runUncaptured([&] { s.program.call(s.onStop); });
 }
 
 void TCustomPascalScript::RunOnKey(char key)
 {
-    if (m_state->onKey < 0)
-        return;
-    try {
-        m_state->program.callChar(m_state->onKey, key);
-    } catch (const engine::ScriptRuntimeError &error) {
-        rethrowAsScriptError(error);
-    }
+    State &s = *m_state;
+    if (s.onKey >= 0)
+        runUncaptured([&] { s.program.callChar(s.onKey, key); });
 }
 
 void TCustomPascalScript::RunOnMessage(const TScriptMsg &msg)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 class TCanDriver;
 class TTimeManager;
@@ -29,6 +30,13 @@ struct TCanMsg;
 // The record for "OnMessage": id, dlc and ext copied, data bytes beyond dlc zero.
 TScriptMsg toScriptMsg(const TCanMsg &msg);
 
+// A runtime error of a script that was not caught inside the script.
+// what() is the engine's message (no "Runtime error: " prefix).
+class EScriptRuntimeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Declaration texts of what the program adds to every script.
 inline constexpr const char *kScriptMsgDeclaration =
     "record id: LongWord; dlc: Byte; data: array [0..7] of Byte; ext: Boolean; end;";
@@ -47,9 +55,10 @@ public:
     TCanDriver *Driver = nullptr;       // SendMessage
     TTimeManager *TimeManager = nullptr; // CreateTimer, StartTimer, StopTimer
 
-    // Where runtime errors caught by RunOnMessage/RunOnStopCaptured and by
-    // timer callbacks go. Unset: "Runtime error: <message>" to Output (timer
-    // callback errors are then left to the time manager, which discards them).
+    // Where runtime errors caught by RunOnMessage, by the script handler's
+    // FireOnStop and by timer callbacks go. Unset: "Runtime error: <message>"
+    // to Output, and timer callback errors are dropped (as the time manager
+    // drops any error of a timer callback).
     std::function<void(const QString &message)> RuntimeErrorHandler;
 
     // One compiler message as the engine reports it.
@@ -74,7 +83,7 @@ public:
     bool hasOnMessage() const;
 
     // Run the event procedure when the script has it; an uncaught runtime
-    // error leaves as EScriptRuntimeError (scripthandler.h).
+    // error leaves as EScriptRuntimeError.
     void RunOnStart();
     void RunOnStop();
     void RunOnKey(char key);
@@ -82,7 +91,8 @@ public:
     // (RuntimeErrorHandler or "Runtime error: " line to Output) and swallowed.
     void RunOnMessage(const TScriptMsg &msg);
 
-    // "Runtime error: <message>" to RuntimeErrorHandler or Output.
+    // Reports a caught runtime error: to RuntimeErrorHandler, else as the
+    // line "Runtime error: <message>" to Output.
     void reportRuntimeError(const QString &message);
 
     struct State; // the engine program and the prepared entries (scriptstate.h)

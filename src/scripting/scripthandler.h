@@ -5,26 +5,17 @@
 // runs on the main thread; scripts run one after the other in list order.
 
 #include "can/canmsg.h"
+#include "scripting/scriptengine.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
-class TOutputLines;
 class TCanDriver;
 class TTimeManager;
-class TCustomPascalScript;
-
-// A runtime error of a script that was not caught inside the script.
-// what() is the engine's message (no "Runtime error: " prefix).
-class EScriptRuntimeError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class TScriptHandler final {
 public:

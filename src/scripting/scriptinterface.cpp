@@ -7,6 +7,7 @@
 #include "timing/timemanager.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace {

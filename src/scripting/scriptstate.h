@@ -25,7 +25,6 @@ struct TCustomPascalScript::State {
     int onStop = -1;
     int onKey = -1;
     int onMessage = -1;
-    size_t onMessageSize = sizeof(TScriptMsg); // bytes of the record type OnMessage takes
 
     std::deque<TScriptTimerTarget> timerTargets;
     // The timers this script created in its time manager, with their targets.
