@@ -1,0 +1,43 @@
+// The runtime library: Beep and the string routines here, files and dates in
+// their own files.
+
+#include "scripting/scriptrtl_parts.h"
+
+#include "engine/engine.h"
+
+#include <unistd.h>
+
+void RegisterRuntimeLibrary(engine::Script &script)
+{
+    RegisterRuntimeLibrary(script, RtlFormatSettings::system());
+}
+
+void RegisterRuntimeLibrary(engine::Script &script, const RtlFormatSettings &settings)
+{
+    script.addFunction("procedure Beep;", [](engine::HostCall &) {
+        // The terminal bell where there is a terminal; nothing otherwise.
+        if (isatty(STDERR_FILENO)) {
+            const ssize_t written = ::write(STDERR_FILENO, "\a", 1);
+            (void)written;
+        }
+    });
+
+    // Letters compare as upper case, so '_' sorts after them as usual in Pascal.
+    script.addFunction("function CompareText ( const String1, String2 : string ) : Integer;",
+                       [](engine::HostCall &call) {
+        const std::string_view a = call.string(0), b = call.string(1);
+        const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : uint8_t(c); };
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            if (upper(a[i]) != upper(b[i]))
+                return call.returnInteger(upper(a[i]) < upper(b[i]) ? -1 : 1);
+        call.returnInteger(a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0);
+    });
+    // The engine has these routines itself; an empty callable binds its own
+    // implementation under our declaration text.
+    script.addFunction("function CompareStr ( const String1, String2 : string ) : Integer;", {});
+    script.addFunction("function TrimLeft ( const Text : String ) : String;", {});
+    script.addFunction("function TrimRight ( const Text : String ) : String;", {});
+
+    registerRtlFiles(script);
+    registerRtlDateTime(script, settings);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The runtime library scripts get beyond the language itself: Beep, string
+// comparison and trimming, file and folder routines, and the date and time
+// library (TDateTime is a Double counting days since 1899-12-30).
+
+#include <array>
+#include <string>
+#include <string_view>
+
+class QLocale;
+class QString;
+
+namespace engine {
+class Script;
+}
+
+// How dates and times are written and read, in the common Pascal format
+// letters ("dd/mm/yyyy", "hh:nn:ss"). In a format '/' stands for
+// dateSeparator and ':' for timeSeparator. The defaults are fixed English
+// texts; the program takes its settings from the system locale.
+struct RtlFormatSettings {
+    char dateSeparator = '/';
+    char timeSeparator = ':';
+    std::string shortDateFormat = "dd/mm/yyyy";
+    std::string longDateFormat = "dddd, d mmmm yyyy";
+    std::string shortTimeFormat = "hh:nn";
+    std::string longTimeFormat = "hh:nn:ss";
+    std::string timeAMString = "AM";
+    std::string timePMString = "PM";
+    std::array<std::string, 12> shortMonthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::array<std::string, 12> longMonthNames{"January", "February", "March",     "April",   "May",      "June",
+                                               "July",    "August",   "September", "October", "November", "December"};
+    // Sunday first, as DayOfWeek counts
+    std::array<std::string, 7> shortDayNames{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    std::array<std::string, 7> longDayNames{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+
+    static RtlFormatSettings fromLocale(const QLocale &locale);
+    // The system locale's settings, read once per process.
+    static const RtlFormatSettings &system();
+};
+
+// A Qt date or time format ("dd.MM.yy", "h:mm:ss AP t") in the Pascal format
+// letters, with dateSeparator written as '/' and timeSeparator as ':' ("dd/mm/yy",
+// "h:nn:ss ampm"). The time zone has no Pascal letter and is left out.
+std::string pascalDateTimeFormat(const QString &qtFormat, char dateSeparator, char timeSeparator);
+
+// FormatDateTime of the scripts; throws std::invalid_argument for a value
+// outside the years 1 to 9999.
+std::string formatDateTime(std::string_view format, double dateTime, const RtlFormatSettings &settings);
+
+// Adds the runtime library to a script object, before it compiles. Dates and
+// times are written with the system locale's settings, or with the given ones.
+void RegisterRuntimeLibrary(engine::Script &script);
+void RegisterRuntimeLibrary(engine::Script &script, const RtlFormatSettings &settings);

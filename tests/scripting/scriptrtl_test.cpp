@@ -1,0 +1,209 @@
+// The runtime library. Every script file below tests/scripting/rtl runs with
+// the library and fixed English date settings ('.' as date separator), in a
+// fresh temporary folder that is the current directory meanwhile. Inside the file:
+//   // expect: LINE                 a line the script writes, in order
+//   // expect runtime error: TEXT   the script ends with this uncaught runtime error
+//   // given file: NAME             an empty file made in the folder before the run
+//   // given folder: NAME           a folder made before the run
+#include "scripting/scriptrtl.h"
+
+#include "engine/engine.h"
+
+#include <QLocale>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RtlScript {
+    std::string name; // below tests/scripting/rtl
+    fs::path path;
+};
+
+void PrintTo(const RtlScript &script, std::ostream *os)
+{
+    *os << script.name;
+}
+
+std::vector<RtlScript> findScripts()
+{
+    std::vector<RtlScript> scripts;
+    const fs::path root = fs::path(TEST_DATA_DIR) / "rtl";
+    for (const auto &entry : fs::directory_iterator(root))
+        if (entry.is_regular_file() && entry.path().extension() == ".pas")
+            scripts.push_back({entry.path().filename().string(), entry.path()});
+    std::sort(scripts.begin(), scripts.end(), [](const auto &a, const auto &b) { return a.name < b.name; });
+    return scripts;
+}
+
+std::string readFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The text after "// KEY " on the line, or nothing when the line has no such key.
+std::optional<std::string> directive(const std::string &line, const std::string &key)
+{
+    const std::string marker = "// " + key;
+    const size_t at = line.find(marker);
+    if (at == std::string::npos)
+        return std::nullopt;
+    std::string value = line.substr(at + marker.size());
+    if (!value.empty() && value[0] == ' ')
+        value.erase(0, 1);
+    while (!value.empty() && (value.back() == '\r' || value.back() == ' '))
+        value.pop_back();
+    return value;
+}
+
+// A temporary folder that is the current directory while the object lives.
+class WorkFolder {
+public:
+    WorkFolder()
+        : m_previous(fs::current_path())
+    {
+        std::string pattern = (fs::temp_directory_path() / "scriptrtl-XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            m_path = pattern;
+        fs::current_path(m_path);
+    }
+    ~WorkFolder()
+    {
+        std::error_code ignored;
+        fs::current_path(m_previous, ignored);
+        fs::remove_all(m_path, ignored);
+    }
+    const fs::path &path() const { return m_path; }
+
+private:
+    fs::path m_previous;
+    fs::path m_path;
+};
+
+RtlFormatSettings fixedSettings()
+{
+    RtlFormatSettings settings; // English names, dd/mm/yyyy and hh:nn:ss
+    settings.dateSeparator = '.';
+    return settings;
+}
+
+class RtlScriptFile : public ::testing::TestWithParam<RtlScript> {};
+
+TEST_P(RtlScriptFile, RunsAsExpected)
+{
+    const RtlScript &file = GetParam();
+    const std::string source = readFile(file.path);
+    WorkFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+
+    std::vector<std::string> expected;
+    std::optional<std::string> expectedError;
+    std::istringstream lines(source);
+    for (std::string line; std::getline(lines, line);) {
+        if (auto text = directive(line, "expect:"))
+            expected.push_back(*text);
+        else if (auto error = directive(line, "expect runtime error:"))
+            expectedError = error;
+        else if (auto name = directive(line, "given file:")) {
+            fs::create_directories(fs::path(*name).parent_path().empty() ? "." : fs::path(*name).parent_path());
+            std::ofstream(*name).flush();
+        } else if (auto dir = directive(line, "given folder:"))
+            fs::create_directories(*dir);
+    }
+
+    engine::Script script;
+    std::vector<std::string> output;
+    script.writeLine = [&](std::string_view text) { output.emplace_back(text); };
+    script.addFunction("procedure Write(const s: string);",
+                       [&](engine::HostCall &call) { output.emplace_back(call.string(0)); });
+    RegisterRuntimeLibrary(script, fixedSettings());
+
+    std::optional<std::string> error;
+    bool compiled = false;
+    try {
+        compiled = script.compile(source);
+    } catch (const engine::ScriptRuntimeError &e) {
+        compiled = true;
+        error = e.what();
+    }
+    std::string messages;
+    for (const auto &message : script.messages())
+        messages += message.toString() + "\n";
+    ASSERT_TRUE(compiled) << messages;
+    EXPECT_EQ(output, expected);
+    EXPECT_EQ(error, expectedError);
+}
+
+std::string caseName(const ::testing::TestParamInfo<RtlScript> &info)
+{
+    std::string name = info.param.name;
+    for (char &c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rtl, RtlScriptFile, ::testing::ValuesIn(findScripts()), caseName);
+
+// Locale formats in the Pascal letters: the separators become '/' and ':',
+// letters of the text are quoted, the time zone is left out.
+TEST(RtlFormatSettings, QtFormatsBecomePascalFormats)
+{
+    struct Case {
+        const char *qt;
+        char dateSeparator;
+        char timeSeparator;
+        const char *pascal;
+    };
+    const Case cases[] = {
+        {"M/d/yy", '/', ':', "m/d/yy"},
+        {"dd.MM.yyyy", '.', ':', "dd/mm/yyyy"},
+        {"h:mm:ss AP t", '/', ':', "h:nn:ss ampm"},
+        {"t HH:mm:ss", '/', ':', "hh:nn:ss"},
+        {"H.mm.ss", '.', '.', "h/nn/ss"},
+        {"dddd, d 'de' MMMM 'de' yyyy", '/', ':', "dddd, d \"de\" mmmm \"de\" yyyy"},
+        {"d.MM.yy 'г'.", '.', ':', "d/mm/yy г/"},
+        {"HH:mm:ss.zzz", '/', ':', "hh:nn:ss.zzz"},
+        {"yyyy-MM-dd 'at' h 'o''clock'", '-', ':', "yyyy/mm/dd \"at\" h \"o'clock\""},
+        {"dd/MM/yyyy", '.', ':', "dd\"/\"mm\"/\"yyyy"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(pascalDateTimeFormat(QString::fromUtf8(c.qt), c.dateSeparator, c.timeSeparator), c.pascal) << c.qt;
+}
+
+TEST(RtlFormatSettings, LocalesWriteTheirOwnDatesAndTimes)
+{
+    struct Case {
+        const char *locale;
+        const char *date; // DateToStr of 2024-02-29 13:05:09
+        const char *time; // TimeToStr of the same
+        const char *month;
+    };
+    const Case cases[] = {
+        {"en_US", "2/29/24", "1:05:09 PM", "February"},
+        {"de_DE", "29.02.24", "13:05:09", "Februar"},
+        {"fi_FI", "29.2.2024", "13.05.09", "helmikuuta"},
+    };
+    const double value = 45351.0 + (13 * 3600 + 5 * 60 + 9) / 86400.0;
+    for (const Case &c : cases) {
+        const RtlFormatSettings settings = RtlFormatSettings::fromLocale(QLocale(QString::fromUtf8(c.locale)));
+        EXPECT_EQ(formatDateTime(settings.shortDateFormat, value, settings), c.date) << c.locale;
+        EXPECT_EQ(formatDateTime(settings.longTimeFormat, value, settings), c.time) << c.locale;
+        EXPECT_EQ(formatDateTime("mmmm", value, settings), c.month) << c.locale;
+    }
+}
+
+} // namespace
