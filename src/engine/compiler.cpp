@@ -924,7 +924,8 @@ void Compiler::Impl::compileRoutine(Decl* d) {
     emit(OP_RET);
     Routine& r = R();
     r.frameSize = std::max(fn.maxTop, fn.nextLocal) + 1;
-    if (fn.hasManaged && fn.nextLocal > firstLocal) {
+    if (fn.nextLocal > firstLocal) {
+        // locals start as zero, empty and nil, whatever ran in these cells before
         // aggregate parameter copies are made after the zeroing
         r.code[size_t(zeroAt)] = Ins{OP_ZERO, 0, firstLocal, fn.nextLocal - firstLocal, 0};
     }

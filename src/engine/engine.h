@@ -69,7 +69,8 @@ enum class TypeKind {
     Procedure,     // procedure type (plain)
     Method,        // procedure of object
     Exception,     // the built-in exception objects
-    Class,         // host classes (reserved)
+    Class,         // host classes: reserved for classes registered by the host
+                   // (a reference-counted host object cell with a method table)
 };
 
 enum class ParamMode { Value, Var, Const, Out };
@@ -197,13 +198,16 @@ public:
     // the same name replace earlier ones.
     void addType(std::string_view name, std::string_view declaration);
     // declaration: "procedure Write(const s: string);" or "function F(...): T;"
+    // An empty function binds the declaration to the engine's own routine of
+    // that name (Format, IntToHex, CompareText, TrimLeft, ... see builtins.cpp).
     void addFunction(std::string_view declaration, HostFunction function);
     void setVerifyHook(VerifyHook hook);
 
     // Compiles a whole program (the host appends "begin end." to a script
     // file). True when there is no error; messages() holds errors, warnings and
     // hints in source order. On success the globals are initialised and the
-    // main block has run.
+    // main block has run; a runtime error of the main block is thrown as
+    // ScriptRuntimeError (the program stays loaded).
     bool compile(std::string_view source);
     bool compiled() const;
     const std::vector<CompilerMessage>& messages() const;
@@ -213,6 +217,7 @@ public:
     // script has no such top-level procedure.
     int findProc(std::string_view name) const;
     RoutineInfo routineInfo(int handle) const;
+    // Calls must not recompile or destroy the object while it runs.
     void call(int handle);                     // no argument
     void callChar(int handle, char c);         // one Char
     // one record, as a packed byte image; size must match the record type
