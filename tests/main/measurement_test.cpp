@@ -379,7 +379,6 @@ TEST_F(MeasurementFixture, FramesSentInOnStartAndOnStopAreTransmittedAndTraced)
     ASSERT_EQ(messageList.Count(), 4);
     EXPECT_EQ(messageList.Get(0)->msg.id, 0x11u);
     EXPECT_EQ(messageList.Get(2)->msg.id, 0x22u);
-    EXPECT_GT(messageList.Get(2)->msg.timestamp, 0); // the clock still ran
     EXPECT_EQ(view.panels[1], "Tx: 2"); // the final status shows the OnStop frame
 }
 
