@@ -164,6 +164,38 @@ end;
     EXPECT_EQ(lines(), (QStringList{"28036591 3 10 20 30 0 0 0 0 0 ext", "0"}));
 }
 
+TEST_F(ScriptHandlerTest, OnMessageTakesAConstRecordOrAnyRecordOfTheSameLayout)
+{
+    ASSERT_TRUE(load({{"c.pas", "procedure OnMessage(const msg: TScriptMsg);\nbegin\n  Write('c ' + IntToStr(msg.data[1]));\nend;\n"},
+                      {"own.pas", R"(
+type TMine = record ident: LongWord; len: Byte; bytes: array [0..7] of Byte; extended: Boolean; end;
+procedure OnMessage(m: TMine);
+begin
+  Write('own ' + IntToStr(m.ident) + ' ' + IntToStr(m.len) + ' ' + IntToStr(m.bytes[1]));
+end;
+)"}}));
+    handler.FireOnMessage(frame(77, {1, 2}));
+    EXPECT_EQ(lines(), (QStringList{"c 2", "own 77 2 2"}));
+}
+
+TEST_F(ScriptHandlerTest, OnMessageWithAnIncompatibleRecordFailsAtEveryFrameWithoutHarm)
+{
+    const QByteArray b = tracer("B");
+    ASSERT_TRUE(load({{"other.pas", R"(
+type TOther = record name: string; count: Integer; end;
+procedure OnMessage(m: TOther);
+begin
+  Write(m.name);
+end;
+)"},
+                      {"b.pas", b.constData()}}));
+    handler.FireOnMessage(frame(5, {}));
+    const QStringList out = lines();
+    ASSERT_EQ(out.size(), 2);
+    EXPECT_TRUE(out[0].startsWith("Runtime error: ")) << out[0].toStdString();
+    EXPECT_EQ(out[1], "B msg 5");
+}
+
 TEST_F(ScriptHandlerTest, OnMessageErrorIsReportedPerScriptAndFrame)
 {
     const QByteArray b = tracer("B");
