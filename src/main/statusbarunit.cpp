@@ -15,11 +15,19 @@ TStatusBar::TStatusBar(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     for (int index = 0; index < PanelCount; ++index) {
+        if (index > 0) {
+            // Flat panels divided by thin lines, as current desktop programs draw them.
+            auto *divider = new QFrame(row);
+            divider->setFixedWidth(1);
+            divider->setAutoFillBackground(true);
+            QPalette pal = divider->palette();
+            pal.setColor(QPalette::Window, pal.color(QPalette::Mid));
+            divider->setPalette(pal);
+            layout->addWidget(divider);
+        }
         auto *label = new QLabel(row);
         label->setObjectName(QStringLiteral("statusPanel%1").arg(index));
-        label->setFrameShape(QFrame::StyledPanel);
-        label->setFrameShadow(QFrame::Sunken);
-        label->setContentsMargins(4, 0, 4, 0);
+        label->setContentsMargins(5, 1, 5, 1);
         const bool centred = index == 3 || index == 4;
         label->setAlignment(Qt::AlignVCenter | (centred ? Qt::AlignHCenter : Qt::AlignLeft));
         if (index == PanelCount - 1) {
@@ -38,9 +46,6 @@ TStatusBar::TStatusBar(QWidget *parent)
     pnlRunningIndicator = new QLabel(m_panels[3]);
     pnlRunningIndicator->setObjectName(QStringLiteral("pnlRunningIndicator"));
     pnlRunningIndicator->setAlignment(Qt::AlignCenter);
-    pnlRunningIndicator->setFrameShape(QFrame::StyledPanel);
-    pnlRunningIndicator->setFrameShadow(QFrame::Sunken);
-    m_panels[3]->setFrameShape(QFrame::NoFrame);
     m_panels[3]->setContentsMargins(0, 0, 0, 0);
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::Monospace);
