@@ -749,7 +749,22 @@ Val Compiler::Impl::exprField(Expr* e) {
         return err;
     }
     if (base.loc.kind == Loc::None) base.loc = locOf(base, e->pos);
-    return fieldOf(base, e->lower, e->pos, e->text);
+    Val fld = fieldOf(base, e->lower, e->pos, e->text);
+    if (base.owned && !fld.type->isError && !fld.type->isAggregate()) {
+        // a field of a function result: keep the field, drop the rest
+        Val v = load(fld.loc);
+        int r = temp();
+        emit(OP_MOV, r, v.reg);
+        if (fld.type->isManagedScalar()) emit(OP_ADDREF, r);
+        freeVal(base);
+        Val out;
+        out.type = fld.type;
+        out.reg = r;
+        out.owned = fld.type->isManagedScalar();
+        lastResult = -1;
+        return out;
+    }
+    return fld;
 }
 
 Val Compiler::Impl::exprIndex(Expr* e) {
