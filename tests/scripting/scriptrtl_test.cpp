@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -118,8 +119,10 @@ TEST_P(RtlScriptFile, RunsAsExpected)
         else if (auto error = directive(line, "expect runtime error:"))
             expectedError = error;
         else if (auto name = directive(line, "given file:")) {
-            fs::create_directories(fs::path(*name).parent_path().empty() ? "." : fs::path(*name).parent_path());
-            std::ofstream(*name).flush();
+            const fs::path file(*name);
+            if (file.has_parent_path())
+                fs::create_directories(file.parent_path());
+            std::ofstream{file};
         } else if (auto dir = directive(line, "given folder:"))
             fs::create_directories(*dir);
     }
