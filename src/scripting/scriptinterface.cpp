@@ -4,6 +4,7 @@
 #include "scripting/scriptstate.h"
 
 #include "can/candriver.h"
+#include "scripting/scriptrtl.h"
 #include "timing/timemanager.h"
 
 #include <algorithm>
@@ -143,4 +144,7 @@ void registerScriptInterface(TCustomPascalScript &script, engine::Script &progra
         if (TMsTimer *timer = self->TimeManager->GetTimer(int(call.integer(0))))
             timer->Stop();
     });
+
+    // Then the plain routines (Format and IntToHex are the engine's own).
+    RegisterRuntimeLibrary(program);
 }

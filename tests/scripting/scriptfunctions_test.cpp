@@ -121,6 +121,19 @@ end;
     EXPECT_NO_THROW(script.RunOnStart());
 }
 
+TEST_F(ScriptFunctionsTest, RuntimeLibraryComesWithEveryScript)
+{
+    compile(R"(
+procedure OnStart;
+begin
+  Write(ExtractFileName('/a/b/c.pas') + ' ' + ChangeFileExt('x.pas', '.trz') + ' ' + IntToStr(CompareText('abc', 'ABC')));
+  Write(IntToHex(255, 4) + ' ' + Format('%.2f', [1.5]));
+end;
+)");
+    script.RunOnStart();
+    EXPECT_EQ(output.lines(), (QStringList{"c.pas x.trz 0", "00FF 1.50"}));
+}
+
 class ScriptTimerTest : public ScriptFunctionsTest {
 protected:
     ~ScriptTimerTest() override
