@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QPainter>
+#include <QPainterPath>
 #include <QStyle>
 
 namespace {
@@ -64,6 +66,48 @@ const ImageEntry imageEntries[ImageIndex::Count] = {
     {"edit-find-replace", QStyle::SP_FileDialogContentsView},      // 48 find next
 };
 
+// The measurement's own pictures are drawn, in colour: the themes' media icons are
+// pale outlines that look disabled at tool-bar size.
+QIcon paintedIcon(int index)
+{
+    QIcon icon;
+    for (int size : {16, 24, 32}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal unit = size / 16.0;
+        painter.scale(unit, unit);
+        painter.setPen(QPen(QColor(0, 0, 0, 70), 0.8));
+        switch (index) {
+        case ImageIndex::MeasureStart: {
+            QPainterPath triangle;
+            triangle.moveTo(3.5, 2);
+            triangle.lineTo(13.5, 8);
+            triangle.lineTo(3.5, 14);
+            triangle.closeSubpath();
+            painter.setBrush(QColor(0x2e, 0xa0, 0x43));
+            painter.drawPath(triangle);
+            break;
+        }
+        case ImageIndex::MeasureStop:
+            painter.setBrush(QColor(0xd0, 0x3b, 0x2f));
+            painter.drawRoundedRect(QRectF(3, 3, 10, 10), 1.5, 1.5);
+            break;
+        case ImageIndex::TracePause:
+            painter.setBrush(QColor(0x2f, 0x6f, 0xb8));
+            painter.drawRoundedRect(QRectF(3.5, 2.5, 3.5, 11), 1, 1);
+            painter.drawRoundedRect(QRectF(9, 2.5, 3.5, 11), 1, 1);
+            break;
+        default:
+            break;
+        }
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 } // namespace
 
 int imageListCount()
@@ -88,6 +132,11 @@ QIcon imageListIcon(int index)
     auto it = cache.constFind(index);
     if (it != cache.constEnd())
         return *it;
+    if (index == ImageIndex::MeasureStart || index == ImageIndex::MeasureStop || index == ImageIndex::TracePause) {
+        const QIcon icon = paintedIcon(index);
+        cache.insert(index, icon);
+        return icon;
+    }
     const ImageEntry &entry = imageEntries[index];
     QIcon icon = QIcon::fromTheme(QString::fromLatin1(entry.themeName));
     if (icon.isNull() && qApp)

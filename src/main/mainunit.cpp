@@ -534,6 +534,8 @@ MainWindowLayout TMainForm::CurrentLayout() const
 
 void TMainForm::ApplyLayout(const MainWindowLayout &layout)
 {
+    // The window system answers a resize or maximize later; those answers are no user's change.
+    m_programResize = QDeadlineTimer(1000);
     // Size first, then the state: a maximized window keeps this as its normal size.
     if (isMaximized())
         setWindowState(windowState() & ~Qt::WindowMaximized);
@@ -585,6 +587,7 @@ void TMainForm::FormShow()
     ShowWelcome();
     m_layoutReady = true;
     m_lastSize = size();
+    m_programResize = QDeadlineTimer(1000); // the window manager may still place and size the window
 }
 
 void TMainForm::ShowWelcome()
@@ -632,7 +635,7 @@ void TMainForm::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     statusBar->fitToWindowWidth(width());
-    if (m_layoutReady && size() != m_lastSize)
+    if (m_layoutReady && size() != m_lastSize && m_programResize.hasExpired())
         SetConfigModified(true);
     m_lastSize = size();
 }

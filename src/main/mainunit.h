@@ -8,6 +8,7 @@
 #include "config/usersettings.h"
 #include "main/measurementview.h"
 
+#include <QDeadlineTimer>
 #include <QMainWindow>
 #include <QMessageBox>
 
@@ -213,5 +214,6 @@ private:
     bool m_shown = false;          // FormShow has run
     bool m_layoutReady = false;    // resizes from now on are the user's
     QSize m_lastSize;              // window size of the last resize event
+    QDeadlineTimer m_programResize; // until then resizes come from the program (a layout applied), not the user
     QList<QWidget *> m_noToolTipButtons; // tool buttons that show no tool tip
 };

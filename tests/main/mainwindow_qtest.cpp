@@ -488,6 +488,7 @@ private slots:
 
     void panelZeroFollowsTheWindowWidth()
     {
+        QTest::qWait(1200); // resizes right after the start are the window manager's, not the user's
         m_form->resize(1000, 600);
         QTRY_COMPARE(m_form->statusBar->panelWidth(0), 600);
         QVERIFY(m_form->ConfigModified());
