@@ -672,6 +672,17 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
         QWidget *focus = QApplication::focusWidget();
         if (watched != (focus ? focus : this))
             break;
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_F1) {
+            // Context help: the page of the nearest window that names one.
+            for (QWidget *w = widget; w; w = w->parentWidget()) {
+                const QString keyword = w->property("helpKeyword").toString();
+                if (!keyword.isEmpty()) {
+                    RunGuarded([&] { ShowHelp(keyword); });
+                    return true;
+                }
+            }
+            break;
+        }
         const QString text = static_cast<QKeyEvent *>(event)->text();
         if (text.size() == 1 && text.at(0).unicode() > 0 && text.at(0).unicode() < 256)
             RunGuarded([&] { FormKeyPress(char(text.at(0).unicode())); });

@@ -536,6 +536,23 @@ private slots:
         QCOMPARE(m_form->openedUrls, QList<QUrl>{QUrl::fromLocalFile(page)});
     }
 
+    void f1OpensTheHelpPageOfTheFocusedWindow()
+    {
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QWidget *target = m_form->OutputForm->mmoOutput;
+        target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        QTest::keyClick(target, Qt::Key_F1);
+        // The page may be missing beside the test program: then the message names it.
+        const QString page = QStringLiteral("help/html/OutputWindow.html");
+        QVERIFY(m_form->messages.size() + m_form->openedUrls.size() == 1);
+        if (!m_form->openedUrls.isEmpty())
+            QVERIFY(m_form->openedUrls.first().toLocalFile().endsWith(page));
+        else
+            QVERIFY(m_form->messages.first().contains(page));
+    }
+
     void failedSaveKeepsNameAndModifiedMark()
     {
         QStringList reports;
