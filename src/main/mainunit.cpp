@@ -324,9 +324,9 @@ void TMainForm::createToolBar()
     toolBar->setMovable(false);
     toolBar->setFloatable(false);
     toolBar->setIconSize(QSize(16, 16));
-    toolBar->setFixedHeight(26 + 4);
-    toolBar->setStyleSheet(QStringLiteral("QToolBar { spacing: 1px; padding: 1px 3px; }"
-                                          "QToolButton { min-width: 22px; min-height: 22px; }"));
+    toolBar->setFixedHeight(26);
+    toolBar->setStyleSheet(QStringLiteral("QToolBar { spacing: 1px; padding: 0px 3px; border: none; }"
+                                          "QToolButton { min-width: 20px; min-height: 20px; }"));
     addToolBar(Qt::TopToolBarArea, toolBar);
 
     const QList<QList<QAction *>> groups = {
