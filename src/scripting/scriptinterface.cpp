@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -96,18 +97,20 @@ void registerScriptInterface(TCustomPascalScript &script, engine::Script &progra
     program.addFunction("procedure SendMessage(msg: TScriptMsg);", [self](engine::HostCall &call) {
         if (!self->Driver)
             return;
-        TScriptMsg scriptMsg;
+        // The packed image of TScriptMsg: id 4 bytes, dlc 1, data 8, ext 1.
         const uint8_t *bytes = call.record(0);
-        if (!bytes)
+        if (!bytes || call.recordSize(0) < sizeof(TScriptMsg))
             return;
-        std::memcpy(&scriptMsg, bytes, std::min(call.recordSize(0), sizeof scriptMsg));
+        uint32_t id;
+        std::memcpy(&id, bytes + offsetof(TScriptMsg, id), sizeof id);
         TCanMsg msg;
-        msg.id = scriptMsg.id;
+        msg.id = id;
         // A frame carries at most 8 data bytes; a larger dlc sends 8, as the
         // bus does for the codes 9 to 15.
-        msg.dlc = std::min<uint8_t>(scriptMsg.dlc, 8);
-        std::memcpy(msg.data, scriptMsg.data, msg.dlc);
-        msg.ext = scriptMsg.ext;
+        msg.dlc = std::min<uint8_t>(bytes[offsetof(TScriptMsg, dlc)], 8);
+        std::memcpy(msg.data, bytes + offsetof(TScriptMsg, data), msg.dlc);
+        // Any byte but 0 is True, as in Pascal (an unset Boolean may hold anything).
+        msg.ext = bytes[offsetof(TScriptMsg, ext)] != 0;
         self->Driver->Transmit(msg);
     });
 

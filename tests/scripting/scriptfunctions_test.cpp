@@ -69,7 +69,7 @@ end;
     ASSERT_EQ(driver.sent.size(), 5u);
 
     const TCanMsg &three = driver.sent[0];
-    EXPECT_EQ(three.id, 0x123u);
+    EXPECT_EQ(uint32_t(three.id), 0x123u); // a copy: the packed field may be unaligned
     EXPECT_EQ(three.dlc, 3);
     EXPECT_FALSE(three.ext);
     EXPECT_EQ(three.data[0], 0xA0);
@@ -77,7 +77,7 @@ end;
     EXPECT_EQ(three.data[3], 0); // bytes beyond dlc are not copied
 
     const TCanMsg &empty = driver.sent[1];
-    EXPECT_EQ(empty.id, 0x1FFFFFFFu);
+    EXPECT_EQ(uint32_t(empty.id), 0x1FFFFFFFu);
     EXPECT_EQ(empty.dlc, 0);
     EXPECT_TRUE(empty.ext);
     EXPECT_EQ(empty.data[0], 0);
