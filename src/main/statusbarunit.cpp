@@ -30,17 +30,22 @@ TStatusBar::TStatusBar(QWidget *parent)
         label->setContentsMargins(5, 1, 5, 1);
         const bool centred = index == 3 || index == 4;
         label->setAlignment(Qt::AlignVCenter | (centred ? Qt::AlignHCenter : Qt::AlignLeft));
-        if (index == PanelCount - 1) {
+        if (index == 0) {
+            // The hint panel yields first when the window gets narrow, and never
+            // holds the window wider than the user wants it.
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            label->setMaximumWidth(PanelWidths[0]);
+            layout->addWidget(label, 1);
+        } else if (index == PanelCount - 1) {
             // The last panel takes what is left of the row, as a native status bar does.
             label->setMinimumWidth(40);
-            layout->addWidget(label, 1);
+            layout->addWidget(label);
         } else {
             label->setFixedWidth(PanelWidths[size_t(index)]);
             layout->addWidget(label);
         }
         m_panels[size_t(index)] = label;
     }
-    m_panels[0]->setMinimumWidth(0);
 
     // The running indicator fills panel 3.
     pnlRunningIndicator = new QLabel(m_panels[3]);
@@ -77,5 +82,5 @@ int TStatusBar::panelWidth(int panel) const
 
 void TStatusBar::fitToWindowWidth(int windowWidth)
 {
-    m_panels[0]->setFixedWidth(qMax(0, windowWidth - OtherPanelsWidth));
+    m_panels[0]->setMaximumWidth(qMax(0, windowWidth - OtherPanelsWidth));
 }

@@ -486,6 +486,23 @@ private slots:
         QCOMPARE(m_form->size(), QSize(1000, 700));
     }
 
+    void maximizedWindowKeepsItsNormalSize()
+    {
+        MainWindowLayout layout;
+        layout.Maximized = true;
+        layout.Width = 700;
+        layout.Height = 500;
+        m_form->ApplyLayout(layout);
+        QTRY_VERIFY(m_form->isMaximized());
+        // Written as maximized with the default size, whatever the screen's.
+        const MainWindowLayout written = m_form->CurrentLayout();
+        QVERIFY(written.Maximized);
+        QCOMPARE(written.Width, 900);
+        QCOMPARE(written.Height, 600);
+        m_form->showNormal();
+        QTRY_COMPARE(m_form->size(), QSize(700, 500));
+    }
+
     void panelZeroFollowsTheWindowWidth()
     {
         QTest::qWait(1200); // resizes right after the start are the window manager's, not the user's
@@ -496,6 +513,10 @@ private slots:
         QCOMPARE(m_form->statusBar->panelWidth(1), 100);
         QCOMPARE(m_form->statusBar->panelWidth(3), 25);
         QCOMPARE(m_form->statusBar->pnlRunningIndicator->geometry().size(), m_form->statusBar->panel(3)->size());
+        // The status bar never holds the window wide: it can be made narrow again.
+        m_form->resize(500, 400);
+        QTRY_COMPARE(m_form->size(), QSize(500, 400));
+        QCOMPARE(m_form->statusBar->panelWidth(0), 100);
     }
 
     void closeButtonsHideTheirWindows()
