@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSaveFile>
 #include <QTimer>
 #include <QToolBar>
@@ -21,6 +22,23 @@
 
 namespace {
 const QString CrLf = QStringLiteral("\r\n");
+
+// A right click opens the context menu over the selection as it is, as in a text
+// field: Copy without a selection still means every line.
+class OutputListView final : public QListView {
+public:
+    using QListView::QListView;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::RightButton) {
+            event->accept();
+            return;
+        }
+        QListView::mousePressEvent(event);
+    }
+};
 } // namespace
 
 // ---------------------------------------------------------------- model
@@ -135,7 +153,7 @@ TOutputForm::TOutputForm(QWidget *parent)
     tbEdit->setVisible(false);
 
     m_model = new TOutputLinesModel(m_lines, this);
-    mmoOutput = new QListView(this);
+    mmoOutput = new OutputListView(this);
     mmoOutput->setObjectName(QStringLiteral("mmoOutput"));
     mmoOutput->setModel(m_model);
     mmoOutput->setUniformItemSizes(true); // lines are never limited: keep layout O(1) per line

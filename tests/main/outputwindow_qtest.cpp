@@ -104,6 +104,22 @@ private slots:
         QCOMPARE(lines(form).size(), 3);
     }
 
+    void rightClickLeavesTheSelectionAlone()
+    {
+        TOutputForm form;
+        fill(form, {QStringLiteral("one"), QStringLiteral("two")});
+        form.resize(300, 200);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QRect second = form.mmoOutput->visualRect(form.mmoOutput->model()->index(1, 0));
+        QTest::mouseClick(form.mmoOutput->viewport(), Qt::RightButton, {}, second.center());
+        QVERIFY(!form.mmoOutput->selectionModel()->hasSelection());
+        QApplication::clipboard()->clear();
+        form.mnuCopy->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("one\r\ntwo\r\n"));
+        form.PopupMenuOutput->close();
+    }
+
     void copyOfAnEmptyWindowLeavesTheClipboard()
     {
         TOutputForm form;
