@@ -395,8 +395,8 @@ void TMainForm::createPanels()
     for (QSplitter *splitter : {spltOutputMain, spltConfigExplMain, spltGeneratorTrace}) {
         // The docked panels keep their extent when the window is resized; the trace takes the rest.
         splitter->installEventFilter(this);
-        connect(splitter, &QSplitter::splitterMoved, this, [this] {
-            rememberPanelExtents();
+        connect(splitter, &QSplitter::splitterMoved, this, [this, splitter] {
+            rememberPanelExtent(splitter);
             SetConfigModified(true);
         });
     }
@@ -482,34 +482,50 @@ void TMainForm::SetConfigExplorerVisible(bool visible)
 }
 
 // Each splitter gives its docked panel the remembered extent and the other side the rest.
-void TMainForm::layoutSplitters()
+void TMainForm::layoutSplitter(QSplitter *splitter)
 {
-    auto place = [](QSplitter *splitter, int fixedIndex, int extent, bool fixedVisible) {
-        const int total = splitter->orientation() == Qt::Vertical ? splitter->height() : splitter->width();
-        QList<int> sizes{0, 0};
-        if (fixedVisible) {
-            const int fixed = qMin(extent, qMax(0, total - SplitterWidth));
-            sizes[fixedIndex] = fixed;
-            sizes[1 - fixedIndex] = qMax(0, total - SplitterWidth - fixed);
-        } else {
-            sizes[fixedIndex] = extent;
-            sizes[1 - fixedIndex] = total;
-        }
-        const QSignalBlocker blocker(splitter);
-        splitter->setSizes(sizes);
-    };
-    place(spltOutputMain, 1, m_outputHeight, m_outputVisible);
-    place(spltConfigExplMain, 0, m_configExplorerWidth, m_configExplorerVisible);
-    place(spltGeneratorTrace, 0, m_generatorHeight, m_generatorVisible);
+    int fixedIndex = 0;
+    int extent = 0;
+    bool fixedVisible = false;
+    if (splitter == spltOutputMain) {
+        fixedIndex = 1;
+        extent = m_outputHeight;
+        fixedVisible = m_outputVisible;
+    } else if (splitter == spltConfigExplMain) {
+        extent = m_configExplorerWidth;
+        fixedVisible = m_configExplorerVisible;
+    } else {
+        extent = m_generatorHeight;
+        fixedVisible = m_generatorVisible;
+    }
+    const int total = splitter->orientation() == Qt::Vertical ? splitter->height() : splitter->width();
+    QList<int> sizes{0, 0};
+    if (fixedVisible) {
+        const int fixed = qMin(extent, qMax(0, total - SplitterWidth));
+        sizes[fixedIndex] = fixed;
+        sizes[1 - fixedIndex] = qMax(0, total - SplitterWidth - fixed);
+    } else {
+        sizes[fixedIndex] = extent;
+        sizes[1 - fixedIndex] = total;
+    }
+    const QSignalBlocker blocker(splitter);
+    splitter->setSizes(sizes);
 }
 
-void TMainForm::rememberPanelExtents()
+void TMainForm::layoutSplitters()
 {
-    if (m_outputVisible)
+    for (QSplitter *splitter : {spltOutputMain, spltConfigExplMain, spltGeneratorTrace})
+        layoutSplitter(splitter);
+}
+
+// The user dragged a splitter: its docked panel keeps the new extent.
+void TMainForm::rememberPanelExtent(QSplitter *splitter)
+{
+    if (splitter == spltOutputMain && m_outputVisible)
         m_outputHeight = pnlOutputWindow->height();
-    if (m_configExplorerVisible)
+    else if (splitter == spltConfigExplMain && m_configExplorerVisible)
         m_configExplorerWidth = pnlConfigExplorer->width();
-    if (m_generatorVisible)
+    else if (splitter == spltGeneratorTrace && m_generatorVisible)
         m_generatorHeight = pnlGeneratorWindow->height();
 }
 
@@ -660,8 +676,9 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
             return true;
         break;
     case QEvent::Resize:
+        // Only the resized splitter: the others keep what the user is dragging.
         if (watched == spltOutputMain || watched == spltConfigExplMain || watched == spltGeneratorTrace)
-            layoutSplitters();
+            layoutSplitter(static_cast<QSplitter *>(watched));
         break;
     case QEvent::KeyPress: {
         // Key preview: the first receiver of a key press in this window is the

@@ -190,8 +190,9 @@ private:
     // A save question answered Yes runs the Save flow.
     void AskSaveChangedConfiguration();
     void StopForNewConfiguration();
+    void layoutSplitter(QSplitter *splitter);
     void layoutSplitters();
-    void rememberPanelExtents();
+    void rememberPanelExtent(QSplitter *splitter);
     QAction *makeAction(const char *name, const QString &category, const QString &caption,
                         const QKeySequence &shortcut, const QString &hint, int image);
 

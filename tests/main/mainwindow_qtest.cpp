@@ -22,6 +22,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QSplitter>
+#include <QMouseEvent>
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -517,6 +518,30 @@ private slots:
         m_form->resize(500, 400);
         QTRY_COMPARE(m_form->size(), QSize(500, 400));
         QCOMPARE(m_form->statusBar->panelWidth(0), 100);
+    }
+
+    void draggedSplittersKeepTheirPlace()
+    {
+        QTest::qWait(50);
+        const int before = m_form->pnlOutputWindow->height();
+        QSplitterHandle *handle = m_form->spltOutputMain->handle(1);
+        const QPoint start = handle->rect().center();
+        const QPoint origin = handle->mapToGlobal(QPoint(0, 0)); // the handle moves while dragged
+        auto send = [handle, origin](QEvent::Type type, const QPoint &pos, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, QPointF(pos), QPointF(origin + pos), Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(handle, &event);
+        };
+        send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+        send(QEvent::MouseMove, start - QPoint(0, 20), Qt::LeftButton);
+        send(QEvent::MouseMove, start - QPoint(0, 40), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, start - QPoint(0, 40), Qt::NoButton);
+        QCOMPARE(m_form->pnlOutputWindow->height(), before + 40);
+        QVERIFY(m_form->ConfigModified());
+        // The dragged extent stays when the window grows; the trace takes the rest.
+        m_form->resize(900, 700);
+        QTRY_COMPARE(m_form->height(), 700);
+        QCOMPARE(m_form->pnlOutputWindow->height(), before + 40);
+        QCOMPARE(m_form->CurrentLayout().OutputHeight, before + 40);
     }
 
     void closeButtonsHideTheirWindows()
