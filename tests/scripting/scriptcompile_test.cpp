@@ -20,6 +20,11 @@ struct SummaryCase {
     const char *expected;
 };
 
+void PrintTo(const SummaryCase &c, std::ostream *os)
+{
+    *os << c.expected;
+}
+
 class SummaryTest : public testing::TestWithParam<SummaryCase> {};
 
 TEST_P(SummaryTest, Wording)
