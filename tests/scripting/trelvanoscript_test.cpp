@@ -115,6 +115,33 @@ end;
     EXPECT_EQ(r.err, "Runtime error: broken start\n");
 }
 
+TEST_F(TrelvanoScriptTest, OnMessageErrorsGoToStandardErrorPerFrame)
+{
+    const Result r = runTool({"run", folder.write("m.pas", R"(
+var zero: Integer;
+procedure OnStart;
+var msg: TScriptMsg;
+begin
+  msg.id := 1;
+  msg.dlc := 0;
+  SendMessage(msg);
+  SendMessage(msg);
+  Write('after');
+end;
+procedure OnMessage(msg: TScriptMsg);
+begin
+  Write('got');
+  zero := 1 div zero;
+end;
+)"), "--loopback"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.out, (QStringList{"got", "got", "after"}));
+    const QStringList errors = r.err.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(errors.size(), 2) << r.err.toStdString();
+    for (const QString &error : errors)
+        EXPECT_TRUE(error.startsWith("Runtime error: ")) << error.toStdString();
+}
+
 TEST_F(TrelvanoScriptTest, WithoutLoopbackSendMessageAndTimersDoNothing)
 {
     const Result r = runTool({"run", folder.write("n.pas", R"(
