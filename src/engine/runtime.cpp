@@ -154,8 +154,8 @@ StrRec* strConcat(const void* a, const void* b) {
     std::string_view x = strView(a), y = strView(b);
     if (x.empty() && y.empty()) return nullptr;
     StrRec* n = strNew(x.size() + y.size());
-    std::memcpy(n->data(), x.data(), x.size());
-    std::memcpy(n->data() + x.size(), y.data(), y.size());
+    if (!x.empty()) std::memcpy(n->data(), x.data(), x.size());
+    if (!y.empty()) std::memcpy(n->data() + x.size(), y.data(), y.size());
     return n;
 }
 
