@@ -1573,7 +1573,7 @@ Val Compiler::Impl::typeCast(Type* t, Expr* arg, Pos p) {
 
 void Compiler::Impl::passArgs(const ProcSig* sig, const std::vector<Expr*>& args, int argBase, int firstParam,
                               Pos p, const std::string& name, std::vector<int>& release, bool host,
-                              const std::vector<int>& areas) {
+                              const std::vector<int>& areas, std::vector<Val>& pre) {
     int cell = argBase + firstParam;
     for (size_t i = 0; i < sig->params.size(); ++i) {
         const Param& prm = sig->params[i];
@@ -1705,7 +1705,7 @@ void Compiler::Impl::passArgs(const ProcSig* sig, const std::vector<Expr*>& args
             cell += 2;
             continue;
         }
-        Val v = expr(a, pt);
+        Val v = i < pre.size() && pre[i].type ? pre[i] : expr(a, pt);
         if (v.type->isError) {
             cell += 1;
             continue;
@@ -1753,10 +1753,20 @@ void Compiler::Impl::passArgs(const ProcSig* sig, const std::vector<Expr*>& args
 
 // Array constructors given for open array parameters need room below the
 // argument cells, which become the callee's frame.
-std::vector<int> Compiler::Impl::argAreas(const ProcSig* sig, const std::vector<Expr*>& args) {
+// Aggregate values computed into temporaries (record results, set
+// constructors) are evaluated there too, before the argument cells.
+std::vector<int> Compiler::Impl::argAreas(const ProcSig* sig, const std::vector<Expr*>& args, std::vector<Val>& pre) {
     std::vector<int> areas(sig->params.size(), -1);
+    pre.assign(sig->params.size(), Val());
     for (size_t i = 0; i < sig->params.size() && i < args.size(); ++i) {
         Type* pt = sig->params[i].type;
+        ParamMode mode = sig->params[i].mode;
+        if (pt->isAggregate() && mode != ParamMode::Var && mode != ParamMode::Out) {
+            Val v = expr(args[i], pt);
+            if (v.type->isError) v.type = tError;
+            pre[i] = v;
+            continue;
+        }
         if (args[i]->kind != ExprKind::SetCons) continue;
         int n = int(args[i]->args.size());
         if (pt->kind == TypeKind::ArrayOfConst) areas[i] = temp(std::max(2 * n, 1));
@@ -1785,14 +1795,15 @@ Val Compiler::Impl::callRoutine(Symbol* s, Expr* callExpr, const std::vector<Exp
         cells += prm.type->kind == TypeKind::OpenArray || prm.type->kind == TypeKind::ArrayOfConst ? 2 : 1;
     bool link = !host && s->routineLevel > 0;
     int firstParam = link ? 2 : 1;
-    std::vector<int> areas = argAreas(sig, args);
+    std::vector<Val> pre;
+    std::vector<int> areas = argAreas(sig, args, pre);
     int argBase = temp(firstParam + cells);
     if (area >= 0) {
         // zero the result area so a managed result starts empty
         if (sig->result->isManaged()) emit(OP_ZERO, area, sig->result->cells);
     }
     std::vector<int> release;
-    passArgs(sig, args, argBase, firstParam, p, s->name, release, host, areas);
+    passArgs(sig, args, argBase, firstParam, p, s->name, release, host, areas, pre);
     curPos = p;
     if (link) {
         int depth = f->level - (s->routineLevel - 1);
@@ -1803,6 +1814,8 @@ Val Compiler::Impl::callRoutine(Symbol* s, Expr* callExpr, const std::vector<Exp
     if (host) emit(OP_CALLH, argBase, s->index);
     else emit(OP_CALL, argBase, s->index);
     for (int r : release) emit(OP_RELEASE, r);
+    for (auto& v : pre)
+        if (v.type && v.owned && v.loc.kind != Loc::None) freeVal(v);
     f->top = argBase + 1;
     lastResult = -1;
     if (!sig->result) {
@@ -1839,14 +1852,18 @@ Val Compiler::Impl::callMethodValue(Val fn, const std::vector<Expr*>& args, Pos 
     int cells = 0;
     for (auto& prm : sig->params)
         cells += prm.type->kind == TypeKind::OpenArray || prm.type->kind == TypeKind::ArrayOfConst ? 2 : 1;
-    std::vector<int> areas = argAreas(sig, args);
+    std::vector<Val> pre;
+    std::vector<int> areas = argAreas(sig, args, pre);
     int argBase = temp(1 + cells);
     if (area >= 0 && sig->result->isManaged()) emit(OP_ZERO, area, sig->result->cells);
     std::vector<int> release;
-    passArgs(sig, args, argBase, 1, p, "", release, false, areas);
+    passArgs(sig, args, argBase, 1, p, "", release, false, areas, pre);
     curPos = p;
     if (area >= 0) emit(OP_ADDRL, argBase, area);
     emit(OP_CALLM, argBase, fr);
+    for (int r : release) emit(OP_RELEASE, r);
+    for (auto& v : pre)
+        if (v.type && v.owned && v.loc.kind != Loc::None) freeVal(v);
     f->top = argBase + 1;
     lastResult = -1;
     Val v;

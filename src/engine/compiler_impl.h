@@ -166,8 +166,8 @@ struct Compiler::Impl {
     Val typeCast(Type* t, Expr* arg, Pos p);
     void passArgs(const ProcSig* sig, const std::vector<Expr*>& args, int argBase, int firstParam, Pos p,
                   const std::string& name, std::vector<int>& release, bool host,
-                  const std::vector<int>& areas);
-    std::vector<int> argAreas(const ProcSig* sig, const std::vector<Expr*>& args);
+                  const std::vector<int>& areas, std::vector<Val>& pre);
+    std::vector<int> argAreas(const ProcSig* sig, const std::vector<Expr*>& args, std::vector<Val>& pre);
     bool constExpr(Expr* e, ConstVal& out);
     Val lvalue(Expr* e);
     Loc locOf(Val& v, Pos p);
