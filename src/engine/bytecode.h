@@ -48,6 +48,7 @@ struct Routine {
     bool hasLink = false;   // slot 1 holds the frame of the enclosing routine
     int frameSize = 1;      // cells
     int firstParam = 1;
+    int entry = 0;          // first instruction run (1 skips an unused prologue slot)
     const ProcSig* sig = nullptr;
     std::vector<Ins> code;
     std::vector<Pos> lines;  // position of each instruction

@@ -12,6 +12,8 @@ bool isDestOp(int op) {
     case OP_MOV: case OP_LOADI: case OP_LOADK: case OP_GGET: case OP_PGET:
     case OP_ADD_I32: case OP_SUB_I32: case OP_MUL_I32: case OP_DIV_I32: case OP_MOD_I32: case OP_ADDK_I32:
     case OP_ADD_I64: case OP_SUB_I64: case OP_MUL_I64: case OP_DIV_I64: case OP_MOD_I64: case OP_ADDK_I64:
+    case OP_MULK_I32: case OP_MULK_I64: case OP_DIVK_I32: case OP_DIVK_I64: case OP_MODK_I32: case OP_MODK_I64:
+    case OP_ANDK: case OP_ORK: case OP_XORK: case OP_SHLK_I32: case OP_SHLK_I64: case OP_SHRK_I32: case OP_SHRK_I64:
     case OP_NEG_I32: case OP_NEG_I64: case OP_AND: case OP_OR: case OP_XOR: case OP_NOTI: case OP_NOTB:
     case OP_SHL_I32: case OP_SHL_I64: case OP_SHR_I32: case OP_SHR_I64: case OP_ABS_I:
     case OP_SEXT8: case OP_ZEXT8: case OP_SEXT16: case OP_ZEXT16: case OP_SEXT32: case OP_ZEXT32: case OP_BOOLN:
@@ -1090,6 +1092,12 @@ Val Compiler::Impl::exprBinary(Expr* e, Type* want) {
             return err;
         }
         Type* rt = intResult(a.type, b.type);
+        if (b.isConst && fitsI32(b.c.i)) {
+            int ra = toReg(a);
+            int t = temp();
+            emit(op == Tok::KwAnd ? OP_ANDK : OP_ORK, t, ra, int(b.c.i));
+            return result(rt, t);
+        }
         int ra = toReg(a), rb = toReg(b);
         int t = temp();
         emit(op == Tok::KwAnd ? OP_AND : OP_OR, t, ra, rb);
@@ -1203,7 +1211,10 @@ Val Compiler::Impl::exprBinary(Expr* e, Type* want) {
         return result(rel ? tBool : tDouble, t);
     }
     if (ta->isInteger() && tb->isInteger()) {
-        Type* rt = intResult(ta, tb);
+        // a non-negative constant takes the side of a Cardinal operand
+        auto fitsCard = [](const Val& v) { return v.isConst && v.c.i >= 0 && v.c.i <= int64_t(UINT32_MAX); };
+        Type* rt = intResult(fitsCard(a) && tb->kind == TypeKind::Cardinal ? tCardinal : ta,
+                             fitsCard(b) && ta->kind == TypeKind::Cardinal ? tCardinal : tb);
         bool i64 = rt->kind != TypeKind::Integer;
         // immediates for + and -
         if ((op == Tok::Plus || op == Tok::Minus) && b.isConst && fitsI32(b.c.i) && fitsI32(-b.c.i)) {
@@ -1216,6 +1227,32 @@ Val Compiler::Impl::exprBinary(Expr* e, Type* want) {
                 v = result(rt, t);
             }
             return v;
+        }
+        if (b.isConst && fitsI32(b.c.i)) {
+            int k = int(b.c.i);
+            int opc = -1;
+            switch (op) {
+            case Tok::Star: opc = i64 ? OP_MULK_I64 : OP_MULK_I32; break;
+            case Tok::KwDiv: opc = k == 0 ? -1 : i64 ? OP_DIVK_I64 : OP_DIVK_I32; break;
+            case Tok::KwMod: opc = k == 0 ? -1 : i64 ? OP_MODK_I64 : OP_MODK_I32; break;
+            case Tok::KwAnd: opc = OP_ANDK; break;
+            case Tok::KwOr: opc = OP_ORK; break;
+            case Tok::KwXor: opc = OP_XORK; break;
+            case Tok::KwShl: opc = i64 ? OP_SHLK_I64 : OP_SHLK_I32; break;
+            case Tok::KwShr: opc = i64 ? OP_SHRK_I64 : OP_SHRK_I32; break;
+            default: break;
+            }
+            if (opc >= 0) {
+                int ra = toReg(a);
+                int t = temp();
+                emit(opc, t, ra, k);
+                Val v = result(rt, t);
+                if (rt->kind == TypeKind::Cardinal && op != Tok::KwDiv && op != Tok::KwMod) {
+                    emit(OP_ZEXT32, t, t);
+                    v = result(rt, t);
+                }
+                return v;
+            }
         }
         int ra = toReg(a), rb = toReg(b);
         int t = temp();

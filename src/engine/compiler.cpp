@@ -906,8 +906,8 @@ void Compiler::Impl::compileRoutine(Decl* d) {
     }
     fn.top = fn.maxTop = fn.nextLocal;
     curPos = d->body ? d->body->pos : p;
-    if (sig->result && sig->result->isManagedScalar()) emit(OP_LOADI, 0, 0);  // the result starts empty
     int zeroAt = emit(OP_NOP);
+    if (sig->result && sig->result->isManagedScalar()) emit(OP_LOADI, 0, 0);  // the result starts empty
     for (auto& c : copies) {
         int t = temp();
         emit(OP_ADDRL, t, c.to);
@@ -928,6 +928,8 @@ void Compiler::Impl::compileRoutine(Decl* d) {
         // locals start as zero, empty and nil, whatever ran in these cells before
         // aggregate parameter copies are made after the zeroing
         r.code[size_t(zeroAt)] = Ins{OP_ZERO, 0, firstLocal, fn.nextLocal - firstLocal, 0};
+    } else if (zeroAt == 0) {
+        r.entry = 1;  // nothing to zero: start after the slot
     }
     // a routine the host may call with one record: how to unpack the packed image
     if (level == 0 && sig->params.size() == 1 && sig->params[0].type->kind == TypeKind::Record &&

@@ -241,7 +241,7 @@ void Script::call(int handle) {
     const Routine& r = routineFor(s, handle);
     if (!r.sig->params.empty()) throw ScriptRuntimeError("Wrong number of parameters in call to '" + r.name + "'");
     Cell* nb = s.prepare(r);
-    s.frames.push_back({&r, r.code.data(), nb});
+    s.frames.push_back({&r, r.code.data() + r.entry, nb});
     s.runFrom(s.frames.size() - 1);
     if (r.sig->result && r.sig->result->isManagedScalar()) release(nb[0].p);
 }
@@ -254,7 +254,7 @@ void Script::callChar(int handle, char c) {
         throw ScriptRuntimeError("Parameters of '" + r.name + "' do not match");
     Cell* nb = s.prepare(r);
     nb[1].i = uint8_t(c);
-    s.frames.push_back({&r, r.code.data(), nb});
+    s.frames.push_back({&r, r.code.data() + r.entry, nb});
     s.runFrom(s.frames.size() - 1);
 }
 
@@ -268,7 +268,7 @@ void Script::callRecord(int handle, const void* bytes, size_t size) {
     if (area + r.recordUnpack.size() + 64 > s.stackEnd()) throw ScriptRuntimeError("Stack overflow");
     unpackCells(r.recordUnpack, static_cast<const uint8_t*>(bytes), area);
     nb[1].p = area;
-    s.frames.push_back({&r, r.code.data(), nb});
+    s.frames.push_back({&r, r.code.data() + r.entry, nb});
     s.runFrom(s.frames.size() - 1);
 }
 

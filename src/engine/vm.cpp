@@ -205,6 +205,19 @@ void ScriptImpl::run(size_t entry) {
                 NEXT();
             }
             CASE(ADDK_I64) RA.i = int64_t(uint64_t(RB.i) + uint64_t(int64_t(C))); NEXT();
+            CASE(MULK_I32) RA.i = sx32(int64_t(uint64_t(RB.i) * uint64_t(int64_t(C)))); NEXT();
+            CASE(MULK_I64) RA.i = int64_t(uint64_t(RB.i) * uint64_t(int64_t(C))); NEXT();
+            CASE(DIVK_I32) RA.i = sx32(C == -1 ? -RB.i : RB.i / C); NEXT();
+            CASE(DIVK_I64) RA.i = C == -1 ? int64_t(0 - uint64_t(RB.i)) : RB.i / C; NEXT();
+            CASE(MODK_I32) RA.i = C == -1 ? 0 : sx32(RB.i % C); NEXT();
+            CASE(MODK_I64) RA.i = C == -1 ? 0 : RB.i % C; NEXT();
+            CASE(ANDK) RA.i = RB.i & int64_t(C); NEXT();
+            CASE(ORK) RA.i = RB.i | int64_t(C); NEXT();
+            CASE(XORK) RA.i = RB.i ^ int64_t(C); NEXT();
+            CASE(SHLK_I32) RA.i = sx32(int64_t(uint64_t(RB.i) << (C & 31))); NEXT();
+            CASE(SHLK_I64) RA.i = int64_t(uint64_t(RB.i) << (C & 63)); NEXT();
+            CASE(SHRK_I32) RA.i = int64_t(uint32_t(RB.i) >> (C & 31)); NEXT();
+            CASE(SHRK_I64) RA.i = int64_t(uint64_t(RB.i) >> (C & 63)); NEXT();
             CASE(NEG_I32) RA.i = sx32(-RB.i); NEXT();
             CASE(NEG_I64) RA.i = int64_t(0 - uint64_t(RB.i)); NEXT();
             CASE(AND) RA.i = RB.i & RC.i; NEXT();
@@ -320,11 +333,11 @@ void ScriptImpl::run(size_t entry) {
                 if (frames.size() >= maxDepth || nb + callee->frameSize + 64 > stackEnd())
                     RAISE_VM(ExcStackOverflow, "Stack overflow");
                 fr->pc = pc;
-                frames.push_back({callee, callee->code.data(), nb});
+                frames.push_back({callee, callee->code.data() + callee->entry, nb});
                 fr = &frames.back();
                 rt = callee;
                 R = nb;
-                pc = callee->code.data();
+                pc = callee->code.data() + callee->entry;
                 DISPATCH();
             }
             CASE(CALLH) {
