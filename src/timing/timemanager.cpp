@@ -114,19 +114,20 @@ void TTimeManager::threadBody(MainThreadWorker &worker)
     lowerThreadPriority();
     const int64_t start = monotonicNs();
     m_startNs.store(start, std::memory_order_release);
-    int64_t lastPass = start;
+    // Passes follow the clock's millisecond grid: the next one is due at the
+    // boundary after the previous pass's, or, when that has gone by (the main
+    // thread was busy), at the next boundary still ahead. Late passes are not
+    // made up, and a late wake-up does not shift the grid, so periods do not drift.
+    int64_t lastDeadline = start;
     while (!worker.stopRequested()) {
-        // Sleep to the next millisecond boundary of the clock, but never to less
-        // than one millisecond after the last pass: passes stay at least 1 ms apart.
         const int64_t now = monotonicNs();
-        const int64_t nextBoundary = start + ((now - start) / NsPerMs + 1) * NsPerMs;
-        sleepUntilNs(std::max(nextBoundary, lastPass + NsPerMs));
+        int64_t deadline = lastDeadline + NsPerMs;
+        if (deadline <= now)
+            deadline = start + ((now - start) / NsPerMs + 1) * NsPerMs;
+        sleepUntilNs(deadline);
         if (worker.stopRequested())
             break;
-        const int64_t woke = monotonicNs();
-        if (woke - lastPass < NsPerMs)
-            continue;
-        lastPass = woke;
+        lastDeadline = deadline;
         worker.callOnMainThread(MainThreadWorker::Call::bind<&TTimeManager::TimerPass>(this));
     }
 }
