@@ -298,7 +298,7 @@ TEST(GeneratorClipboard, TracedFrameBecomesAPausedMessage)
     EXPECT_TRUE(e.msg.ext);
     EXPECT_EQ(e.msg.dlc, 2);
     EXPECT_EQ(e.msg.data[1], 0xAB);
-    EXPECT_EQ(e.msg.timestamp, 2500000);
+    EXPECT_EQ(+e.msg.timestamp, 2500000);
     EXPECT_EQ(e.period, 100u);
     EXPECT_FALSE(e.running);
     EXPECT_EQ(e.key, 0);
