@@ -6,7 +6,9 @@
 #include <new>
 #include <utility>
 
+#ifdef __linux__
 #include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -29,7 +31,11 @@ inline uint32_t tagOf(uint64_t hash) { return uint32_t(hash >> 32); }
 
 void TMessageList::ChunkDeleter::operator()(TMsgListEntry* chunk) const
 {
+#ifdef __linux__
     munmap(chunk, ChunkBytes);
+#else
+    ::operator delete(chunk, std::align_val_t(4096));
+#endif
 }
 
 TMessageList::TMessageList()
@@ -102,7 +108,7 @@ void TMessageList::growIndex()
 
 void TMessageList::addChunk()
 {
-    // Raw storage: pages are touched only as entries are written.
+#ifdef __linux__
     // Map twice the size and keep the aligned middle, so that the chunk can
     // sit in one huge page. Pages are touched only as entries are written.
     const size_t span = 2 * ChunkBytes;
@@ -116,6 +122,10 @@ void TMessageList::addChunk()
     if (aligned + ChunkBytes < start + span)
         munmap(reinterpret_cast<void*>(aligned + ChunkBytes), start + span - aligned - ChunkBytes);
     madvise(reinterpret_cast<void*>(aligned), ChunkBytes, MADV_HUGEPAGE);
+#else
+    // Raw storage; where the system has no anonymous mappings, plain aligned memory.
+    const uintptr_t aligned = reinterpret_cast<uintptr_t>(::operator new(ChunkBytes, std::align_val_t(4096)));
+#endif
     std::unique_ptr<TMsgListEntry, ChunkDeleter> chunk(reinterpret_cast<TMsgListEntry*>(aligned));
     m_chunks.push_back(std::move(chunk));
 }
