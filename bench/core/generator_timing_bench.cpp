@@ -30,22 +30,6 @@
 
 namespace {
 
-class SilentView final : public TMeasurementView {
-public:
-    void setMeasurementActions(bool) override {}
-    void uncheckTracePause() override {}
-    void traceMeasurementStarted() override {}
-    void traceMeasurementStopped() override {}
-    void traceRebuild() override {}
-    void traceResetView() override {}
-    bool tracePaused() const override { return false; }
-    void setStatusPanelText(int, const QString &) override {}
-    void setRunningIndicator(QChar) override {}
-    void showConnectionError(const QString &) override {}
-    void reportError(const QString &) override {}
-    void scriptListChanged() override {}
-    QString configFileName() const override { return QStringLiteral("Untitled"); }
-};
 
 double cpuSeconds()
 {
@@ -60,7 +44,7 @@ void BM_GeneratorPeriod10ms(benchmark::State &state)
     constexpr int RunMs = 10000;
     constexpr uint32_t PeriodMs = 10;
 
-    SilentView view;
+    TSilentMeasurementView view;
     TOutputLines output;
     TMessageFilterManager filters;
     TMessageList messageList;

@@ -92,22 +92,6 @@ void BM_ScriptHandlerFireOnMessage(benchmark::State &state)
 }
 BENCHMARK(BM_ScriptHandlerFireOnMessage);
 
-class NoView final : public TMeasurementView {
-public:
-    void setMeasurementActions(bool) override {}
-    void uncheckTracePause() override {}
-    void traceMeasurementStarted() override {}
-    void traceMeasurementStopped() override {}
-    void traceRebuild() override {}
-    void traceResetView() override {}
-    bool tracePaused() const override { return false; }
-    void setStatusPanelText(int, const QString &) override {}
-    void setRunningIndicator(QChar) override {}
-    void showConnectionError(const QString &) override {}
-    void reportError(const QString &) override {}
-    void scriptListChanged() override {}
-    QString configFileName() const override { return QStringLiteral("Untitled"); }
-};
 
 void BM_ReceivedFrameWithScript(benchmark::State &state)
 {
@@ -122,7 +106,7 @@ void BM_ReceivedFrameWithScript(benchmark::State &state)
         state.SkipWithError("cannot write the script");
         return;
     }
-    NoView view;
+    TSilentMeasurementView view;
     TOutputLines output;
     TMessageFilterManager filters;
     TMessageList messageList;

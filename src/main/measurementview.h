@@ -47,3 +47,22 @@ public:
     // the folder of an existing one becomes the current directory at a start.
     virtual QString configFileName() const = 0;
 };
+
+// A view that shows nothing: for programs and tests without windows, which
+// override only what they want to see.
+class TSilentMeasurementView : public TMeasurementView {
+public:
+    void setMeasurementActions(bool) override {}
+    void uncheckTracePause() override {}
+    void traceMeasurementStarted() override {}
+    void traceMeasurementStopped() override {}
+    void traceRebuild() override {}
+    void traceResetView() override {}
+    bool tracePaused() const override { return false; }
+    void setStatusPanelText(int, const QString &) override {}
+    void setRunningIndicator(QChar) override {}
+    void showConnectionError(const QString &) override {}
+    void reportError(const QString &) override {}
+    void scriptListChanged() override {}
+    QString configFileName() const override { return QStringLiteral("Untitled"); }
+};

@@ -33,21 +33,9 @@ void ensureApplication()
     }
 }
 
-class QuietView final : public TMeasurementView {
+class QuietView final : public TSilentMeasurementView {
 public:
-    void setMeasurementActions(bool) override {}
-    void uncheckTracePause() override {}
-    void traceMeasurementStarted() override {}
-    void traceMeasurementStopped() override {}
-    void traceRebuild() override {}
-    void traceResetView() override {}
-    bool tracePaused() const override { return false; }
-    void setStatusPanelText(int, const QString &) override {}
-    void setRunningIndicator(QChar) override {}
-    void showConnectionError(const QString &) override {}
     void reportError(const QString &message) override { errors << message; }
-    void scriptListChanged() override {}
-    QString configFileName() const override { return QStringLiteral("Untitled"); }
 
     QStringList errors;
 };

@@ -6,7 +6,7 @@
 #include "main/measurementview.h"
 #include "main/outputlines.h"
 
-class TConsoleView final : public TMeasurementView, public TOutputLinesObserver {
+class TConsoleView final : public TSilentMeasurementView, public TOutputLinesObserver {
 public:
     explicit TConsoleView(const QString &configFileName) : m_configFileName(configFileName) {}
 
@@ -17,19 +17,9 @@ public:
     void outputLineAdded(const QString &line) override;
     void outputLinesCleared() override {}
 
-    // TMeasurementView
-    void setMeasurementActions(bool) override {}
-    void uncheckTracePause() override {}
-    void traceMeasurementStarted() override {}
-    void traceMeasurementStopped() override {}
-    void traceRebuild() override {}
-    void traceResetView() override {}
-    bool tracePaused() const override { return false; }
-    void setStatusPanelText(int, const QString &) override {}
-    void setRunningIndicator(QChar) override {}
+    // TSilentMeasurementView
     void showConnectionError(const QString &text) override;
     void reportError(const QString &message) override;
-    void scriptListChanged() override {}
     QString configFileName() const override { return m_configFileName; }
 
 private:
