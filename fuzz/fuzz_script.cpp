@@ -1,0 +1,57 @@
+// Compiling script source as the host does: the file's text followed by
+// "begin end.". Compiling also initialises the globals and runs the main
+// block, so run.sh gives every input a time limit and fuzzes in fork mode,
+// where an endless loop in a script is skipped instead of ending the run.
+// The registrations are those of the script tests, so their files compile.
+
+#include "engine/engine.h"
+
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    std::string source(reinterpret_cast<const char *>(data), size);
+    source += "begin end.";
+
+    engine::Script script;
+    script.writeLine = [](std::string_view) {};
+    script.addType("TScriptMsg", "record id: LongWord; dlc: Byte; data: array [0..7] of Byte; ext: Boolean; end;");
+    script.addType("TScriptTimerCallback", "Procedure of object");
+    script.addFunction("procedure Write(const s: string);", [](engine::HostCall &) {});
+    std::vector<engine::MethodRef> callbacks;
+    script.addFunction("function CreateTimer(callback: TScriptTimerCallback): Integer;",
+                       [&](engine::HostCall &call) {
+                           callbacks.push_back(call.method(0));
+                           call.returnInteger(int64_t(callbacks.size()) - 1);
+                       });
+    script.addFunction("procedure FireTimer(handle: Integer);", [&](engine::HostCall &call) {
+        const int64_t handle = call.integer(0);
+        if (handle < 0 || handle >= int64_t(callbacks.size()))
+            call.raise("No such timer");
+        callbacks[size_t(handle)].call();
+    });
+    script.addFunction("procedure HostFail(const msg: string);",
+                       [](engine::HostCall &call) { call.raise(std::string(call.string(0))); });
+    script.addFunction("procedure SendMessage(msg: TScriptMsg);", [](engine::HostCall &call) {
+        volatile uint8_t sink = 0;
+        for (size_t i = 0; i < call.recordSize(0); ++i)
+            sink = sink ^ call.record(0)[i];
+    });
+    script.addFunction("function IntToHex ( DecimalValue : Integer; MinimumWidth : Integer ) : string;", {});
+    script.setVerifyHook([](const engine::RoutineInfo &) { return std::string(); });
+
+    try {
+        if (script.compile(source)) {
+            // A compiled script's routines can be looked up and described.
+            const int onMessage = script.findProc("OnMessage");
+            if (onMessage >= 0)
+                (void)script.routineInfo(onMessage);
+        }
+    } catch (const engine::ScriptRuntimeError &) {
+        // An uncaught runtime error of the main block or an initialiser.
+    }
+    for (const engine::CompilerMessage &message : script.messages())
+        (void)message.toString();
+    return 0;
+}
