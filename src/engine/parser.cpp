@@ -2,6 +2,23 @@
 
 namespace engine {
 
+namespace {
+constexpr int kMaxNesting = 256;
+constexpr int kMaxStatementNesting = 1000;
+constexpr int kMaxChain = 1000;  // operators in a row (the tree is walked recursively)
+}
+
+struct Parser::DepthGuard {
+    int& depth;
+    DepthGuard(Parser& p, int& counter, int limit) : depth(counter) {
+        if (++depth > limit) {
+            --depth;
+            p.fail("Nesting too deep");
+        }
+    }
+    ~DepthGuard() { --depth; }
+};
+
 Parser::Parser(Ast& ast, std::vector<Token> tokens, std::vector<CompilerMessage>& messages)
     : m_ast(ast), m_toks(std::move(tokens)), m_messages(messages) {
     if (m_toks.empty() || m_toks.back().kind != Tok::End) m_toks.push_back(Token{});
@@ -80,6 +97,12 @@ static bool isDeclStart(Tok k) {
 
 // clox's synchronize: skip to a ';' or a token that starts something new
 void Parser::syncStatement() {
+    // a second failure at the place of the last recovery: step over the token
+    if (m_pos == m_lastSync && !at(Tok::End)) accept(cur().kind);
+    struct Mark {
+        Parser& p;
+        ~Mark() { p.m_lastSync = p.m_pos; }
+    } mark{*this};
     while (!at(Tok::End)) {
         if (accept(Tok::Semi)) return;
         if (isStatementStart(cur().kind) || at(Tok::KwEnd) || at(Tok::KwUntil) || at(Tok::KwExcept) ||
@@ -90,6 +113,11 @@ void Parser::syncStatement() {
 }
 
 void Parser::syncDecl() {
+    if (m_pos == m_lastSync && !at(Tok::End)) accept(cur().kind);
+    struct Mark {
+        Parser& p;
+        ~Mark() { p.m_lastSync = p.m_pos; }
+    } mark{*this};
     while (!at(Tok::End)) {
         if (isDeclStart(cur().kind)) return;
         if (accept(Tok::Semi)) {
@@ -212,6 +240,7 @@ void Parser::parseVarSection(std::vector<Decl*>& out) {
 
 // init -> expr | '(' init {',' init} ')' | '(' ident ':' init {';' ident ':' init} ')'
 Expr* Parser::parseInit() {
+    DepthGuard guard(*this, m_depth, kMaxNesting);
     if (!at(Tok::LParen)) return parseExpr();
     // A parenthesised expression followed by an operator is an expression.
     size_t depth = 0, j = m_pos;
@@ -248,6 +277,7 @@ Expr* Parser::parseInit() {
 
 // routine -> (PROCEDURE | FUNCTION) ident [params] [':' type] ';' [FORWARD ';' | declarations compound ';']
 Decl* Parser::parseRoutine(bool topLevel) {
+    DepthGuard guard(*this, m_stmtDepth, kMaxNesting);
     Decl* d = m_ast.decl(DeclKind::Routine, pos());
     bool isFunction = at(Tok::KwFunction);
     accept(cur().kind);
@@ -328,6 +358,7 @@ void Parser::parseParams(Signature& sig) {
 //       | ARRAY ['[' indexType {',' indexType} ']'] OF type | SET OF type
 //       | (PROCEDURE | FUNCTION) [params] [':' type] [OF OBJECT] | STRING ['[' n ']']
 TypeNode* Parser::parseType() {
+    DepthGuard guard(*this, m_depth, kMaxNesting);
     Pos p = pos();
     if (at(Tok::Ident) && cur().lower == "packed") accept(Tok::Ident);
     if (at(Tok::Ident) && peek().kind != Tok::DotDot) {
@@ -476,6 +507,7 @@ void Parser::parseStatementList(std::vector<Stmt*>& out, std::initializer_list<T
     };
     for (;;) {
         if (isEnder()) return;
+        size_t start = m_pos;
         try {
             Stmt* s = parseStatement();
             if (s) out.push_back(s);
@@ -485,15 +517,19 @@ void Parser::parseStatementList(std::vector<Stmt*>& out, std::initializer_list<T
                 return;  // a missing 'end': let the caller report it
             error(Pos{m_toks[m_pos - 1].row, m_toks[m_pos - 1].col + int(m_toks[m_pos - 1].text.size())},
                   "';' expected but " + foundText(cur()) + " found");
-            // go on as if the ';' had been there
+            // go on as if the ';' had been there, past the token if nothing was read
+            if (m_pos == start) accept(cur().kind);
         } catch (SyntaxError&) {
+            size_t before = m_pos;
             syncStatement();
+            if (m_pos == before && m_pos == start && !at(Tok::End)) accept(cur().kind);  // always make progress
             if (isDeclStart(cur().kind) && !at(Tok::KwBegin)) return;
         }
     }
 }
 
 Stmt* Parser::parseStatement() {
+    DepthGuard guard(*this, m_stmtDepth, kMaxStatementNesting);  // long else-if chains nest here
     Pos p = pos();
     switch (cur().kind) {
     case Tok::KwBegin: return parseCompound();
@@ -736,7 +772,9 @@ static bool isMulOp(Tok k) {
 // expr -> simple [relop simple]
 Expr* Parser::parseExpr() {
     Expr* l = parseSimple();
+    int chain = 0;
     while (isRelOp(cur().kind)) {
+        if (++chain > kMaxChain) fail("Expression too long");
         Expr* b = m_ast.expr(ExprKind::Binary, pos());
         b->op = cur().kind;
         accept(cur().kind);
@@ -750,7 +788,9 @@ Expr* Parser::parseExpr() {
 // simple -> term {addop term}
 Expr* Parser::parseSimple() {
     Expr* l = parseTerm();
+    int chain = 0;
     while (isAddOp(cur().kind)) {
+        if (++chain > kMaxChain) fail("Expression too long");
         Expr* b = m_ast.expr(ExprKind::Binary, pos());
         b->op = cur().kind;
         accept(cur().kind);
@@ -764,7 +804,9 @@ Expr* Parser::parseSimple() {
 // term -> factor {mulop factor}
 Expr* Parser::parseTerm() {
     Expr* l = parseFactor();
+    int chain = 0;
     while (isMulOp(cur().kind)) {
+        if (++chain > kMaxChain) fail("Expression too long");
         Expr* b = m_ast.expr(ExprKind::Binary, pos());
         b->op = cur().kind;
         accept(cur().kind);
@@ -777,6 +819,7 @@ Expr* Parser::parseTerm() {
 
 // factor -> literal | NIL | designator | '(' expr ')' | NOT factor | ('-'|'+') factor | '@' designator | setCons
 Expr* Parser::parseFactor() {
+    DepthGuard guard(*this, m_depth, kMaxNesting);
     Pos p = pos();
     switch (cur().kind) {
     case Tok::IntLit: {

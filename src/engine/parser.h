@@ -74,6 +74,10 @@ private:
     std::vector<CompilerMessage>& m_messages;
     int m_errors = 0;
     int m_lastErrRow = -1, m_lastErrCol = -1;
+    int m_depth = 0;      // nesting of expressions and types, limited to protect the C++ stack
+    int m_stmtDepth = 0;  // nesting of statements and routines
+    size_t m_lastSync = size_t(-1);  // where the last error recovery stopped
+    struct DepthGuard;
 };
 
 }  // namespace engine
