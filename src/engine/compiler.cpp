@@ -1428,6 +1428,7 @@ bool Compiler::compile(const CompileInput& in) {
                 c.stmts(prog.main->body);
                 c.curPos = prog.main->endPos;
             }
+            c.patchHere(mainFn.exits);
             c.emit(OP_RET);
             c.out.routines[0].frameSize = mainFn.maxTop + 1;
         }
