@@ -45,6 +45,12 @@ void benchProgram(benchmark::State& state, std::string source) {
             return;
         }
     }
+    // one more run, untimed, counting VM instructions: a change that adds
+    // instructions shows here before it shows in the time
+    engine::Script counted;
+    counted.setCountInstructions(true);
+    if (runProgram(source, nullptr, counted))
+        state.counters["instructions"] = double(counted.instructionCount());
 }
 
 // The received-frame path: one prepared call of a small OnMessage per frame.
