@@ -25,11 +25,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                            callbacks.push_back(call.method(0));
                            call.returnInteger(int64_t(callbacks.size()) - 1);
                        });
+    // Re-entry through the host is bounded as the loopback driver bounds it:
+    // every nested call costs native stack besides the script's own frame.
+    int fireDepth = 0;
     script.addFunction("procedure FireTimer(handle: Integer);", [&](engine::HostCall &call) {
         const int64_t handle = call.integer(0);
         if (handle < 0 || handle >= int64_t(callbacks.size()))
             call.raise("No such timer");
-        callbacks[size_t(handle)].call();
+        if (fireDepth >= 16)
+            call.raise("Timers nested too deeply");
+        ++fireDepth;
+        try {
+            callbacks[size_t(handle)].call();
+        } catch (...) {
+            --fireDepth;
+            throw;
+        }
+        --fireDepth;
     });
     script.addFunction("procedure HostFail(const msg: string);",
                        [](engine::HostCall &call) { call.raise(std::string(call.string(0))); });
