@@ -6,8 +6,26 @@
 
 #include "engine/engine.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+namespace {
+
+// How deeply FireTimer may nest. The engine allows 10000 script frames, but
+// each re-entry through the host also costs native stack, which overflows
+// first under ASan (findings/script-reentrant-host-call-stack-overflow):
+// FUZZ_SCRIPT_TIMER_NESTING=100000 reproduces that.
+int maxTimerNesting()
+{
+    static const int limit = [] {
+        const char *text = std::getenv("FUZZ_SCRIPT_TIMER_NESTING");
+        return text ? std::atoi(text) : 16;
+    }();
+    return limit;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -25,14 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                            callbacks.push_back(call.method(0));
                            call.returnInteger(int64_t(callbacks.size()) - 1);
                        });
-    // Re-entry through the host is bounded as the loopback driver bounds it:
-    // every nested call costs native stack besides the script's own frame.
+    // Bounded as the loopback driver bounds a handler that transmits again.
     int fireDepth = 0;
     script.addFunction("procedure FireTimer(handle: Integer);", [&](engine::HostCall &call) {
         const int64_t handle = call.integer(0);
         if (handle < 0 || handle >= int64_t(callbacks.size()))
             call.raise("No such timer");
-        if (fireDepth >= 16)
+        if (fireDepth >= maxTimerNesting())
             call.raise("Timers nested too deeply");
         ++fireDepth;
         try {
