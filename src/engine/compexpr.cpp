@@ -651,6 +651,18 @@ Val Compiler::Impl::fieldOf(Val base, const std::string& lower, Pos p, const std
             l.reg = a;
             l.off = 0;
         }
+        if (t == tVarRec && fld.offset != 0) {
+            // the value cell of an array of const element: check the kind first
+            int a = addrOf(l);
+            int code = fld.lower == "vinteger" ? VtInteger : fld.lower == "vboolean" ? VtBoolean
+                     : fld.lower == "vchar"    ? VtChar    : fld.lower == "vextended" ? VtExtended
+                     : fld.lower == "vint64"   ? VtInt64   : VtAnsiString;
+            emit(OP_VCHK, a, code);
+            l.kind = Loc::Ptr;
+            l.reg = a;
+            l.off = 0;
+            l.readOnly = true;
+        }
         l.off += fld.offset;
         l.type = fld.type;
         Val v;
@@ -850,7 +862,7 @@ Val Compiler::Impl::exprIndex(Expr* e) {
             base.loc = l;
             continue;
         }
-        if (t->kind == TypeKind::OpenArray) {
+        if (t->kind == TypeKind::OpenArray || t->kind == TypeKind::ArrayOfConst) {
             if (base.loc.kind != Loc::Slot) {
                 error(ix->pos, "Open array expected");
                 return err;
@@ -867,7 +879,7 @@ Val Compiler::Impl::exprIndex(Expr* e) {
             l.kind = Loc::Ptr;
             l.reg = r;
             l.type = t->elem;
-            l.readOnly = base.loc.readOnly;
+            l.readOnly = base.loc.readOnly || t->kind == TypeKind::ArrayOfConst;
             base = Val();
             base.type = t->elem;
             base.loc = l;
@@ -1657,6 +1669,20 @@ void Compiler::Impl::passArgs(const ProcSig* sig, const std::vector<Expr*>& args
             continue;
         }
         if (pt->kind == TypeKind::ArrayOfConst) {
+            if (a->kind == ExprKind::Name) {
+                // an array of const parameter passed on as it is
+                Symbol* s = lookup(a->lower);
+                if (s && s->kind == SymKind::Var && s->type->kind == TypeKind::ArrayOfConst) {
+                    Val v = lvalue(a);
+                    if (v.loc.kind == Loc::Slot) {
+                        markUsed(v.loc.sym, false);
+                        emit(OP_MOV, cell, v.loc.reg + v.loc.off);
+                        emit(OP_MOV, cell + 1, v.loc.reg + v.loc.off + 1);
+                        cell += 2;
+                        continue;
+                    }
+                }
+            }
             if (a->kind != ExprKind::SetCons) {
                 error(a->pos, "Array constructor '[...]' expected");
                 cell += 2;
@@ -1667,20 +1693,22 @@ void Compiler::Impl::passArgs(const ProcSig* sig, const std::vector<Expr*>& args
             for (int k = 0; k < n; ++k) {
                 Val v = expr(a->args[size_t(k)]);
                 if (v.type->isError) continue;
-                ConstArg::Kind kind;
+                int kind;
                 Type* vt = v.type;
-                if (vt->isInteger() || vt->kind == TypeKind::Enum) kind = ConstArg::Kind::Integer;
-                else if (vt->kind == TypeKind::Boolean) kind = ConstArg::Kind::Boolean;
-                else if (vt->kind == TypeKind::Char) kind = ConstArg::Kind::Char;
-                else if (vt->isFloat()) kind = ConstArg::Kind::Float;
-                else if (vt->kind == TypeKind::String) kind = ConstArg::Kind::String;
-                else if (vt->isProcType() || vt->kind == TypeKind::Exception || vt->isNil) kind = ConstArg::Kind::Pointer;
+                const Type* root = vt->base ? vt->base : vt;
+                if (root->kind == TypeKind::Int64 || root->kind == TypeKind::Cardinal) kind = VtInt64;
+                else if (vt->isInteger() || vt->kind == TypeKind::Enum) kind = VtInteger;
+                else if (vt->kind == TypeKind::Boolean) kind = VtBoolean;
+                else if (vt->kind == TypeKind::Char) kind = VtChar;
+                else if (vt->isFloat()) kind = VtExtended;
+                else if (vt->kind == TypeKind::String) kind = VtAnsiString;
+                else if (vt->isProcType() || vt->kind == TypeKind::Exception || vt->isNil) kind = VtPointer;
                 else {
                     error(a->args[size_t(k)]->pos, "Type " + typeName(vt) + " cannot be passed in an array of const");
                     continue;
                 }
-                if (v.isConst && vt->kind == TypeKind::Char && v.c.type->kind == TypeKind::String) kind = ConstArg::Kind::Char;
-                emit(OP_LOADI, area + 2 * k, int(kind));
+                if (v.isConst && vt->kind == TypeKind::Char && v.c.type->kind == TypeKind::String) kind = VtChar;
+                emit(OP_LOADI, area + 2 * k, kind);
                 toReg(v, area + 2 * k + 1);
                 if (v.owned) release.push_back(area + 2 * k + 1);
             }

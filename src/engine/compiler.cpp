@@ -71,6 +71,7 @@ const ProcSig* Compiler::Impl::makeSig(const Signature& s, Pos p) {
         Type* t;
         if (pd.arrayOfConst) {
             t = newType(TypeKind::ArrayOfConst);
+            t->elem = tVarRec;
             t->cells = 2;
         } else if (pd.openArray) {
             t = newType(TypeKind::OpenArray);
@@ -335,6 +336,19 @@ bool Compiler::Impl::declareSystem() {
     tEmptySet->elem = nullptr;
     tMethod = newType(TypeKind::Method, "procedure of object");
     tMethod->sig.ofObject = true;
+    // An element of an array of const: two cells, the vt* code and the value.
+    // Scripts read it as Args[i].VType and one value field per kind; reading
+    // a field of another kind than the element holds is a runtime error
+    // (OP_VCHK). Int64 and Cardinal arrive as vtInt64, strings as
+    // vtAnsiString; vtPointer elements (procedure values, exceptions, nil)
+    // have no readable value field. The type has no name scripts can
+    // declare, so it is only ever read in place, never copied.
+    tVarRec = newType(TypeKind::Record, "TVarRec");
+    tVarRec->cells = 2;
+    tVarRec->fields = {{"VType", "vtype", tInteger, 0},       {"VInteger", "vinteger", tInteger, 1},
+                       {"VBoolean", "vboolean", tBool, 1},     {"VChar", "vchar", tChar, 1},
+                       {"VExtended", "vextended", tDouble, 1}, {"VString", "vstring", tString, 1},
+                       {"VAnsiString", "vansistring", tString, 1}, {"VInt64", "vint64", tInt64, 1}};
 
     auto typeSym = [&](const char* name, Type* t) {
         Symbol* s = newSymbol(SymKind::Type, name, {});
@@ -376,6 +390,10 @@ bool Compiler::Impl::declareSystem() {
     constSym("False", tBool, 0);
     constSym("MaxInt", tInteger, INT32_MAX);
     constSym("MaxLongInt", tInteger, INT32_MAX);
+    for (auto [name, code] : {std::pair{"vtInteger", VtInteger}, {"vtBoolean", VtBoolean}, {"vtChar", VtChar},
+                              {"vtExtended", VtExtended}, {"vtString", VtString}, {"vtPointer", VtPointer},
+                              {"vtAnsiString", VtAnsiString}, {"vtInt64", VtInt64}})
+        constSym(name, tInteger, code);
 
     struct B {
         const char* name;

@@ -91,7 +91,8 @@ struct Compiler::Impl {
 
     // predeclared types
     Type *tError, *tVoid, *tNil, *tBool, *tChar, *tShortInt, *tByte, *tSmallInt, *tWord, *tInteger,
-        *tCardinal, *tInt64, *tSingle, *tDouble, *tString, *tException, *tEmptySet, *tMethod, *tDateTime;
+        *tCardinal, *tInt64, *tSingle, *tDouble, *tString, *tException, *tEmptySet, *tMethod, *tDateTime,
+        *tVarRec;  // an element of an array of const parameter (see setup)
 
     // ---- messages ----
     void error(Pos p, const std::string& text);

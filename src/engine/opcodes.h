@@ -153,6 +153,7 @@ OP(SETLEN,   "RRRT")  // SetLength(array at address a, b); x = array type
 // static and open arrays
 OP(IDX,      "RRRA")  // a = address b + (c - low) * size, checked against array info x
 OP(OIDX,     "RRRI")  // a = address of open array b[c] (count in b+1), x = element cells
+OP(VCHK,     "RI--")  // array of const element at address a must hold VType b, else raise
 OP(AGET,     "RRRA")  // a = (address b)[c - low], one-cell elements
 OP(ASET,     "RRRA")  // (address a)[b - low] = c
 // aggregates by address

@@ -264,4 +264,18 @@ std::string typeName(const Type* t) {
     }
 }
 
+const char* vtName(int64_t code) {
+    switch (code) {
+    case VtInteger: return "vtInteger";
+    case VtBoolean: return "vtBoolean";
+    case VtChar: return "vtChar";
+    case VtExtended: return "vtExtended";
+    case VtString: return "vtString";
+    case VtPointer: return "vtPointer";
+    case VtAnsiString: return "vtAnsiString";
+    case VtInt64: return "vtInt64";
+    }
+    return "?";
+}
+
 }  // namespace engine

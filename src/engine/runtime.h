@@ -47,6 +47,13 @@ enum ExcClass : int {
     ExcAccessViolation, ExcInvalidCast, ExcInvalidOp, ExcClassCount
 };
 const char* excClassName(int cls);
+
+// The VType codes of array of const elements, as the common Pascal library numbers them.
+enum VtCode : int {
+    VtInteger = 0, VtBoolean = 1, VtChar = 2, VtExtended = 3, VtString = 4, VtPointer = 5,
+    VtAnsiString = 11, VtInt64 = 16
+};
+const char* vtName(int64_t code);
 int excClassByName(std::string_view lower);  // -1 when unknown
 
 struct ExcRec {

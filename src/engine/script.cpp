@@ -386,7 +386,14 @@ ConstArg HostCall::constArg(int i, size_t index) const {
     Cell* c = &m_state.cells[1 + m_state.binding->offsets[size_t(i)]];
     if (t->kind != TypeKind::ArrayOfConst || index >= size_t(c[1].i)) return a;
     Cell* rec = static_cast<Cell*>(c[0].p) + 2 * index;
-    a.kind = ConstArg::Kind(rec[0].i);
+    switch (rec[0].i) {
+    case VtInteger: case VtInt64: a.kind = ConstArg::Kind::Integer; break;
+    case VtBoolean: a.kind = ConstArg::Kind::Boolean; break;
+    case VtChar: a.kind = ConstArg::Kind::Char; break;
+    case VtExtended: a.kind = ConstArg::Kind::Float; break;
+    case VtAnsiString: a.kind = ConstArg::Kind::String; break;
+    default: a.kind = ConstArg::Kind::Pointer; break;
+    }
     switch (a.kind) {
     case ConstArg::Kind::Float: a.real = rec[1].f; break;
     case ConstArg::Kind::String: a.text = strView(rec[1].p); break;

@@ -430,6 +430,13 @@ void ScriptImpl::run(size_t entry) {
                 RA.p = static_cast<Cell*>(RB.p) + i * pc->x;
                 NEXT();
             }
+            CASE(VCHK) {
+                int64_t held = static_cast<Cell*>(RA.p)[0].i;
+                if (held != pc->b)
+                    RAISE_VM(ExcInvalidCast, std::string("Invalid array of const access: element holds ") +
+                                                 vtName(held) + ", read as " + vtName(pc->b));
+                NEXT();
+            }
             CASE(AGET) {
                 const ArrayInfo& ai = P.arrays[pc->x];
                 int64_t i = RC.i;
