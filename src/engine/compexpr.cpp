@@ -1546,6 +1546,10 @@ Val Compiler::Impl::exprCall(Expr* e, bool asStatement) {
         switch (s->kind) {
         case SymKind::Routine:
         case SymKind::Host:
+            if (s->kind == SymKind::Host && !e->args.empty() && lowerCase(s->name) == "copy") {
+                const Type* t = peekType(e->args[0]);
+                if (t && t->kind == TypeKind::DynArray) return copyArray(e->args, p);
+            }
             return callRoutine(s, e, e->args, p);
         case SymKind::Builtin:
             return callBuiltin(s, e->args, p, asStatement);
@@ -1979,6 +1983,70 @@ Val Compiler::Impl::sysCall(const char* name, std::vector<Val> args, Pos p) {
     return v;
 }
 
+// Copy takes strings (a host function) and dynamic arrays (here): the first
+// argument's type decides, read from the designator before it is compiled.
+const Type* Compiler::Impl::peekType(Expr* e) {
+    switch (e->kind) {
+    case ExprKind::Name: {
+        Symbol* s = lookup(e->lower);
+        if (!s) return nullptr;
+        if (s->kind == SymKind::Var || s->kind == SymKind::Const) return s->type;
+        if ((s->kind == SymKind::Routine || s->kind == SymKind::Host) && s->sig) return s->sig->result;
+        return nullptr;
+    }
+    case ExprKind::Call: return e->left ? peekType(e->left) : nullptr;
+    case ExprKind::Index: {
+        const Type* t = peekType(e->left);
+        for (size_t k = 0; t && k < e->args.size(); ++k)
+            t = t->kind == TypeKind::DynArray || t->kind == TypeKind::StaticArray || t->kind == TypeKind::OpenArray
+                    ? t->elem : nullptr;
+        return t;
+    }
+    case ExprKind::Field: {
+        const Type* t = peekType(e->left);
+        if (!t || t->kind != TypeKind::Record) return nullptr;
+        for (auto& f : t->fields)
+            if (f.lower == e->lower) return f.type;
+        return nullptr;
+    }
+    default: return nullptr;
+    }
+}
+
+// Copy(A) and Copy(A, Index, Count) of a dynamic array: a new array; the
+// range is clipped to the elements there are, as for strings.
+Val Compiler::Impl::copyArray(const std::vector<Expr*>& args, Pos p) {
+    Val err;
+    err.type = tError;
+    if (args.size() != 1 && args.size() != 3) {
+        error(p, "Wrong number of parameters: Copy of an array takes 1 or 3");
+        return err;
+    }
+    Val a = expr(args[0]);
+    if (a.type->isError) return err;
+    int ra = toReg(a);
+    int range = temp(2);
+    if (args.size() == 3) {
+        for (int k = 0; k < 2; ++k) {
+            Val v = expr(args[size_t(k) + 1]);
+            if (!v.type->isInteger()) {
+                if (!v.type->isError)
+                    error(args[size_t(k) + 1]->pos, "Type mismatch: expected Integer, found " + typeName(v.type));
+                return err;
+            }
+            toReg(v, range + k);
+        }
+    } else {
+        emit(OP_LOADI, range, 0);
+        emit(OP_LOADI, range + 1, INT32_MAX);
+    }
+    int d = temp();
+    emit(OP_DCOPY, d, ra, range);
+    Type* t = a.type;
+    freeVal(a);
+    return result(t, d, true);
+}
+
 Val Compiler::Impl::callBuiltin(Symbol* s, const std::vector<Expr*>& args, Pos p, bool asStatement) {
     Val err;
     err.type = tError;
@@ -2043,7 +2111,7 @@ Val Compiler::Impl::callBuiltin(Symbol* s, const std::vector<Expr*>& args, Pos p
         return err;
     }
     case BiSetLength: {
-        if (!argc(2, 2)) return err;
+        if (!argc(2, 9)) return err;
         Val v = lvalue(args[0]);
         if (v.type->isError) return err;
         if (v.loc.kind == Loc::None || v.loc.readOnly) {
@@ -2051,6 +2119,32 @@ Val Compiler::Impl::callBuiltin(Symbol* s, const std::vector<Expr*>& args, Pos p
             return err;
         }
         markUsed(v.loc.sym, true);
+        if (args.size() > 2) {
+            // SetLength(A, n, m, ...): every element of every level gets the next length
+            const Type* t = v.type;
+            for (size_t k = 1; k < args.size(); ++k, t = t->elem) {
+                if (t->kind != TypeKind::DynArray) {
+                    error(args[k]->pos, "Too many dimensions: " + typeName(v.type) + " has " +
+                                            std::to_string(k - 1));
+                    return err;
+                }
+            }
+            int a = addrOf(v.loc);
+            int lens = temp(int(args.size()) - 1);
+            for (size_t k = 1; k < args.size(); ++k) {
+                Val n = expr(args[k]);
+                if (!n.type->isInteger()) {
+                    if (!n.type->isError)
+                        error(args[k]->pos, "Type mismatch: expected Integer, found " + typeName(n.type));
+                    return err;
+                }
+                toReg(n, lens + int(k) - 1);
+            }
+            emit(OP_SETLENN, a, lens, int(args.size()) - 1, typeIndex(v.type->elem));
+            Val r;
+            r.type = tVoid;
+            return r;
+        }
         Val n = expr(args[1]);
         if (!n.type->isInteger()) {
             if (!n.type->isError) error(args[1]->pos, "Type mismatch: expected Integer, found " + typeName(n.type));

@@ -164,6 +164,8 @@ struct Compiler::Impl {
     Val callRoutine(Symbol* s, Expr* callExpr, const std::vector<Expr*>& args, Pos p);
     Val callMethodValue(Val fn, const std::vector<Expr*>& args, Pos p);
     Val callBuiltin(Symbol* s, const std::vector<Expr*>& args, Pos p, bool asStatement);
+    const Type* peekType(Expr* e);  // the type of a designator without compiling it; nullptr: unknown
+    Val copyArray(const std::vector<Expr*>& args, Pos p);
     Val typeCast(Type* t, Expr* arg, Pos p);
     void passArgs(const ProcSig* sig, const std::vector<Expr*>& args, int argBase, int firstParam, Pos p,
                   const std::string& name, std::vector<int>& release, bool host,

@@ -150,6 +150,8 @@ OP(DSET,     "RRR-")  // a[b] = c
 OP(DIDX,     "RRR-")  // a = address of b[c]
 OP(DDATA,    "RR--")  // a = address of the first element of b (open array arguments)
 OP(SETLEN,   "RRRT")  // SetLength(array at address a, b); x = array type
+OP(SETLENN,  "RRIT")  // SetLength(array at address a, lengths b .. b+c-1); x = element type
+OP(DCOPY,    "RRR-")  // a = new array of b[c .. c + (c+1) - 1], clipped
 // static and open arrays
 OP(IDX,      "RRRA")  // a = address b + (c - low) * size, checked against array info x
 OP(OIDX,     "RRRI")  // a = address of open array b[c] (count in b+1), x = element cells

@@ -202,6 +202,26 @@ void arrSetLength(Cell& c, const Type* elemType, int64_t len) {
     c.p = n;
 }
 
+void arrSetLengths(Cell& c, const Type* elemType, const Cell* lens, int dims) {
+    arrSetLength(c, elemType, lens[0].i);
+    if (dims == 1 || !c.p) return;
+    auto* a = static_cast<ArrRec*>(c.p);
+    for (int64_t i = 0; i < a->len; ++i) arrSetLengths(a->data()[i], elemType->elem, lens + 1, dims - 1);
+}
+
+ArrRec* arrCopy(const ArrRec* a, int64_t index, int64_t count) {
+    int64_t len = a ? a->len : 0;
+    if (index < 0) index = 0;
+    if (index > len) index = len;
+    if (count > len - index) count = len - index;
+    if (count <= 0) return nullptr;
+    ArrRec* n = arrNew(a->elemType, count);
+    const Cell* src = const_cast<ArrRec*>(a)->data() + index * a->elemCells;
+    for (int64_t i = 0; i < count; ++i)
+        copyValue(n->data() + i * n->elemCells, src + i * a->elemCells, a->elemType);
+    return n;
+}
+
 void finalizeValue(Cell* at, const Type* t) {
     for (int off : t->managedOffsets) {
         release(at[off].p);

@@ -106,6 +106,10 @@ int strCompare(const void* a, const void* b);
 // dynamic arrays (nil is the empty array)
 ArrRec* arrNew(const Type* elemType, int64_t len);
 void arrSetLength(Cell& c, const Type* elemType, int64_t len);
+// SetLength(A, lens[0], lens[1], ...) for arrays of dynamic arrays.
+void arrSetLengths(Cell& c, const Type* elemType, const Cell* lens, int dims);
+// Copy(A, index, count): a new array (nil when empty) sharing nothing with a.
+ArrRec* arrCopy(const ArrRec* a, int64_t index, int64_t count);
 
 // values of a type at an address
 void finalizeValue(Cell* at, const Type* t);

@@ -415,6 +415,8 @@ void ScriptImpl::run(size_t entry) {
             }
             CASE(DDATA) RA.p = RB.p ? static_cast<ArrRec*>(RB.p)->data() : nullptr; NEXT();
             CASE(SETLEN) arrSetLength(*static_cast<Cell*>(RA.p), P.typeTable[pc->x], RB.i); NEXT();
+            CASE(SETLENN) arrSetLengths(*static_cast<Cell*>(RA.p), P.typeTable[pc->x], &RB, C); NEXT();
+            CASE(DCOPY) RA.p = arrCopy(static_cast<ArrRec*>(RB.p), RC.i, R[C + 1].i); NEXT();
             CASE(IDX) {
                 const ArrayInfo& ai = P.arrays[pc->x];
                 int64_t i = RC.i;
