@@ -63,6 +63,7 @@ struct ScriptImpl {
     // Pushes a frame for routine r above everything running and runs it to its end.
     Cell* prepare(const Routine& r);
     void runFrom(size_t entry);
+    void callHost(Cell* cells, size_t binding);
     template <bool Count>
     void run(size_t entry);
     [[noreturn]] void throwOut(ExcRec* e);

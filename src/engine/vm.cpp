@@ -37,6 +37,18 @@ Cell* ScriptImpl::prepare(const Routine& r) {
     return nb;
 }
 
+// The host call's state has a destructor, which a computed-goto dispatch would
+// jump over; it lives here, outside the dispatch loop.
+void ScriptImpl::callHost(Cell* cells, size_t binding)
+{
+    HostCallState st;
+    st.impl = this;
+    st.cells = cells;
+    st.binding = &prog->hosts[binding];
+    HostCall hc(st);
+    (*hostFns[binding])(hc);
+}
+
 void ScriptImpl::runFrom(size_t entry) {
     if (counting) run<true>(entry);
     else run<false>(entry);
@@ -342,12 +354,7 @@ void ScriptImpl::run(size_t entry) {
             }
             CASE(CALLH) {
                 fr->pc = pc;
-                HostCallState st;
-                st.impl = this;
-                st.cells = R + A;
-                st.binding = &P.hosts[size_t(B)];
-                HostCall hc(st);
-                (*hostFns[size_t(B)])(hc);
+                callHost(R + A, size_t(B));
                 G = globals.data();
                 NEXT();
             }

@@ -211,3 +211,22 @@ TEST(EngineHost, HostArgumentsOfEveryKind) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record argument larger than the host call's inline buffer is unpacked into
+// heap memory; it must be released after every call (the leak checker of the
+// sanitizer build sees it otherwise).
+TEST(HostRecords, LargeRecordArgumentsAreReleasedAfterEachCall) {
+    Script script;
+    size_t seen = 0;
+    script.addType("TBig", "record a: array [0..299] of Byte; end;");
+    script.addFunction("procedure Big(r: TBig);", [&](HostCall& c) {
+        EXPECT_EQ(c.record(0)[299], 7);
+        seen = c.recordSize(0);
+    });
+    ASSERT_TRUE(script.compile("var r: TBig; i: Integer; begin r.a[299] := 7; for i := 1 to 3 do Big(r); end."));
+    EXPECT_EQ(seen, 300u);
+}
+
+}  // namespace
