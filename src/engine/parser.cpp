@@ -769,53 +769,30 @@ static bool isMulOp(Tok k) {
            k == Tok::KwShl || k == Tok::KwShr;
 }
 
-// expr -> simple [relop simple]
-Expr* Parser::parseExpr() {
-    Expr* l = parseSimple();
+// One precedence level, left-associative: operand {op operand}.
+Expr* Parser::parseLevel(bool (*isOp)(Tok), Expr* (Parser::*operand)()) {
+    Expr* l = (this->*operand)();
     int chain = 0;
-    while (isRelOp(cur().kind)) {
+    while (isOp(cur().kind)) {
         if (++chain > kMaxChain) fail("Expression too long");
         Expr* b = m_ast.expr(ExprKind::Binary, pos());
         b->op = cur().kind;
         accept(cur().kind);
         b->left = l;
-        b->right = parseSimple();
+        b->right = (this->*operand)();
         l = b;
     }
     return l;
 }
+
+// expr -> simple [relop simple]
+Expr* Parser::parseExpr() { return parseLevel(isRelOp, &Parser::parseSimple); }
 
 // simple -> term {addop term}
-Expr* Parser::parseSimple() {
-    Expr* l = parseTerm();
-    int chain = 0;
-    while (isAddOp(cur().kind)) {
-        if (++chain > kMaxChain) fail("Expression too long");
-        Expr* b = m_ast.expr(ExprKind::Binary, pos());
-        b->op = cur().kind;
-        accept(cur().kind);
-        b->left = l;
-        b->right = parseTerm();
-        l = b;
-    }
-    return l;
-}
+Expr* Parser::parseSimple() { return parseLevel(isAddOp, &Parser::parseTerm); }
 
 // term -> factor {mulop factor}
-Expr* Parser::parseTerm() {
-    Expr* l = parseFactor();
-    int chain = 0;
-    while (isMulOp(cur().kind)) {
-        if (++chain > kMaxChain) fail("Expression too long");
-        Expr* b = m_ast.expr(ExprKind::Binary, pos());
-        b->op = cur().kind;
-        accept(cur().kind);
-        b->left = l;
-        b->right = parseFactor();
-        l = b;
-    }
-    return l;
-}
+Expr* Parser::parseTerm() { return parseLevel(isMulOp, &Parser::parseFactor); }
 
 // factor -> literal | NIL | designator | '(' expr ')' | NOT factor | ('-'|'+') factor | '@' designator | setCons
 Expr* Parser::parseFactor() {

@@ -60,6 +60,7 @@ private:
     Stmt* parseTry();
     Stmt* parseRaise();
 
+    Expr* parseLevel(bool (*isOp)(Tok), Expr* (Parser::*operand)());
     Expr* parseExpr();
     Expr* parseSimple();
     Expr* parseTerm();
