@@ -7,6 +7,20 @@ namespace engine {
 
 namespace {
 
+// Folds a comparison of two constant numbers; false when op compares nothing.
+template <class T>
+bool foldComparison(Tok op, T x, T y, int64_t& result) {
+    switch (op) {
+    case Tok::Eq: result = x == y; return true;
+    case Tok::Ne: result = x != y; return true;
+    case Tok::Lt: result = x < y; return true;
+    case Tok::Gt: result = x > y; return true;
+    case Tok::Le: result = x <= y; return true;
+    case Tok::Ge: result = x >= y; return true;
+    default: return false;
+    }
+}
+
 bool isDestOp(int op) {
     switch (op) {
     case OP_MOV: case OP_LOADI: case OP_LOADK: case OP_GGET: case OP_PGET:
@@ -222,15 +236,7 @@ bool Compiler::Impl::constExpr(Expr* e, ConstVal& out) {
             default: break;
             }
             out.type = tBool;
-            switch (op) {
-            case Tok::Eq: out.i = x == y; return true;
-            case Tok::Ne: out.i = x != y; return true;
-            case Tok::Lt: out.i = x < y; return true;
-            case Tok::Gt: out.i = x > y; return true;
-            case Tok::Le: out.i = x <= y; return true;
-            case Tok::Ge: out.i = x >= y; return true;
-            default: return false;
-            }
+            return foldComparison(op, x, y, out.i);
         }
         if (ta->isOrdinal() && tb->isOrdinal()) {
             int64_t x = a.i, y = b.i;
@@ -267,15 +273,7 @@ bool Compiler::Impl::constExpr(Expr* e, ConstVal& out) {
             }
             if (!sameOrdinalFamily(ta, tb)) return false;
             out.type = tBool;
-            switch (op) {
-            case Tok::Eq: out.i = x == y; return true;
-            case Tok::Ne: out.i = x != y; return true;
-            case Tok::Lt: out.i = x < y; return true;
-            case Tok::Gt: out.i = x > y; return true;
-            case Tok::Le: out.i = x <= y; return true;
-            case Tok::Ge: out.i = x >= y; return true;
-            default: return false;
-            }
+            return foldComparison(op, x, y, out.i);
         }
         if (op == Tok::KwIn && ta->isOrdinal() && tb->kind == TypeKind::Set) {
             out.type = tBool;
