@@ -40,13 +40,13 @@ struct Expr {
     bool hasParens = false;      // a call written with ()
 };
 
-enum class TypeNodeKind { Named, Enum, Subrange, Record, Array, DynArray, Set, ProcType, String };
+enum class TypeNodeKind { Named, Enum, Subrange, Record, Array, DynArray, Set, ProcType, String, ClassRef };
 
 struct ParamDecl {
     std::vector<std::string> names;   // as written
     std::vector<Pos> namePos;
     ParamMode mode = ParamMode::Value;
-    TypeNode* type = nullptr;          // nullptr: untyped (not supported) 
+    TypeNode* type = nullptr;          // nullptr: untyped ("var Buffer", host declarations only)
     bool openArray = false;            // array of T
     bool arrayOfConst = false;         // array of const
     Expr* defaultValue = nullptr;
@@ -135,6 +135,8 @@ struct Decl {
     Signature sig;
     bool forward = false;
     bool external = false;     // a host declaration text: no body
+    bool constructor = false;  // a host class's "constructor Create(...)"
+    bool isDefault = false;    // a host class's default property
     std::vector<Decl*> decls;  // local declarations
     Stmt* body = nullptr;
 };

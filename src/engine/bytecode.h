@@ -64,6 +64,10 @@ struct HostBinding {
     const ProcSig* sig = nullptr;
     std::string name;
     std::vector<int> offsets;  // first cell of each parameter, after the result cell
+    int member = -1;        // a class member: index in the script's member list
+    int selfShift = 0;  // 1: parameter 0 is Self (methods, properties) or the class (constructors)
+    bool setter = false;        // a property setter (registration's second function)
+    bool constructor = false;
 };
 
 struct Compiled {

@@ -330,8 +330,12 @@ bool Compiler::Impl::assignable(Type* to, const Val& v) {
         if (!from->elem || !to->elem) return true;
         return sameOrdinalFamily(to->elem, from->elem);
     }
-    if ((to->isProcType() || to->kind == TypeKind::Exception || to->kind == TypeKind::DynArray) && from->isNil)
-        return true;
+    if (to->isReference() && from->isNil) return true;
+    if (to->kind == TypeKind::ClassRef && v.isTypeRef && from->isObject()) return classInherits(from->classId, to->classId);
+    if (v.isTypeRef) return false;
+    if (to->kind == TypeKind::Class && from->kind == TypeKind::Class) return classInherits(from->classId, to->classId);
+    if (to->kind == TypeKind::ClassRef && from->kind == TypeKind::ClassRef)
+        return classInherits(from->classId, to->classId);
     if (to->isProcType() && from->isProcType()) {
         if (to->sig.params.size() != from->sig.params.size()) return false;
         if ((to->sig.result == nullptr) != (from->sig.result == nullptr)) return false;
@@ -365,6 +369,12 @@ Val Compiler::Impl::convert(Val v, Type* to, Pos p, bool explicitCast) {
         return e;
     }
     if (v.routine) return v;
+    if (to->kind == TypeKind::ClassRef && v.isTypeRef) {
+        ConstVal c;
+        c.type = to;
+        c.i = v.type->classId;
+        return constVal(c);
+    }
     Type* from = v.type;
     if (v.isConst) {
         ConstVal c = v.c;
@@ -683,6 +693,8 @@ Val Compiler::Impl::lvalue(Expr* e) {
         Scope* with = nullptr;
         Symbol* s = lookup(e->lower, &with);
         if (with) {
+            if (with->withLoc.type->isObject())
+                return classMember(withObject(with), e->lower, e->text, {}, false, false, e->pos);
             Val base;
             base.type = with->withLoc.type;
             base.loc = with->withLoc;
@@ -737,11 +749,14 @@ Val Compiler::Impl::lvalue(Expr* e) {
     }
 }
 
-Val Compiler::Impl::exprField(Expr* e) {
+Val Compiler::Impl::exprField(Expr* e) { return fieldAccess(lvalue(e->left), e); }
+
+// base.name for a record, an exception, an object or a class.
+Val Compiler::Impl::fieldAccess(Val base, Expr* e) {
     Val err;
     err.type = tError;
-    Val base = lvalue(e->left);
     if (base.type->isError) return err;
+    if (isClassValue(base)) return classMember(base, e->lower, e->text, {}, false, false, e->pos);
     if (base.type->kind == TypeKind::Exception && !base.isExcClass) {
         int r = toReg(base);
         int t = temp();
@@ -782,7 +797,39 @@ Val Compiler::Impl::exprField(Expr* e) {
 Val Compiler::Impl::exprIndex(Expr* e) {
     Val err;
     err.type = tError;
-    Val base = lvalue(e->left);
+    Expr* b = e->left;
+    auto indexedProperty = [&](const ClassMember* m) { return m && m->property && !m->sig->params.empty(); };
+    if (b->kind == ExprKind::Field) {
+        // obj.Strings[i]: the index belongs to the property
+        Val base = lvalue(b->left);
+        if (base.type->isError) return err;
+        if (isClassValue(base) && indexedProperty(findMember(base.type->classId, b->lower)))
+            return classMember(base, b->lower, b->text, e->args, true, false, b->pos);
+        return indexAccess(fieldAccess(base, b), e);
+    }
+    if (b->kind == ExprKind::Name) {
+        Scope* with = nullptr;
+        lookup(b->lower, &with);
+        if (with && with->withLoc.type->isObject() && indexedProperty(findMember(with->withLoc.type->classId, b->lower)))
+            return classMember(withObject(with), b->lower, b->text, e->args, true, false, b->pos);
+    }
+    Val base = lvalue(b);
+    if (base.type->isObject() && !base.isTypeRef) {
+        // obj[i]: the default property
+        const ClassMember* m = findDefaultProperty(base.type->classId);
+        if (!m) {
+            error(e->pos, "Class " + base.type->name + " has no default property");
+            return err;
+        }
+        return classMember(base, lowerCase(m->name), m->name, e->args, true, false, e->pos);
+    }
+    return indexAccess(base, e);
+}
+
+// base[i, j, ...] for strings and arrays.
+Val Compiler::Impl::indexAccess(Val base, Expr* e) {
+    Val err;
+    err.type = tError;
     for (Expr* ix : e->args) {
         if (base.type->isError) return err;
         Type* t = base.type;
@@ -1064,6 +1111,7 @@ Val Compiler::Impl::exprUnary(Expr* e) {
 Val Compiler::Impl::exprBinary(Expr* e, Type* want) {
     Val err;
     err.type = tError;
+    if (e->op == Tok::KwIs || e->op == Tok::KwAs) return exprIsAs(e);
     ConstVal cv;
     if (constExpr(e, cv)) return constVal(cv);
     Tok op = e->op;
@@ -1316,9 +1364,7 @@ Val Compiler::Impl::exprBinary(Expr* e, Type* want) {
         return result(tBool, t);
     }
     // references against nil or each other
-    bool ra_ = ta->isProcType() || ta->kind == TypeKind::Exception || ta->kind == TypeKind::DynArray || ta->isNil;
-    bool rb_ = tb->isProcType() || tb->kind == TypeKind::Exception || tb->kind == TypeKind::DynArray || tb->isNil;
-    if (ra_ && rb_ && (op == Tok::Eq || op == Tok::Ne)) {
+    if (ta->isReference() && tb->isReference() && (op == Tok::Eq || op == Tok::Ne)) {
         int x = toReg(a), y = toReg(b);
         int t = temp();
         emit(op == Tok::Eq ? OP_EQ_I : OP_NE_I, t, x, y);
@@ -1447,9 +1493,7 @@ void Compiler::Impl::condJump(Expr* e, bool jumpIf, std::vector<int>& patches) {
                     if (op == Tok::Ne) emit(OP_NOTB, t, t);
                 }
             } else {
-                bool ra_ = ta->isProcType() || ta->kind == TypeKind::Exception || ta->kind == TypeKind::DynArray || ta->isNil;
-                bool rb_ = tb->isProcType() || tb->kind == TypeKind::Exception || tb->kind == TypeKind::DynArray || tb->isNil;
-                if (ra_ && rb_ && (op == Tok::Eq || op == Tok::Ne)) {
+                if (ta->isReference() && tb->isReference() && (op == Tok::Eq || op == Tok::Ne)) {
                     int x = toReg(a), y = toReg(b);
                     emit(op == Tok::Eq ? OP_EQ_I : OP_NE_I, t, x, y);
                 } else {
@@ -1526,6 +1570,8 @@ Val Compiler::Impl::exprCall(Expr* e, bool asStatement) {
     if (callee->kind == ExprKind::Name) {
         Scope* with = nullptr;
         Symbol* s = lookup(callee->lower, &with);
+        if (with && with->withLoc.type->isObject())
+            return classMember(withObject(with), callee->lower, callee->text, e->args, false, e->hasParens, p);
         if (with) {
             Val fn = exprName(callee);
             if (fn.type->isProcType()) return callMethodValue(fn, e->args, p);
@@ -1600,7 +1646,17 @@ Val Compiler::Impl::exprCall(Expr* e, bool asStatement) {
             return v;
         }
     }
-    Val fn = expr(callee);
+    Val fn;
+    if (callee->kind == ExprKind::Field) {
+        Val base = lvalue(callee->left);
+        if (base.type->isError) return err;
+        if (isClassValue(base))
+            return classMember(base, callee->lower, callee->text, e->args, false, e->hasParens, callee->pos);
+        fn = fieldAccess(base, callee);
+        if (fn.loc.kind != Loc::None && !fn.type->isAggregate() && fn.reg < 0) fn = load(fn.loc);
+    } else {
+        fn = expr(callee);
+    }
     if (fn.type->isError) return err;
     if (fn.type->isProcType()) return callMethodValue(fn, e->args, p);
     if (!e->hasParens && !asStatement) return fn;
@@ -1613,6 +1669,7 @@ Val Compiler::Impl::typeCast(Type* t, Expr* arg, Pos p) {
     err.type = tError;
     Val v = expr(arg, t);
     if (v.type->isError) return err;
+    if (t->isObject()) return classCast(t, v, p);
     if (t->isOrdinal() && v.type->isOrdinal()) return convert(v, t, p, true);
     if (t->isFloat() && (v.type->isFloat() || v.type->isInteger())) return convert(v, t, p, true);
     if (t->kind == TypeKind::String && (v.type->kind == TypeKind::String || v.type->kind == TypeKind::Char))
@@ -1644,6 +1701,29 @@ void Compiler::Impl::passArgs(const ProcSig* sig, const std::vector<Expr*>& args
         }
         Expr* a = args[i];
         curPos = a->pos;
+        if (pt->kind == TypeKind::Untyped) {
+            // the variable's address and its type
+            Val v = lvalue(a);
+            cell += 2;
+            if (v.type->isError) continue;
+            if (v.loc.kind == Loc::None || v.isTypeRef) {
+                error(a->pos, "Variable required");
+                continue;
+            }
+            if (prm.mode != ParamMode::Const && v.loc.readOnly) error(a->pos, "Cannot assign to a read-only variable");
+            if (v.type->kind == TypeKind::OpenArray || v.type->kind == TypeKind::ArrayOfConst || v.type->isProcType() ||
+                v.type->isObject() || v.type->kind == TypeKind::Exception ||
+                (v.type->kind == TypeKind::DynArray && v.type->elem->isManaged()) ||
+                (v.type->isAggregate() && v.type->isManaged())) {
+                error(a->pos, "Type " + typeName(v.type) + " cannot be used as a buffer");
+                continue;
+            }
+            markUsed(v.loc.sym, prm.mode != ParamMode::Const);
+            if (v.loc.sym) v.loc.sym->used = true;
+            emit(OP_MOV, cell - 2, addrOf(v.loc));
+            emit(OP_LOADI, cell - 1, typeIndex(v.type));
+            continue;
+        }
         if (prm.mode == ParamMode::Var || prm.mode == ParamMode::Out) {
             Val v = lvalue(a);
             if (v.type->isError) {
@@ -1704,7 +1784,7 @@ void Compiler::Impl::passArgs(const ProcSig* sig, const std::vector<Expr*>& args
                 else if (vt->kind == TypeKind::Char) kind = VtChar;
                 else if (vt->isFloat()) kind = VtExtended;
                 else if (vt->kind == TypeKind::String) kind = VtAnsiString;
-                else if (vt->isProcType() || vt->kind == TypeKind::Exception || vt->isNil) kind = VtPointer;
+                else if (vt->isReference() && vt->kind != TypeKind::DynArray) kind = VtPointer;
                 else {
                     error(a->args[size_t(k)]->pos, "Type " + typeName(vt) + " cannot be passed in an array of const");
                     continue;
@@ -2376,7 +2456,7 @@ Val Compiler::Impl::callBuiltin(Symbol* s, const std::vector<Expr*>& args, Pos p
         if (!argc(1, 1)) return err;
         Val v = expr(args[0]);
         if (v.type->isError) return err;
-        if (!v.type->isProcType() && v.type->kind != TypeKind::Exception && v.type->kind != TypeKind::DynArray) {
+        if (!v.type->isReference() || v.type->isNil) {
             error(args[0]->pos, "Type mismatch: Assigned needs a reference");
             return err;
         }
@@ -2494,6 +2574,7 @@ bool Compiler::Impl::appendInPlace(Stmt* s, const Loc& l) {
 }
 
 void Compiler::Impl::assign(Stmt* s) {
+    if (assignProperty(s)) return;
     Expr* t = s->target;
     // function name as the result
     if (t->kind == ExprKind::Name) {

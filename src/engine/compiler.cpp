@@ -77,6 +77,12 @@ const ProcSig* Compiler::Impl::makeSig(const Signature& s, Pos p) {
             t = newType(TypeKind::OpenArray);
             t->elem = resolveType(pd.type);
             t->cells = 2;
+        } else if (!pd.type) {
+            t = tUntyped;
+            if (!hostDecl) {
+                error(pd.namePos.empty() ? p : pd.namePos[0], "Untyped parameters are not supported");
+                t = tError;
+            }
         } else {
             t = resolveType(pd.type);
         }
@@ -146,6 +152,17 @@ Type* Compiler::Impl::resolveType(TypeNode* n) {
     }
     case TypeNodeKind::String:
         return tString;
+    case TypeNodeKind::ClassRef: {
+        Symbol* s = lookup(n->lower);
+        if (!s || s->kind != SymKind::Type || !s->type->isObject()) {
+            error(n->pos, "Class type expected but '" + n->name + "' found");
+            return tError;
+        }
+        s->used = true;
+        Type* t = newType(TypeKind::ClassRef, "class of " + s->type->name);
+        t->classId = s->type->classId;
+        return t;
+    }
     case TypeNodeKind::Enum: {
         Type* t = newType(TypeKind::Enum);
         t->low = 0;
@@ -283,6 +300,13 @@ Symbol* Compiler::Impl::lookup(const std::string& lower, Scope** where) {
         Scope& sc = scopes[i];
         if (sc.isWith) {
             Type* rt = sc.withLoc.type;
+            if (rt->isObject()) {
+                if (findMember(rt->classId, lower)) {
+                    if (where) *where = &sc;
+                    return nullptr;
+                }
+                continue;
+            }
             for (auto& fld : rt->fields)
                 if (fld.lower == lower) {
                     if (where) *where = &sc;
@@ -334,6 +358,8 @@ bool Compiler::Impl::declareSystem() {
     tEmptySet = newType(TypeKind::Set, "set");
     tEmptySet->cells = 4;
     tEmptySet->elem = nullptr;
+    tUntyped = newType(TypeKind::Untyped, "untyped");
+    tUntyped->cells = 2;
     tMethod = newType(TypeKind::Method, "procedure of object");
     tMethod->sig.ofObject = true;
     // An element of an array of const: two cells, the vt* code and the value.
@@ -506,7 +532,8 @@ void Compiler::Impl::declareHostTypes(const std::vector<HostTypeDecl>& types) {
         }
         Type* t = resolveType(tn);
         if (t->name.empty() || t->kind == TypeKind::Record || t->kind == TypeKind::StaticArray ||
-            t->kind == TypeKind::Method || t->kind == TypeKind::Procedure || t->kind == TypeKind::Enum)
+            t->kind == TypeKind::Method || t->kind == TypeKind::Procedure || t->kind == TypeKind::Enum ||
+            t->kind == TypeKind::ClassRef)
             t->name = ht.name;
         Symbol* s = newSymbol(SymKind::Type, ht.name, {});
         s->type = t;
@@ -1277,8 +1304,21 @@ void Compiler::Impl::withStmt(Stmt* s) {
     for (Expr* e : s->withExprs) {
         Val v = expr(e);
         if (v.type->isError) continue;
+        if (v.type->isObject() && !v.isTypeRef) {
+            // the object stays in a register of its own for the whole body
+            int r = temp();
+            toReg(v, r);
+            Scope sc;
+            sc.isWith = true;
+            sc.withLoc.kind = Loc::Slot;
+            sc.withLoc.reg = r;
+            sc.withLoc.type = v.type;
+            scopes.push_back(sc);
+            ++pushed;
+            continue;
+        }
         if (v.type->kind != TypeKind::Record) {
-            error(e->pos, "Record expected but " + typeName(v.type) + " found");
+            error(e->pos, "Record or object expected but " + typeName(v.type) + " found");
             continue;
         }
         Loc l = v.loc;
@@ -1421,7 +1461,10 @@ bool Compiler::compile(const CompileInput& in) {
     c.declareSystem();
     if (in.systemFuncs) c.declareHostFuncs(*in.systemFuncs, true);
     c.scopes.emplace_back();  // host declarations
+    if (in.classes) c.declareHostClasses(*in.classes);
     if (in.hostTypes) c.declareHostTypes(*in.hostTypes);
+    if (in.constants) c.declareConstants(*in.constants);
+    if (in.members) c.declareClassMembers(*in.members);
     if (in.hostFuncs) c.declareHostFuncs(*in.hostFuncs, false);
     c.scopes.emplace_back();  // the script's globals
 

@@ -57,12 +57,33 @@ struct HostTypeDecl {
     std::string text;
 };
 
+// A registered host class and its members, kept across compiles. Class ids
+// are indices in the list; 0 is TObject.
+struct HostClassReg {
+    std::string name;
+    std::string lower;
+    std::string parent;
+    ClassId parentId = -1;  // resolved when registered (the parent comes first)
+};
+
+struct HostMemberReg {
+    ClassId cls = 0;
+    bool property = false;
+    std::string decl;
+    HostFunction fn;   // method, constructor or property getter
+    HostFunction set;  // property setter
+};
+
+
 struct CompileInput {
     std::string_view source;
     const std::vector<HostTypeDecl>* hostTypes = nullptr;
     const std::vector<HostDecl>* systemFuncs = nullptr;  // built-ins written in C++
     const std::vector<HostDecl>* hostFuncs = nullptr;
     const VerifyHook* verify = nullptr;
+    const std::vector<HostClassReg>* classes = nullptr;
+    const std::vector<HostMemberReg>* members = nullptr;
+    const std::vector<std::pair<std::string, int64_t>>* constants = nullptr;
 };
 
 class Compiler {

@@ -73,6 +73,23 @@ enum Builtin {
     BiRandom,
 };
 
+// A member of a host class as the checker sees it.
+struct ClassMember {
+    std::string name;
+    bool property = false;
+    bool constructor = false;
+    const ProcSig* sig = nullptr;  // parameters as written (a property's index parameters) and result
+    int binding = -1;              // method, constructor or getter
+    int setBinding = -1;           // property setter; -1: read-only
+};
+
+struct ClassDef {
+    Type* type = nullptr;
+    ClassId parent = -1;
+    std::unordered_map<std::string, ClassMember> members;
+    const ClassMember* defaultProperty = nullptr;
+};
+
 struct Compiler::Impl {
     Impl(Compiled& o, std::vector<CompilerMessage>& m) : out(o), msgs(m) {}
 
@@ -88,11 +105,14 @@ struct Compiler::Impl {
     int errors = 0;
     const VerifyHook* verify = nullptr;
     const std::vector<HostDecl>* systemFuncs = nullptr;
+    std::vector<ClassDef> classDefs;  // by class id
+    bool hostDecl = false;            // declaring host routines: untyped parameters allowed
 
     // predeclared types
     Type *tError, *tVoid, *tNil, *tBool, *tChar, *tShortInt, *tByte, *tSmallInt, *tWord, *tInteger,
         *tCardinal, *tInt64, *tSingle, *tDouble, *tString, *tException, *tEmptySet, *tMethod, *tDateTime,
-        *tVarRec;  // an element of an array of const parameter (see setup)
+        *tVarRec,  // an element of an array of const parameter (see setup)
+        *tUntyped;  // an untyped var or const parameter of a host routine
 
     // ---- messages ----
     void error(Pos p, const std::string& text);
@@ -159,7 +179,9 @@ struct Compiler::Impl {
     Val exprUnary(Expr* e);
     Val exprCall(Expr* e, bool asStatement);
     Val exprIndex(Expr* e);
+    Val indexAccess(Val base, Expr* e);
     Val exprField(Expr* e);
+    Val fieldAccess(Val base, Expr* e);
     Val exprSetCons(Expr* e, Type* want);
     Val callRoutine(Symbol* s, Expr* callExpr, const std::vector<Expr*>& args, Pos p);
     Val callMethodValue(Val fn, const std::vector<Expr*>& args, Pos p);
@@ -195,6 +217,27 @@ struct Compiler::Impl {
     Val fieldOf(Val base, const std::string& lower, Pos p, const std::string& name);
     Val setTemp(Val v, Pos p);
     void setBuild(int addr, Expr* cons, Type* elemType);
+
+    // ---- host classes (compclass.cpp) ----
+    void declareHostClasses(const std::vector<HostClassReg>& classes);
+    void declareClassMembers(const std::vector<HostMemberReg>& members);
+    void declareConstants(const std::vector<std::pair<std::string, int64_t>>& constants);
+    bool classInherits(ClassId cls, ClassId ancestor) const;
+    const ClassMember* findMember(ClassId cls, const std::string& lower) const;
+    const ClassMember* findDefaultProperty(ClassId cls) const;
+    bool isClassValue(const Val& v) const { return v.type->isObject(); }  // an object or a class name
+    // obj.Name, obj.Name(args), obj.Name[args] (indexed), TClass.Create(args)
+    Val classMember(Val obj, const std::string& lower, const std::string& text, const std::vector<Expr*>& args,
+                    bool indexed, bool hasParens, Pos p);
+    // The host call of a member; value given: the property's setter.
+    Val memberCall(Val obj, const ClassMember* m, const std::vector<Expr*>& args, Expr* value, Pos p);
+    Val withObject(Scope* with);  // the object of a with statement
+    // obj.Prop := value, obj.Prop[i] := value, obj[i] := value; false when the target is no property
+    bool assignProperty(Stmt* s);
+    Val exprIsAs(Expr* e);
+    Val classCast(Type* t, Val v, Pos p);
+    // The type of a designator: compiled, then the code rolled back.
+    const Type* probeType(Expr* e, bool* isTypeRef = nullptr);
 };
 
 const Type* rootType(const Type* t);

@@ -69,8 +69,9 @@ enum class TypeKind {
     Procedure,     // procedure type (plain)
     Method,        // procedure of object
     Exception,     // the built-in exception objects
-    Class,         // host classes: reserved for classes registered by the host
-                   // (a reference-counted host object cell with a method table)
+    Class,         // an object of a host class (a handle, 0 for nil)
+    ClassRef,      // "class of T": a class
+    Untyped,       // an untyped var or const parameter ("var Buffer")
 };
 
 enum class ParamMode { Value, Var, Const, Out };
@@ -114,6 +115,41 @@ private:
 
 class Script;
 
+// ---- host classes ----
+// Scripts use classes the host registers (Script::addClass); they declare no
+// classes of their own. Every object lives in the script's object registry:
+// a script value of a class type is a handle (0 for nil) checked at each use,
+// so a freed object is a runtime error, never a crash. Free deletes the C++
+// object; whatever the script did not free is deleted when it is recompiled
+// or destroyed. Objects that refer to other objects (owners, collections)
+// keep their handles and resolve them through Script::object(), so any order
+// of freeing is safe.
+using ObjectHandle = uint64_t;
+using ClassId = int;  // -1: none
+
+namespace detail {
+struct ScriptImpl;
+}
+
+class HostObject {
+public:
+    HostObject() = default;
+    HostObject(const HostObject&) = delete;
+    HostObject& operator=(const HostObject&) = delete;
+    virtual ~HostObject() = default;
+
+    // Set when the object is registered with a script (0 / nullptr / -1 before).
+    Script* script() const { return m_script; }
+    ObjectHandle handle() const { return m_handle; }
+    ClassId classId() const { return m_class; }
+
+private:
+    friend struct detail::ScriptImpl;
+    Script* m_script = nullptr;
+    ObjectHandle m_handle = 0;
+    ClassId m_class = -1;
+};
+
 // A callable reference to a parameterless script procedure ("procedure of
 // object", @Proc). Valid while its script object lives and is not recompiled.
 struct MethodRef {
@@ -156,6 +192,22 @@ public:
     const uint8_t* record(int i) const;
     size_t recordSize(int i) const;
     MethodRef method(int i) const;
+    // Class parameters. object() gives nullptr for nil and raises for a freed
+    // object; objectAs<T>() also raises when the object is not a T.
+    HostObject* object(int i) const;
+    template <class T>
+    T* objectAs(int i) const;
+    ObjectHandle handle(int i) const;  // the raw handle, unchecked (to keep it)
+    ClassId classRef(int i) const;     // "class of" parameters
+    // Methods and properties: the object they were called on (never nil: the
+    // engine raises before the call). selfAs<T>() raises when it is not a T.
+    HostObject& self() const;
+    ObjectHandle selfHandle() const;  // raw, unchecked
+    template <class T>
+    T& selfAs() const;
+    // Constructors: the class named in the call (TMemoryStream in
+    // TMemoryStream.Create, also when the constructor is inherited).
+    ClassId constructedClass() const;
     // array of const and open array parameters
     size_t arrayLength(int i) const;
     ConstArg constArg(int i, size_t index) const;
@@ -164,15 +216,31 @@ public:
     void setInteger(int i, int64_t value);
     void setReal(int i, double value);
     void setString(int i, std::string_view value);
+    void setObject(int i, ObjectHandle value);
+
+    // Untyped var and const parameters ("var Buffer"): the variable as a packed
+    // byte image, as record() packs records (a string: its bytes; a dynamic
+    // array: its elements). Reads and writes of more than bufferSize() bytes raise.
+    size_t bufferSize(int i) const;
+    void readBuffer(int i, void* dst, size_t n) const;
+    void writeBuffer(int i, const void* src, size_t n);
 
     // The function result (ignored for procedures).
     void returnInteger(int64_t value);
     void returnBoolean(bool value);
     void returnReal(double value);
     void returnString(std::string_view value);
+    // A new object (not yet registered) is adopted by the script and gets the
+    // class cls, or else the constructed class, or else the declared result
+    // class. An object already registered is returned as it is; nullptr is nil.
+    void returnObject(HostObject* object, ClassId cls = -1);
+    void returnHandle(ObjectHandle value);
 
-    // Raises a script runtime error (an Exception the script may catch).
-    [[noreturn]] void raise(const std::string& message);
+    // Raises a script runtime error (an Exception the script may catch), or
+    // one of the engine's named exception classes ("EConvertError",
+    // "EStreamError", "EFOpenError", "EStringListError", ... see runtime.cpp).
+    [[noreturn]] void raise(const std::string& message) const;
+    [[noreturn]] void raise(std::string_view exceptionClass, const std::string& message) const;
 
     Script& script() const;
 
@@ -202,6 +270,34 @@ public:
     // that name (Format, IntToHex, CompareText, TrimLeft, ... see builtins.cpp).
     void addFunction(std::string_view declaration, HostFunction function);
     void setVerifyHook(VerifyHook hook);
+
+    // Host classes. TObject (Create, Free, Destroy, ClassName, ClassNameIs,
+    // InheritsFrom) is predeclared; every other class names its parent.
+    // Members are given by declaration text and bound to C++:
+    //   addMethod("TStrings", "function Add(const S: string): Integer;", fn)
+    //   addMethod("TStringList", "constructor Create;", fn)  // fn returns the object
+    //   addProperty("TStrings", "property Count: Integer", get)           // read-only
+    //   addProperty("TStrings", "property Strings[Index: Integer]: string; default", get, set)
+    // A property getter gets the index parameters and returns the value; a
+    // setter gets the index parameters followed by the value. Methods are
+    // inherited; the C++ object decides what a call does (C++ virtual
+    // functions give the overriding). Constants: addConstant("fmOpenRead", 0).
+    void addClass(std::string_view name, std::string_view parent);
+    void addMethod(std::string_view className, std::string_view declaration, HostFunction function);
+    void addProperty(std::string_view className, std::string_view declaration, HostFunction get,
+                     HostFunction set = {});
+    void addConstant(std::string_view name, int64_t value);
+
+    // Objects by handle: nullptr when nil or freed. adopt() registers an object
+    // the host created (owned by the script from then on); freeObject() deletes
+    // one (nothing for nil or an already freed handle).
+    HostObject* object(ObjectHandle handle) const;
+    ObjectHandle adopt(HostObject* object, ClassId cls);
+    void freeObject(ObjectHandle handle);
+    ClassId classId(std::string_view name) const;  // -1 when unknown
+    std::string className(ClassId cls) const;
+    bool inheritsFrom(ClassId cls, ClassId ancestor) const;
+    size_t objectCount() const;  // objects alive (tests)
 
     // Compiles a whole program (the host appends "begin end." to a script
     // file). True when there is no error; messages() holds errors, warnings and
@@ -244,6 +340,20 @@ private:
     void callMethodIndex(int routine);
     std::unique_ptr<detail::ScriptImpl> m_impl;
 };
+
+template <class T>
+T* HostCall::objectAs(int i) const {
+    HostObject* o = object(i);
+    if (!o) return nullptr;
+    if (T* t = dynamic_cast<T*>(o)) return t;
+    raise("EInvalidCast", "Invalid class typecast");
+}
+
+template <class T>
+T& HostCall::selfAs() const {
+    if (T* t = dynamic_cast<T*>(&self())) return *t;
+    raise("EInvalidCast", "Invalid class typecast");
+}
 
 inline void MethodRef::call() const {
     if (!assigned())

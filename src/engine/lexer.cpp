@@ -14,7 +14,7 @@ const std::unordered_map<std::string, Tok>& keywords() {
         {"and", Tok::KwAnd}, {"array", Tok::KwArray}, {"begin", Tok::KwBegin}, {"case", Tok::KwCase},
         {"const", Tok::KwConst}, {"div", Tok::KwDiv}, {"do", Tok::KwDo}, {"downto", Tok::KwDownto},
         {"else", Tok::KwElse}, {"end", Tok::KwEnd}, {"except", Tok::KwExcept}, {"finally", Tok::KwFinally},
-        {"for", Tok::KwFor}, {"function", Tok::KwFunction}, {"if", Tok::KwIf}, {"in", Tok::KwIn},
+        {"for", Tok::KwFor}, {"function", Tok::KwFunction}, {"if", Tok::KwIf}, {"in", Tok::KwIn}, {"is", Tok::KwIs}, {"as", Tok::KwAs},
         {"mod", Tok::KwMod}, {"nil", Tok::KwNil}, {"not", Tok::KwNot}, {"of", Tok::KwOf}, {"or", Tok::KwOr},
         {"procedure", Tok::KwProcedure}, {"program", Tok::KwProgram}, {"raise", Tok::KwRaise},
         {"record", Tok::KwRecord}, {"repeat", Tok::KwRepeat}, {"set", Tok::KwSet}, {"shl", Tok::KwShl},

@@ -18,7 +18,7 @@ enum class Tok {
     KwAnd, KwArray, KwBegin, KwCase, KwConst, KwDiv, KwDo, KwDownto, KwElse, KwEnd, KwExcept,
     KwFinally, KwFor, KwFunction, KwIf, KwIn, KwMod, KwNil, KwNot, KwOf, KwOr, KwProcedure,
     KwProgram, KwRaise, KwRecord, KwRepeat, KwSet, KwShl, KwShr, KwThen, KwTo, KwTry, KwType,
-    KwUntil, KwVar, KwWhile, KwWith, KwXor, KwObject, KwOut, KwClass, KwGoto, KwUnit,
+    KwUntil, KwVar, KwWhile, KwWith, KwXor, KwObject, KwOut, KwClass, KwGoto, KwUnit, KwIs, KwAs,
 };
 
 struct Token {

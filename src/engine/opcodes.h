@@ -180,5 +180,7 @@ OP(EXCNEW,   "RRI-")  // a = new exception of class c with message b
 OP(EXCMSG,   "RR--")  // a = message of exception b
 OP(EXCCLS,   "RR--")  // a = class name of exception b
 OP(EXCIS,    "RRI-")  // a = exception b is of class c
+OP(OBJIS,    "RRI-")  // a = object b is of host class c (nil: false)
+OP(OBJAS,    "RRI-")  // a = object b checked against host class c (nil stays nil)
 OP(RTERR,    "SI--")  // raise a runtime error of class b with message a
 OP(WRITELN,  "R---")  // the built-in WriteLn of one string

@@ -334,6 +334,10 @@ void Parser::parseParams(Signature& sig) {
             p.names.push_back(expectIdent(&np));
             p.namePos.push_back(np);
         } while (accept(Tok::Comma));
+        if (p.mode != ParamMode::Value && !at(Tok::Colon)) {  // untyped: var Buffer
+            sig.params.push_back(std::move(p));
+            continue;
+        }
         if (!at(Tok::Colon)) failExpected("':'");
         expect(Tok::Colon);
         if (at(Tok::KwArray) && peek().kind == Tok::KwOf) {
@@ -410,6 +414,14 @@ TypeNode* Parser::parseType() {
         return t;
     }
     if (at(Tok::KwProcedure) || at(Tok::KwFunction)) return parseProcType(p);
+    if (at(Tok::KwClass) && peek().kind == Tok::KwOf) {
+        accept(Tok::KwClass);
+        accept(Tok::KwOf);
+        TypeNode* t = m_ast.type(TypeNodeKind::ClassRef, p);
+        t->name = expectIdent();
+        t->lower = lowerCase(t->name);
+        return t;
+    }
     if (at(Tok::KwClass)) fail("Class declarations are not supported");
     if (at(Tok::Caret)) fail("Pointer types are not supported");
     // subrange of constants
@@ -468,6 +480,55 @@ Decl* Parser::parseHostRoutine() {
         accept(Tok::Semi);
         if (!at(Tok::End)) failExpected("end of declaration");
         d->external = true;
+        return d;
+    } catch (SyntaxError&) {
+        return nullptr;
+    }
+}
+
+Decl* Parser::parseHostMember() {
+    try {
+        if (at(Tok::Ident) && cur().lower == "constructor") {
+            Decl* d = m_ast.decl(DeclKind::Routine, pos());
+            accept(Tok::Ident);
+            d->constructor = true;
+            parseRoutineHeader(d, false, true);
+            accept(Tok::Semi);
+            if (!at(Tok::End)) failExpected("end of declaration");
+            d->external = true;
+            return d;
+        }
+        if (!(at(Tok::Ident) && cur().lower == "property")) return parseHostRoutine();
+        Decl* d = m_ast.decl(DeclKind::Var, pos());
+        accept(Tok::Ident);
+        Pos np;
+        d->names.push_back(expectIdent(&np));
+        d->namePos.push_back(np);
+        if (at(Tok::LBracket)) {
+            // index parameters: as routine parameters, in brackets
+            accept(Tok::LBracket);
+            do {
+                ParamDecl prm;
+                if (accept(Tok::KwConst)) prm.mode = ParamMode::Const;
+                do {
+                    prm.names.push_back(expectIdent());
+                    prm.namePos.push_back(pos());
+                } while (accept(Tok::Comma));
+                expect(Tok::Colon);
+                prm.type = parseType();
+                d->sig.params.push_back(std::move(prm));
+            } while (accept(Tok::Semi));
+            expect(Tok::RBracket);
+        }
+        expect(Tok::Colon);
+        d->type = parseType();
+        while (accept(Tok::Semi)) {
+            if (at(Tok::Ident) && cur().lower == "default") {
+                accept(Tok::Ident);
+                d->isDefault = true;
+            }
+        }
+        if (!at(Tok::End)) failExpected("end of declaration");
         return d;
     } catch (SyntaxError&) {
         return nullptr;
@@ -761,12 +822,13 @@ Stmt* Parser::parseRaise() {
 // ---- expressions ----
 
 static bool isRelOp(Tok k) {
-    return k == Tok::Eq || k == Tok::Ne || k == Tok::Lt || k == Tok::Le || k == Tok::Gt || k == Tok::Ge || k == Tok::KwIn;
+    return k == Tok::Eq || k == Tok::Ne || k == Tok::Lt || k == Tok::Le || k == Tok::Gt || k == Tok::Ge ||
+           k == Tok::KwIn || k == Tok::KwIs;
 }
 static bool isAddOp(Tok k) { return k == Tok::Plus || k == Tok::Minus || k == Tok::KwOr || k == Tok::KwXor; }
 static bool isMulOp(Tok k) {
     return k == Tok::Star || k == Tok::Slash || k == Tok::KwDiv || k == Tok::KwMod || k == Tok::KwAnd ||
-           k == Tok::KwShl || k == Tok::KwShr;
+           k == Tok::KwShl || k == Tok::KwShr || k == Tok::KwAs;
 }
 
 // One precedence level, left-associative: operand {op operand}.

@@ -16,6 +16,11 @@ public:
     Decl* parseHostRoutine();
     // A host type declaration text: "record ... end;" or "Procedure of object".
     TypeNode* parseHostType();
+    // Host class members: "function Add(const S: string): Integer;",
+    // "constructor Create;" (a Routine), or
+    // "property Strings[Index: Integer]: string; default" (a Var: names[0] the
+    // property, sig.params its index parameters, type its type).
+    Decl* parseHostMember();
 
     int errorCount() const { return m_errors; }
 

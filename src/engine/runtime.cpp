@@ -8,9 +8,17 @@
 namespace engine {
 
 namespace {
-const char* const kExcNames[ExcClassCount] = {
-    "Exception", "EDivByZero", "ERangeError", "EConvertError", "EStackOverflow", "EOutOfMemory",
-    "EAccessViolation", "EInvalidCast", "EInvalidOp",
+struct ExcClassInfo {
+    const char* name;
+    int parent;
+};
+const ExcClassInfo kExcClasses[ExcClassCount] = {
+    {"Exception", -1}, {"EDivByZero", 0}, {"ERangeError", 0}, {"EConvertError", 0}, {"EStackOverflow", 0},
+    {"EOutOfMemory", 0}, {"EAccessViolation", 0}, {"EInvalidCast", 0}, {"EInvalidOp", 0},
+    {"EStreamError", 0}, {"EFCreateError", ExcStreamError}, {"EFOpenError", ExcStreamError},
+    {"EFilerError", ExcStreamError}, {"EReadError", ExcFilerError}, {"EWriteError", ExcFilerError},
+    {"EListError", 0}, {"EStringListError", 0}, {"EBitsError", 0}, {"EParserError", 0},
+    {"EResNotFound", 0}, {"EInOutError", 0}, {"EAbstractError", 0},
 };
 
 // Larger requests are refused as out of memory before the system overcommits.
@@ -24,11 +32,18 @@ void* allocOrThrow(size_t bytes) {
 }
 }  // namespace
 
-const char* excClassName(int cls) { return cls >= 0 && cls < ExcClassCount ? kExcNames[cls] : "Exception"; }
+const char* excClassName(int cls) { return cls >= 0 && cls < ExcClassCount ? kExcClasses[cls].name : "Exception"; }
+int excParent(int cls) { return cls > 0 && cls < ExcClassCount ? kExcClasses[cls].parent : -1; }
+
+bool excInherits(int cls, int ancestor) {
+    for (; cls >= 0; cls = excParent(cls))
+        if (cls == ancestor) return true;
+    return false;
+}
 
 int excClassByName(std::string_view lower) {
     for (int i = 0; i < ExcClassCount; ++i) {
-        std::string_view n = kExcNames[i];
+        std::string_view n = kExcClasses[i].name;
         if (n.size() != lower.size()) continue;
         bool same = true;
         for (size_t k = 0; k < n.size() && same; ++k) same = char(std::tolower(n[k])) == lower[k];

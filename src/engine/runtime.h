@@ -44,9 +44,16 @@ struct ArrRec {
 // Exception classes known to the engine; all derive from Exception.
 enum ExcClass : int {
     ExcException = 0, ExcDivByZero, ExcRangeError, ExcConvertError, ExcStackOverflow, ExcOutOfMemory,
-    ExcAccessViolation, ExcInvalidCast, ExcInvalidOp, ExcClassCount
+    ExcAccessViolation, ExcInvalidCast, ExcInvalidOp,
+    // the classes and streams library
+    ExcStreamError, ExcFCreateError, ExcFOpenError, ExcFilerError, ExcReadError, ExcWriteError,
+    ExcListError, ExcStringListError, ExcBitsError, ExcParserError, ExcResNotFound, ExcInOutError,
+    ExcAbstractError,
+    ExcClassCount
 };
 const char* excClassName(int cls);
+int excParent(int cls);  // -1 for Exception
+bool excInherits(int cls, int ancestor);
 
 // The VType codes of array of const elements, as the common Pascal library numbers them.
 enum VtCode : int {

@@ -74,6 +74,44 @@ void packValue(const Cell* c, const Type* t, uint8_t*& out) {
     }
 }
 
+void unpackValue(Cell* c, const Type* t, const uint8_t*& in) {
+    if (t->kind == TypeKind::Record) {
+        for (auto& f : t->fields) unpackValue(c + f.offset, f.type, in);
+        return;
+    }
+    if (t->kind == TypeKind::StaticArray) {
+        int64_t n = t->index->high - t->index->low + 1;
+        for (int64_t i = 0; i < n; ++i) unpackValue(c + i * t->elem->cells, t->elem, in);
+        return;
+    }
+    if (t->kind == TypeKind::Set) {
+        std::memcpy(c, in, 32);
+        in += 32;
+        return;
+    }
+    int w = packedWidth(t);
+    if (w == 104) {
+        float f;
+        std::memcpy(&f, in, 4);
+        c->f = f;
+        in += 4;
+    } else if (w == 108) {
+        std::memcpy(&c->f, in, 8);
+        in += 8;
+    } else if (w != 0) {
+        int n = std::abs(w);
+        uint64_t v = 0;
+        for (int k = 0; k < n; ++k) v |= uint64_t(in[k]) << (8 * k);
+        in += n;
+        if (w < 0 && n < 8) {
+            int shift = 64 - 8 * n;
+            c->i = int64_t(v << shift) >> shift;
+        } else {
+            c->i = int64_t(v);
+        }
+    }
+}
+
 // The inverse for a routine's record parameter: widths as prepared by the compiler.
 void unpackCells(const std::vector<int>& widths, const uint8_t* in, Cell* out) {
     for (int w : widths) {
@@ -122,7 +160,10 @@ std::string hostName(const std::string& decl) {
 
 // ---- Script ----
 
-Script::Script() : m_impl(std::make_unique<ScriptImpl>()) { m_impl->self = this; }
+Script::Script() : m_impl(std::make_unique<ScriptImpl>()) {
+    m_impl->self = this;
+    detail::registerTObject(*this);
+}
 Script::~Script() = default;
 
 void Script::addType(std::string_view name, std::string_view declaration) {
@@ -168,6 +209,9 @@ bool Script::compile(std::string_view source) {
     in.systemFuncs = &sysDecls;
     in.hostFuncs = &hostDecls;
     in.verify = &s.verify;
+    in.classes = &s.classes;
+    in.members = &s.members;
+    in.constants = &s.constants;
     bool ok;
     {
         Compiler c(*s.prog, s.messages);
@@ -179,14 +223,21 @@ bool Script::compile(std::string_view source) {
         s.prog.reset();
         return false;
     }
-    for (auto& hb : s.prog->hosts)
-        s.hostFns.push_back(hb.registration >= 0 ? &s.hostRegs[size_t(hb.registration)].fn
-                                                 : &sys[size_t(-1 - hb.registration)].fn);
+    for (auto& hb : s.prog->hosts) {
+        if (hb.member >= 0) {
+            const HostMemberReg& m = s.members[size_t(hb.member)];
+            s.hostFns.push_back(hb.setter ? &m.set : &m.fn);
+        } else {
+            s.hostFns.push_back(hb.registration >= 0 ? &s.hostRegs[size_t(hb.registration)].fn
+                                                     : &sys[size_t(-1 - hb.registration)].fn);
+        }
+    }
     for (auto& hb : s.prog->hosts) {
         int off = 0;
         for (auto& p : hb.sig->params) {
             hb.offsets.push_back(off);
-            off += p.type->kind == TypeKind::OpenArray || p.type->kind == TypeKind::ArrayOfConst ? 2 : 1;
+            TypeKind k = p.type->kind;
+            off += k == TypeKind::OpenArray || k == TypeKind::ArrayOfConst || k == TypeKind::Untyped ? 2 : 1;
         }
     }
     s.globals = s.prog->globalInit;
@@ -300,16 +351,23 @@ void Script::setMaxCallDepth(int depth) {
 namespace {
 Cell& argCell(HostCallState& st, int i) {
     const HostBinding* b = st.binding;
-    if (i < 0 || size_t(i) >= b->sig->params.size()) throw VmError{ExcRangeError, "Host argument index out of range"};
+    i += b->selfShift;
+    if (i < b->selfShift || size_t(i) >= b->sig->params.size())
+        throw VmError{ExcRangeError, "Host argument index out of range"};
     Cell& c = st.cells[1 + b->offsets[size_t(i)]];
     ParamMode m = b->sig->params[size_t(i)].mode;
     if (m == ParamMode::Var || m == ParamMode::Out) return *static_cast<Cell*>(c.p);
     return c;
 }
-const Type* argType(HostCallState& st, int i) { return st.binding->sig->params[size_t(i)].type; }
+const Type* argType(HostCallState& st, int i) {
+    return st.binding->sig->params[size_t(i + st.binding->selfShift)].type;
+}
+Cell* argArea(HostCallState& st, int i) {
+    return &st.cells[1 + st.binding->offsets[size_t(i + st.binding->selfShift)]];
+}
 }  // namespace
 
-int HostCall::argCount() const { return int(m_state.binding->sig->params.size()); }
+int HostCall::argCount() const { return int(m_state.binding->sig->params.size()) - m_state.binding->selfShift; }
 
 int64_t HostCall::integer(int i) const {
     Cell& c = argCell(m_state, i);
@@ -348,7 +406,7 @@ std::string_view HostCall::string(int i) const {
 const uint8_t* HostCall::record(int i) const {
     const Type* t = argType(m_state, i);
     if (!t->isAggregate()) return nullptr;
-    Cell& c = m_state.cells[1 + m_state.binding->offsets[size_t(i)]];
+    Cell& c = *argArea(m_state, i);
     size_t n = packedSize(t);
     uint8_t* out;
     if (n <= 240) {
@@ -376,14 +434,14 @@ MethodRef HostCall::method(int i) const {
 size_t HostCall::arrayLength(int i) const {
     const Type* t = argType(m_state, i);
     if (t->kind != TypeKind::ArrayOfConst && t->kind != TypeKind::OpenArray) return 0;
-    Cell* c = &m_state.cells[1 + m_state.binding->offsets[size_t(i)]];
+    Cell* c = argArea(m_state, i);
     return size_t(c[1].i);
 }
 
 ConstArg HostCall::constArg(int i, size_t index) const {
     ConstArg a;
     const Type* t = argType(m_state, i);
-    Cell* c = &m_state.cells[1 + m_state.binding->offsets[size_t(i)]];
+    Cell* c = argArea(m_state, i);
     if (t->kind != TypeKind::ArrayOfConst || index >= size_t(c[1].i)) return a;
     Cell* rec = static_cast<Cell*>(c[0].p) + 2 * index;
     switch (rec[0].i) {
@@ -402,6 +460,79 @@ ConstArg HostCall::constArg(int i, size_t index) const {
     return a;
 }
 
+// An untyped parameter takes two cells: the variable's address and its type.
+namespace {
+struct UntypedArg {
+    Cell* at = nullptr;
+    const Type* type = nullptr;
+};
+UntypedArg untyped(HostCallState& st, int i) {
+    const Type* t = argType(st, i);
+    if (t->kind != TypeKind::Untyped) return {};
+    Cell* c = argArea(st, i);
+    return {static_cast<Cell*>(c[0].p), st.impl->prog->typeTable[size_t(c[1].i)]};
+}
+size_t untypedSize(const UntypedArg& u) {
+    if (!u.type) return 0;
+    if (u.type->kind == TypeKind::String) return size_t(strLen(u.at->p));
+    if (u.type->kind == TypeKind::DynArray) {
+        auto* a = static_cast<ArrRec*>(u.at->p);
+        return a ? size_t(a->len) * packedSize(u.type->elem) : 0;
+    }
+    return packedSize(u.type);
+}
+[[noreturn]] void bufferOverrun() { throw VmError{ExcRangeError, "Buffer too small"}; }
+}  // namespace
+
+size_t HostCall::bufferSize(int i) const { return untypedSize(untyped(m_state, i)); }
+
+void HostCall::readBuffer(int i, void* dst, size_t n) const {
+    UntypedArg u = untyped(m_state, i);
+    size_t size = untypedSize(u);
+    if (n > size) bufferOverrun();
+    if (n == 0) return;
+    if (u.type->kind == TypeKind::String) {
+        std::memcpy(dst, strView(u.at->p).data(), n);
+        return;
+    }
+    std::vector<uint8_t> image(size);
+    uint8_t* p = image.data();
+    if (u.type->kind == TypeKind::DynArray) {
+        auto* a = static_cast<ArrRec*>(u.at->p);
+        for (int64_t k = 0; k < a->len; ++k) packValue(a->data() + k * a->elemCells, u.type->elem, p);
+    } else {
+        packValue(u.at, u.type, p);
+    }
+    std::memcpy(dst, image.data(), n);
+}
+
+void HostCall::writeBuffer(int i, const void* src, size_t n) {
+    UntypedArg u = untyped(m_state, i);
+    size_t size = untypedSize(u);
+    if (n > size) bufferOverrun();
+    if (n == 0) return;
+    if (u.type->kind == TypeKind::String) {
+        std::memcpy(strUnique(*u.at)->data(), src, n);
+        return;
+    }
+    // Bytes beyond n keep their value: pack the old image, overlay, unpack.
+    std::vector<uint8_t> image(size);
+    uint8_t* p = image.data();
+    auto* a = u.type->kind == TypeKind::DynArray ? static_cast<ArrRec*>(u.at->p) : nullptr;
+    if (a) {
+        for (int64_t k = 0; k < a->len; ++k) packValue(a->data() + k * a->elemCells, u.type->elem, p);
+    } else {
+        packValue(u.at, u.type, p);
+    }
+    std::memcpy(image.data(), src, n);
+    const uint8_t* q = image.data();
+    if (a) {
+        for (int64_t k = 0; k < a->len; ++k) unpackValue(a->data() + k * a->elemCells, u.type->elem, q);
+    } else {
+        unpackValue(u.at, u.type, q);
+    }
+}
+
 void HostCall::setInteger(int i, int64_t value) { argCell(m_state, i).i = value; }
 void HostCall::setReal(int i, double value) { argCell(m_state, i).f = value; }
 void HostCall::setString(int i, std::string_view value) {
@@ -417,7 +548,12 @@ void HostCall::returnBoolean(bool value) { m_state.cells[0].i = value ? 1 : 0; }
 void HostCall::returnReal(double value) { m_state.cells[0].f = value; }
 void HostCall::returnString(std::string_view value) { m_state.cells[0].p = strFrom(value); }
 
-void HostCall::raise(const std::string& message) { throw VmError{ExcException, message}; }
+void HostCall::raise(const std::string& message) const { throw VmError{ExcException, message}; }
+
+void HostCall::raise(std::string_view exceptionClass, const std::string& message) const {
+    int cls = excClassByName(lowerCase(exceptionClass));
+    throw VmError{cls < 0 ? ExcException : cls, message};
+}
 
 Script& HostCall::script() const { return *m_state.impl->self; }
 

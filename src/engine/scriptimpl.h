@@ -29,21 +29,38 @@ const std::vector<SystemFunc>& systemFuncs();
 std::string formatString(std::string_view fmt, const ConstArg* args, size_t count);
 std::string floatToStr(double v);
 
+// One slot of the object registry. A handle is (generation << 32) | (index + 1),
+// so a slot reused by a newer object never answers an old handle.
+struct ObjectSlot {
+    std::unique_ptr<HostObject> object;
+    uint32_t generation = 1;
+};
+
 namespace detail {
 
 struct HostCallState {
     ScriptImpl* impl = nullptr;
     Cell* cells = nullptr;  // cells[0] is the result, arguments follow
     const HostBinding* binding = nullptr;
+    ClassId constructed = -1;  // constructor calls: the class named in the call
     mutable std::array<uint8_t, 256> small{};
     mutable std::vector<uint8_t> large;
 };
+
+void registerTObject(Script& s);
 
 struct ScriptImpl {
     Script* self = nullptr;
     std::vector<HostTypeDecl> hostTypes;
     std::vector<HostReg> hostRegs;
     VerifyHook verify;
+    std::vector<HostClassReg> classes;
+    std::vector<HostMemberReg> members;
+    std::vector<std::pair<std::string, int64_t>> constants;
+
+    std::vector<ObjectSlot> objects;
+    std::vector<uint32_t> freeSlots;
+    size_t liveObjects = 0;
     std::vector<CompilerMessage> messages;
     bool compiled = false;
     std::unique_ptr<Compiled> prog;
@@ -59,6 +76,13 @@ struct ScriptImpl {
 
     ~ScriptImpl() { unload(); }
     void unload();
+    void freeAllObjects();
+
+    // The registry.
+    HostObject* objectAt(ObjectHandle h) const;  // nullptr when nil or freed
+    ObjectHandle adopt(HostObject* o, ClassId cls);
+    void freeObject(ObjectHandle h);
+    bool inherits(ClassId cls, ClassId ancestor) const;
     Cell* stackEnd() { return stack.get() + stackCells; }
     // Pushes a frame for routine r above everything running and runs it to its end.
     Cell* prepare(const Routine& r);

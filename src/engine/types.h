@@ -51,6 +51,7 @@ struct Type {
     std::vector<std::string> enumNames;  // enumerations
     ProcSig sig;               // procedure types
     int excClass = 0;          // Exception: class id
+    int classId = -1;          // Class, ClassRef: the host class
     bool isError = false;      // the type of an erroneous expression
     bool isNil = false;        // the type of nil
     std::vector<int> managedOffsets;  // cells holding a reference, for copies and finalisation
@@ -68,6 +69,12 @@ struct Type {
         return kind == TypeKind::Record || kind == TypeKind::StaticArray || kind == TypeKind::Set;
     }
     bool isProcType() const { return kind == TypeKind::Procedure || kind == TypeKind::Method; }
+    bool isObject() const { return kind == TypeKind::Class; }
+    // Values compared with = and <> against nil and each other.
+    bool isReference() const {
+        return isProcType() || kind == TypeKind::Exception || kind == TypeKind::DynArray || kind == TypeKind::Class ||
+               kind == TypeKind::ClassRef || isNil;
+    }
 };
 
 std::string typeName(const Type* t);

@@ -15,6 +15,7 @@
 namespace engine::detail {
 
 void ScriptImpl::unload() {
+    freeAllObjects();
     if (prog) {
         for (auto& [cell, t] : prog->managedGlobals)
             if (size_t(cell) < globals.size()) finalizeValue(&globals[size_t(cell)], t);
@@ -537,7 +538,22 @@ void ScriptImpl::run(size_t entry) {
             }
             CASE(EXCIS) {
                 auto* e = static_cast<ExcRec*>(RB.p);
-                RA.i = e && (C == ExcException || e->cls == C);
+                RA.i = e && excInherits(e->cls, C);
+                NEXT();
+            }
+            CASE(OBJIS) {
+                ObjectHandle h = ObjectHandle(RB.i);
+                HostObject* o = objectAt(h);
+                if (h && !o) RAISE_VM(ExcAccessViolation, "Access to a freed object");
+                RA.i = o && inherits(o->classId(), C);
+                NEXT();
+            }
+            CASE(OBJAS) {
+                ObjectHandle h = ObjectHandle(RB.i);
+                HostObject* o = objectAt(h);
+                if (h && !o) RAISE_VM(ExcAccessViolation, "Access to a freed object");
+                if (o && !inherits(o->classId(), C)) RAISE_VM(ExcInvalidCast, "Invalid class typecast");
+                RA.i = RB.i;
                 NEXT();
             }
             CASE(RTERR) RAISE_VM(B, std::string(strView(P.strings[size_t(A)])));
