@@ -39,10 +39,19 @@ void Compiler::Impl::declareHostClasses(const std::vector<HostClassReg>& classes
     if (!classDefs.empty()) classDefs[0].parent = -1;
 }
 
-void Compiler::Impl::declareConstants(const std::vector<std::pair<std::string, int64_t>>& constants) {
-    for (auto& [name, value] : constants) {
+void Compiler::Impl::declareConstants(const std::vector<HostConstant>& constants) {
+    for (auto& [name, value, typeName] : constants) {
+        Type* t = value >= INT32_MIN && value <= INT32_MAX ? tInteger : tInt64;
+        if (!typeName.empty()) {
+            Symbol* ts = lookup(lowerCase(typeName));
+            if (!ts || ts->kind != SymKind::Type || !ts->type->isOrdinal()) {
+                error({0, 0}, "Invalid type of host constant '" + name + "'");
+                continue;
+            }
+            t = ts->type;
+        }
         Symbol* s = newSymbol(SymKind::Const, name, {});
-        s->cval.type = value >= INT32_MIN && value <= INT32_MAX ? tInteger : tInt64;
+        s->cval.type = t;
         s->cval.i = value;
         s->used = true;
         scopes.back().syms[lowerCase(name)] = s;

@@ -75,6 +75,12 @@ struct HostMemberReg {
 };
 
 
+struct HostConstant {
+    std::string name;
+    int64_t value = 0;
+    std::string typeName;  // empty: Integer (Int64 when it does not fit)
+};
+
 struct CompileInput {
     std::string_view source;
     const std::vector<HostTypeDecl>* hostTypes = nullptr;
@@ -83,7 +89,7 @@ struct CompileInput {
     const VerifyHook* verify = nullptr;
     const std::vector<HostClassReg>* classes = nullptr;
     const std::vector<HostMemberReg>* members = nullptr;
-    const std::vector<std::pair<std::string, int64_t>>* constants = nullptr;
+    const std::vector<HostConstant>* constants = nullptr;
 };
 
 class Compiler {

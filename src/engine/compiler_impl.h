@@ -221,7 +221,7 @@ struct Compiler::Impl {
     // ---- host classes (compclass.cpp) ----
     void declareHostClasses(const std::vector<HostClassReg>& classes);
     void declareClassMembers(const std::vector<HostMemberReg>& members);
-    void declareConstants(const std::vector<std::pair<std::string, int64_t>>& constants);
+    void declareConstants(const std::vector<HostConstant>& constants);
     bool classInherits(ClassId cls, ClassId ancestor) const;
     const ClassMember* findMember(ClassId cls, const std::string& lower) const;
     const ClassMember* findDefaultProperty(ClassId cls) const;

@@ -286,7 +286,9 @@ public:
     void addMethod(std::string_view className, std::string_view declaration, HostFunction function);
     void addProperty(std::string_view className, std::string_view declaration, HostFunction get,
                      HostFunction set = {});
-    void addConstant(std::string_view name, int64_t value);
+    // An ordinal constant; typeName names a predeclared or registered ordinal
+    // type ("Char", "Word", "TDuplicates"), Integer by default.
+    void addConstant(std::string_view name, int64_t value, std::string_view typeName = {});
 
     // Objects by handle: nullptr when nil or freed. adopt() registers an object
     // the host created (owned by the script from then on); freeObject() deletes

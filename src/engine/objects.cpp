@@ -82,7 +82,7 @@ void Script::addClass(std::string_view name, std::string_view parent) {
     r.lower = lowerCase(name);
     r.parent = std::string(parent);
     r.parentId = classId(parent);
-    if (r.parentId < 0) r.parentId = 0;
+    if (r.parentId < 0 && !cs.empty()) r.parentId = 0;  // every class but TObject descends from it
     for (auto& c : cs)
         if (c.lower == r.lower) {
             c = r;
@@ -104,8 +104,8 @@ void Script::addProperty(std::string_view className, std::string_view declaratio
     if (c < 0) m_impl->members.back().decl = "?" + std::string(className) + "?" + m_impl->members.back().decl;
 }
 
-void Script::addConstant(std::string_view name, int64_t value) {
-    m_impl->constants.emplace_back(std::string(name), value);
+void Script::addConstant(std::string_view name, int64_t value, std::string_view typeName) {
+    m_impl->constants.push_back({std::string(name), value, std::string(typeName)});
 }
 
 HostObject* Script::object(ObjectHandle handle) const { return m_impl->objectAt(handle); }

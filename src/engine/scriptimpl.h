@@ -56,7 +56,7 @@ struct ScriptImpl {
     VerifyHook verify;
     std::vector<HostClassReg> classes;
     std::vector<HostMemberReg> members;
-    std::vector<std::pair<std::string, int64_t>> constants;
+    std::vector<HostConstant> constants;
 
     std::vector<ObjectSlot> objects;
     std::vector<uint32_t> freeSlots;

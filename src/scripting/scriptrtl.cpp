@@ -2,6 +2,7 @@
 // their own files.
 
 #include "scripting/scriptrtl_parts.h"
+#include "scripting/scriptclasses.h"
 
 #include "engine/engine.h"
 
@@ -40,4 +41,5 @@ void RegisterRuntimeLibrary(engine::Script &script, const RtlFormatSettings &set
 
     registerRtlFiles(script);
     registerRtlDateTime(script, settings);
+    registerRtlClasses(script);
 }

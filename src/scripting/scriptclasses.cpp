@@ -1,0 +1,35 @@
+// The class tree of the runtime library; the parts add the members.
+
+#include "scripting/scriptclasses.h"
+
+#include "engine/engine.h"
+
+void registerRtlClasses(engine::Script &script)
+{
+    // parents before children (TObject is the engine's own)
+    static const char *const tree[][2] = {
+        {"TPersistent", "TObject"},
+        {"TComponent", "TPersistent"},
+        {"TStrings", "TPersistent"},
+        {"TStringList", "TStrings"},
+        {"TBits", "TObject"},
+        {"TStream", "TObject"},
+        {"THandleStream", "TStream"},
+        {"TFileStream", "THandleStream"},
+        {"TCustomMemoryStream", "TStream"},
+        {"TMemoryStream", "TCustomMemoryStream"},
+        {"TResourceStream", "TCustomMemoryStream"},
+        {"TCollectionItem", "TPersistent"},
+        {"TCollection", "TPersistent"},
+        {"TOwnedCollection", "TCollection"},
+        {"TParser", "TObject"},
+    };
+    for (const auto &entry : tree)
+        script.addClass(entry[0], entry[1]);
+
+    registerRtlComponents(script);
+    registerRtlStreams(script);
+    registerRtlStrings(script);
+    registerRtlCollections(script);
+    registerRtlParser(script);
+}
