@@ -216,6 +216,12 @@ void registerTObject(Script& s) {
     s.addMethod("TObject", "function InheritsFrom(AClass: TClass): Boolean;", [](HostCall& c) {
         c.returnBoolean(c.script().inheritsFrom(c.self().classId(), c.classRef(0)));
     });
+    // nil first, then free: a destructor that looks at the variable sees nil
+    s.addFunction("procedure FreeAndNil(var Obj: TObject);", [](HostCall& c) {
+        ObjectHandle h = c.handle(0);
+        c.setObject(0, 0);
+        c.script().freeObject(h);
+    });
 }
 
 }  // namespace engine::detail

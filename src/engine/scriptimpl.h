@@ -72,6 +72,8 @@ struct ScriptImpl {
     std::vector<Frame> frames;
     size_t maxDepth = 10000;
     uint64_t icount = 0;
+    const char* nativeBase = nullptr;  // C++ stack at the outermost entry into the VM
+    static constexpr ptrdiff_t kMaxNativeStack = 1 << 20;
     bool counting = false;
 
     ~ScriptImpl() { unload(); }

@@ -50,7 +50,26 @@ void ScriptImpl::callHost(Cell* cells, size_t binding)
     (*hostFns[binding])(hc);
 }
 
+// A host function that calls back into the script nests C++ frames as well
+// as script frames; the C++ stack is bounded by the bytes used since the
+// outermost entry, so deep re-entry ends in "Stack overflow" before the
+// process runs out of stack (sanitizer builds have much larger frames).
 void ScriptImpl::runFrom(size_t entry) {
+    char here;
+    const char* at = &here;
+    bool outermost = nativeBase == nullptr;
+    if (outermost) nativeBase = at;
+    else if (nativeBase - at > kMaxNativeStack || at - nativeBase > kMaxNativeStack) {
+        frames.resize(entry);
+        throw ScriptRuntimeError("Stack overflow");
+    }
+    struct Reset {
+        ScriptImpl& s;
+        bool outermost;
+        ~Reset() {
+            if (outermost) s.nativeBase = nullptr;
+        }
+    } reset{*this, outermost};
     if (counting) run<true>(entry);
     else run<false>(entry);
 }

@@ -230,3 +230,39 @@ TEST(HostRecords, LargeRecordArgumentsAreReleasedAfterEachCall) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EngineHost, EndlessReentryThroughTheHostEndsInStackOverflow) {
+    // every call re-enters through the host: only the C++ stack bound stops it
+    Script s;
+    int again = -1;
+    int deepest = 0, depth = 0;
+    s.addFunction("procedure Again;", [&](HostCall&) {
+        deepest = std::max(deepest, ++depth);
+        struct Leave {
+            int& d;
+            ~Leave() { --d; }
+        } leave{depth};
+        s.call(again);
+    });
+    ASSERT_TRUE(s.compile("var n: Integer;\n"
+                          "procedure Recurse; var t: string; begin t := 'x' + IntToStr(n); Inc(n); Again; end;\n"
+                          "begin end."));
+    again = s.findProc("Recurse");
+    try {
+        s.call(again);
+        FAIL() << "no error";
+    } catch (const engine::ScriptRuntimeError& e) {
+        EXPECT_STREQ(e.what(), "Stack overflow");
+    }
+    EXPECT_GT(deepest, 16);
+    EXPECT_EQ(depth, 0);
+    // the bound starts afresh at the next outermost call
+    int first = deepest;
+    deepest = 0;
+    EXPECT_THROW(s.call(again), engine::ScriptRuntimeError);
+    EXPECT_EQ(deepest, first);
+}
+
+}  // namespace

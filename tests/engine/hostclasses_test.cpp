@@ -212,6 +212,7 @@ TEST(EngineClasses, RuntimeErrors) {
         {"var B: TBag; begin B := TBag.Create; B.Free; B.Clear; end.", "Access to a freed object"},
         {"var B: TBag; begin B := TBag.Create; B.Free; B.Free; end.", ""},  // a stale handle frees nothing
         {"var B: TBag; begin B.Free; end.", ""},                            // Free on nil does nothing
+        {"var B: TBag; begin B := TBag.Create; FreeAndNil(B); FreeAndNil(B); B.Clear; end.", "Access to a nil object"},
         {"var B: TBag; begin B := TBag.Create; Write(B[2]); end.", "List index out of bounds (2)"},
         {"var B: TBag; begin B := TBag.Create; B.Add('1'); B.Add('2'); B.Add('3'); B.Add('4'); end.", "Bag is full"},
         {"var B: TBag; begin B := TObject.Create as TBag; end.", "Invalid class typecast"},
