@@ -1,10 +1,107 @@
-// The runtime library's collections classes for scripts.
+// The runtime library's collections classes for scripts: TCollectionItem,
+// TCollection and TOwnedCollection.
 
 #include "scripting/scriptclasses.h"
 
 #include "engine/engine.h"
+#include "scripting/rtlcollections.h"
+#include "scripting/rtlerror.h"
+#include "scripting/rtlpersistent.h"
+
+using engine::HostCall;
+
+namespace {
+
+// Scripts declare no classes, so every item is the library's own item object
+// tagged with the collection's item class; refuse classes outside that tree.
+engine::ClassId checkedItemClass(HostCall &c, int param)
+{
+    const engine::ClassId cls = c.classRef(param);
+    if (!c.script().inheritsFrom(cls, c.script().classId("TCollectionItem")))
+        c.raise("EInvalidCast", "Item class of a collection must be TCollectionItem or descend from it");
+    return cls;
+}
+
+void registerItem(engine::Script &script)
+{
+    script.addMethod("TCollectionItem", "constructor Create(Collection: TCollection);", rtlMember([](HostCall &c) {
+                         RtlCollection *collection = c.objectAs<RtlCollection>(0);
+                         auto *item = new RtlCollectionItem;
+                         c.returnObject(item);
+                         if (!collection)
+                             return;
+                         try {
+                             item->setCollection(collection);
+                         } catch (const RtlError &) {
+                             c.script().freeObject(item->handle());
+                             throw;
+                         }
+                     }));
+    script.addProperty(
+        "TCollectionItem", "property Collection: TCollection",
+        [](HostCall &c) { c.returnObject(c.selfAs<RtlCollectionItem>().collection()); },
+        rtlMember([](HostCall &c) {
+            auto &item = c.selfAs<RtlCollectionItem>();
+            item.setCollection(c.objectAs<RtlCollection>(0));
+        }));
+    script.addProperty(
+        "TCollectionItem", "property Index: Integer",
+        [](HostCall &c) { c.returnInteger(c.selfAs<RtlCollectionItem>().index()); },
+        rtlMember([](HostCall &c) { c.selfAs<RtlCollectionItem>().setIndex(int(c.integer(0))); }));
+    script.addProperty("TCollectionItem", "property ID: Integer",
+                       [](HostCall &c) { c.returnInteger(c.selfAs<RtlCollectionItem>().id()); });
+    script.addProperty(
+        "TCollectionItem", "property DisplayName: string",
+        [](HostCall &c) { c.returnString(c.selfAs<RtlCollectionItem>().displayName()); },
+        [](HostCall &c) { c.selfAs<RtlCollectionItem>().setDisplayName(std::string(c.string(0))); });
+}
+
+void registerCollection(engine::Script &script)
+{
+    script.addMethod("TCollection", "constructor Create(ItemClass: TCollectionItemClass);", [](HostCall &c) {
+        c.returnObject(new RtlCollection(checkedItemClass(c, 0)));
+    });
+    script.addMethod("TOwnedCollection", "constructor Create(AOwner: TPersistent; ItemClass: TCollectionItemClass);",
+                     [](HostCall &c) {
+                         c.object(0); // a freed owner is an error now, not a nil owner later
+                         c.returnObject(new RtlCollection(checkedItemClass(c, 1), c.handle(0)));
+                     });
+    script.addMethod("TCollection", "function Add: TCollectionItem;",
+                     rtlMember([](HostCall &c) { c.returnObject(&c.selfAs<RtlCollection>().add()); }));
+    script.addMethod("TCollection", "function Insert(Index: Integer): TCollectionItem;", rtlMember([](HostCall &c) {
+                         c.returnObject(&c.selfAs<RtlCollection>().insert(int(c.integer(0))));
+                     }));
+    script.addMethod("TCollection", "procedure Delete(Index: Integer);",
+                     rtlMember([](HostCall &c) { c.selfAs<RtlCollection>().remove(int(c.integer(0))); }));
+    script.addMethod("TCollection", "procedure Clear;", [](HostCall &c) { c.selfAs<RtlCollection>().clear(); });
+    script.addMethod("TCollection", "procedure BeginUpdate;",
+                     [](HostCall &c) { c.selfAs<RtlCollection>().beginUpdate(); });
+    script.addMethod("TCollection", "procedure EndUpdate;", [](HostCall &c) { c.selfAs<RtlCollection>().endUpdate(); });
+    script.addProperty("TCollection", "property UpdateCount: Integer",
+                       [](HostCall &c) { c.returnInteger(c.selfAs<RtlCollection>().updateCount()); });
+    script.addProperty("TCollection", "property Count: Integer",
+                       [](HostCall &c) { c.returnInteger(c.selfAs<RtlCollection>().count()); });
+    script.addProperty(
+        "TCollection", "property Items[Index: Integer]: TCollectionItem; default",
+        rtlMember([](HostCall &c) { c.returnObject(&c.selfAs<RtlCollection>().item(int(c.integer(0)))); }),
+        rtlMember([](HostCall &c) {
+            RtlCollectionItem &item = c.selfAs<RtlCollection>().item(int(c.integer(0)));
+            assignPersistent(item, c.object(1));
+        }));
+    script.addMethod("TCollection", "function FindItemID(ID: Integer): TCollectionItem;", [](HostCall &c) {
+        c.returnObject(c.selfAs<RtlCollection>().findItemId(int(c.integer(0))));
+    });
+    script.addProperty("TCollection", "property ItemClass: TCollectionItemClass",
+                       [](HostCall &c) { c.returnInteger(c.selfAs<RtlCollection>().itemClass()); });
+    script.addProperty("TCollection", "property Owner: TPersistent",
+                       [](HostCall &c) { c.returnObject(c.selfAs<RtlCollection>().owner()); });
+}
+
+} // namespace
 
 void registerRtlCollections(engine::Script &script)
 {
-    (void)script;
+    script.addType("TCollectionItemClass", "class of TCollectionItem");
+    registerItem(script);
+    registerCollection(script);
 }

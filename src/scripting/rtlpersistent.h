@@ -1,0 +1,22 @@
+#pragma once
+// TPersistent's behaviour over every class of the library: Assign, GetOwner
+// and GetNamePath (which follows items to their collections and collections
+// to their owners).
+
+#include "scripting/rtlobjects.h"
+
+#include <string>
+
+std::string rtlClassName(const engine::HostObject &object);
+
+// Copies source into dest; throws RtlError (EConvertError "Cannot assign a
+// <source class> to a <class>", "a nil" for nil) when dest cannot take it.
+void assignPersistent(RtlPersistent &dest, engine::HostObject *source);
+
+// A component's owner, an item's collection, an owned collection's owner.
+engine::HostObject *persistentOwner(const engine::HostObject &object);
+
+// A component's Name; "<collection path>[<index>]" for an item in a
+// collection; "<owner path>.<class name>" for a collection with a named
+// owner; the class name otherwise.
+std::string persistentNamePath(const engine::HostObject &object);
