@@ -36,6 +36,12 @@ struct TryEntry {
     int start = 0, end = 0, handler = 0, excSlot = 0;
 };
 
+// A register that owns a reference (string, dynamic array, exception) at the
+// start of the instructions [start, end); aliases of one reference share value.
+struct TempOwner {
+    int start = 0, end = 0, reg = 0, value = 0;
+};
+
 struct ArrayInfo {
     int64_t low = 0, high = 0;
     int elemCells = 1;
@@ -57,6 +63,7 @@ struct Routine {
     const Type* resultType = nullptr;  // finalised only when an exception unwinds the frame
     bool declared = false;  // a top-level routine the host may call
     std::vector<int> recordUnpack;  // for a single record parameter: byte widths per cell
+    std::vector<TempOwner> tempOwners;  // released when an exception interrupts an expression
 };
 
 struct HostBinding {
@@ -89,5 +96,11 @@ struct Compiled {
 };
 
 std::string disassembleRoutine(const Compiled& prog, const Routine& r);
+
+// Fills r.tempOwners from its code (after compilation).
+void findTempOwners(const Compiled& prog, Routine& r);
+// Releases the temporaries owned at instruction at of a frame being unwound;
+// faulting: the instruction raised itself (not a callee of it).
+void releaseTempOwners(const Routine& r, int at, Cell* regs, bool faulting);
 
 }  // namespace engine

@@ -164,7 +164,9 @@ Script::Script() : m_impl(std::make_unique<ScriptImpl>()) {
     m_impl->self = this;
     detail::registerTObject(*this);
 }
-Script::~Script() = default;
+// Objects are freed while the script is still whole: their destructors may
+// free other objects through it.
+Script::~Script() { m_impl->unload(); }
 
 void Script::addType(std::string_view name, std::string_view declaration) {
     m_impl->hostTypes.push_back({std::string(name), std::string(declaration)});
@@ -240,6 +242,7 @@ bool Script::compile(std::string_view source) {
             off += k == TypeKind::OpenArray || k == TypeKind::ArrayOfConst || k == TypeKind::Untyped ? 2 : 1;
         }
     }
+    for (auto& r : s.prog->routines) findTempOwners(*s.prog, r);
     s.globals = s.prog->globalInit;
     if (s.globals.empty()) s.globals.push_back(Cell{0});
     s.compiled = true;

@@ -614,8 +614,9 @@ void ScriptImpl::run(size_t entry) {
             }
         }
     unwind_keep_pos:
-        for (;;) {
+        for (bool faulting = true;; faulting = false) {
             int at = int(pc - rt->code.data());
+            releaseTempOwners(*rt, at, R, faulting);
             const TryEntry* handler = nullptr;
             for (const TryEntry& t : rt->tries)
                 if (at >= t.start && at < t.end) {

@@ -197,7 +197,7 @@ end.)"), "");
         h.run("begin end.");  // recompiling unloads
         EXPECT_EQ(g_alive, 0);
         EXPECT_EQ(h.script.objectCount(), 0u);
-        h.run("begin TBag.Create; end.");
+        h.run("var O: TOwner; begin TBag.Create; O := TOwner.Create; O.NewBag(TBag); O.NewBag(TSortedBag); end.");
     }
     EXPECT_EQ(g_alive, 0);  // destroying the script frees the rest
 }
