@@ -34,6 +34,8 @@ public:
     virtual bool Connect();
     virtual void Disconnect();
     virtual bool IsConnected() const;
+    // The driver gave up receiving (an adapter that keeps failing); Connect tries again.
+    virtual bool ReceptionFailed() const { return false; }
     // Hands a frame to the bus; false (and no event) when not connected or refused.
     virtual bool Transmit(const TCanMsg &Msg);
     // Bits per second of the bit-rate index; 0 for an index outside 0 to 10.

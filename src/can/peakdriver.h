@@ -59,7 +59,7 @@ public:
 
     TPCANHandle channelHandle() const { return ChannelHandle; }
     // Reception ended because the adapter kept failing reads; reset by Connect.
-    bool receptionFailed() const { return m_receptionFailed; }
+    bool ReceptionFailed() const override { return m_receptionFailed; }
     const TPcanBasic &library() const { return m_pcan; }
 
     static constexpr int MaxConsecutiveReadErrors = 32;  // failed reads in a row that end reception

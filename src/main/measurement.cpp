@@ -118,6 +118,7 @@ bool TMeasurement::Start()
 
     m_rxCount = 0;
     m_txCount = 0;
+    m_receptionStopReported = false;
     m_timeManager = std::make_unique<TTimeManager>();
     m_driver->SetTimeManager(m_timeManager.get());
     m_parts.busload.TimeManager = m_timeManager.get();
@@ -240,6 +241,12 @@ void TMeasurement::TimerTick()
 {
     m_parts.indicator.Advance();
     UpdateStatusBar();
+    // An adapter that keeps failing reads stops reception while transmitting
+    // may go on: say so once, or the trace would just fall silent.
+    if (m_driver && !m_receptionStopReported && m_driver->ReceptionFailed()) {
+        m_receptionStopReported = true;
+        m_parts.output.Add(QStringLiteral("[ERROR] Reception stopped: the CAN interface does not answer."));
+    }
 }
 
 void TMeasurement::ResetStatusBar()

@@ -95,6 +95,7 @@ private:
     std::unique_ptr<TCanDriver> m_driver;           // owned; from a successful connect to the stop
     std::unique_ptr<TTimeManager> m_timeManager;    // owned; for one measurement
     bool m_running = false;
+    bool m_receptionStopReported = false; // the line for a driver that gave up receiving was written
     uint32_t m_startTimeMs = 0; // time manager milliseconds when the measurement became running
     uint32_t m_txCount = 0;     // frames confirmed by OnMsgTransmitted in this measurement
     uint32_t m_rxCount = 0;     // frames delivered by OnMsgReceived in this measurement

@@ -309,7 +309,7 @@ TEST_F(PeakDriverTest, UnpluggedAdapterDoesNotHang)
     auto driver = makeDriver();
     ASSERT_TRUE(driver->Connect());
     fakepcan::setFailures({.read = 0x1400});
-    ASSERT_TRUE(serveEventsUntil([&] { return driver->receptionFailed(); }));
+    ASSERT_TRUE(serveEventsUntil([&] { return driver->ReceptionFailed(); }));
     const int reads = fakepcan::channel(usb1).readCalls;
     EXPECT_LE(reads, 1 + TPeakDriver::MaxConsecutiveReadErrors);
 
@@ -325,7 +325,7 @@ TEST_F(PeakDriverTest, UnpluggedAdapterDoesNotHang)
 
     // A new connect tries again; its drain is bounded as well.
     EXPECT_TRUE(driver->Connect());
-    EXPECT_FALSE(driver->receptionFailed());
+    EXPECT_FALSE(driver->ReceptionFailed());
     EXPECT_LE(fakepcan::channel(usb1).readCalls - reads, TPeakDriver::MaxConsecutiveReadErrors + 1);
 }
 

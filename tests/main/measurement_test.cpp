@@ -84,6 +84,13 @@ public:
     bool Connect() override { return false; }
 };
 
+// A driver that connects and then gives up receiving, as an adapter pulled out.
+class GivenUpDriver final : public TCanDriver {
+public:
+    GivenUpDriver() : TCanDriver(hwPeakUsb, 1) {}
+    bool ReceptionFailed() const override { return IsConnected(); }
+};
+
 struct MeasurementFixture : ::testing::Test {
     MeasurementFixture()
     {
@@ -491,4 +498,20 @@ TEST_F(MeasurementFixture, NewConfigurationStopsAndEmptiesTraceAndOutput)
     EXPECT_EQ(messageList.Count(), 0);
     EXPECT_EQ(output.Count(), 0);
     EXPECT_EQ(view.calls.last(), "trace reset view");
+}
+
+TEST_F(MeasurementFixture, ADriverThatGaveUpReceivingIsReportedOncePerMeasurement)
+{
+    measurement().SetDriverFactory([](std::unique_ptr<TCanDriver> &driver, int32_t, int32_t) {
+        driver = std::make_unique<GivenUpDriver>();
+        return true;
+    });
+    const QString line = QStringLiteral("[ERROR] Reception stopped: the CAN interface does not answer.");
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(measurement().Start());
+        measurement().TimerTick();
+        measurement().TimerTick();
+        EXPECT_EQ(output.lines().count(line), 1);
+        measurement().Stop();
+    }
 }
