@@ -76,6 +76,42 @@ void BM_OnMessageCall(benchmark::State& state) {
 }
 BENCHMARK(BM_OnMessageCall);
 
+// Host classes: a method call and a default indexed property read per item,
+// each a host call through the object registry's handle check.
+struct Counter : engine::HostObject {
+    std::vector<int64_t> items;
+};
+
+void BM_MemberCalls(benchmark::State& state) {
+    engine::Script s;
+    s.addClass("TCounter", "TObject");
+    s.addMethod("TCounter", "constructor Create;", [](engine::HostCall& c) { c.returnObject(new Counter); });
+    s.addMethod("TCounter", "procedure Add(X: Integer);",
+                [](engine::HostCall& c) { c.selfAs<Counter>().items.push_back(c.integer(0)); });
+    s.addProperty("TCounter", "property Items[Index: Integer]: Integer; default",
+                  [](engine::HostCall& c) { c.returnInteger(c.selfAs<Counter>().items[size_t(c.integer(0))]); });
+    const int perRun = 100000;
+    bool ok = s.compile(
+        "var C: TCounter; sum: Int64;\n"
+        "procedure Run;\n"
+        "var i: Integer;\n"
+        "begin\n"
+        "  C := TCounter.Create;\n"
+        "  for i := 0 to 99999 do C.Add(i);\n"
+        "  for i := 0 to 99999 do sum := sum + C[i];\n"
+        "  C.Free;\n"
+        "end;\n"
+        "begin end.");
+    if (!ok) {
+        state.SkipWithError("compile failed");
+        return;
+    }
+    int run = s.findProc("Run");
+    for (auto _ : state) s.call(run);
+    state.SetItemsProcessed(int64_t(state.iterations()) * 2 * perRun);  // calls
+}
+BENCHMARK(BM_MemberCalls);
+
 int runScript(const std::string& path, bool count) {
     std::string src = readFile(path);
     engine::Script s;
