@@ -200,6 +200,23 @@ void RtlStringList::clear()
     freeObjects(script(), handle(), ownedObjects(items.begin(), items.end()));
 }
 
+template<class Fill>
+void RtlStringList::refill(Fill fill)
+{
+    engine::Script *const owner = script();
+    const ObjectHandle self = handle();
+    const std::vector<Item> old = std::exchange(m_items, {});
+    m_capacity = 0;
+    const std::vector<ObjectHandle> released = ownedObjects(old.begin(), old.end());
+    try {
+        fill();
+    } catch (...) {
+        freeObjects(owner, self, released);
+        throw;
+    }
+    freeObjects(owner, self, released);
+}
+
 void RtlStringList::exchange(int index1, int index2)
 {
     checkIndex(index1);
@@ -251,23 +268,14 @@ bool RtlStringList::assignFrom(engine::HostObject &source)
         m_duplicates = other->m_duplicates;
     }
 
-    engine::Script *const owner = script();
-    const ObjectHandle self = handle();
-    const std::vector<ObjectHandle> released = ownedObjects(m_items.begin(), m_items.end());
-    m_items.clear();
-    m_capacity = 0;
-    try {
-        // Between string lists the copy is exact; otherwise this list sorts and filters as it adds.
+    // Between string lists the copy is exact; otherwise this list sorts and filters as it adds.
+    refill([&] {
         if (sortSettings)
             m_items = items;
         else
             for (const Item &item : items)
                 add(item.text, item.object);
-    } catch (...) {
-        freeObjects(owner, self, released);
-        throw;
-    }
-    freeObjects(owner, self, released);
+    });
     return true;
 }
 
@@ -403,29 +411,30 @@ std::string RtlStringList::text() const
 
 void RtlStringList::setText(std::string_view text)
 {
-    clear();
-    // The platform's line break stands for all three (CR LF, LF, CR); another one is taken as it is.
-    const bool anyBreak = lineBreak == rtlLineBreak;
-    size_t at = 0;
-    while (at < text.size()) {
-        if (anyBreak) {
-            const size_t end = std::min(text.find_first_of("\r\n", at), text.size());
-            add(std::string(text.substr(at, end - at)));
-            at = end;
-            if (at < text.size() && text[at] == '\r')
-                ++at;
-            if (at < text.size() && text[at] == '\n' && (at == end || text[end] == '\r'))
-                ++at;
-        } else {
-            const size_t end = lineBreak.empty() ? std::string_view::npos : text.find(lineBreak, at);
-            if (end == std::string_view::npos) {
-                add(std::string(text.substr(at)));
-                break;
+    refill([&] {
+        // The platform's line break stands for all three (CR LF, LF, CR); another one is taken as it is.
+        const bool anyBreak = lineBreak == rtlLineBreak;
+        size_t at = 0;
+        while (at < text.size()) {
+            if (anyBreak) {
+                const size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+                add(std::string(text.substr(at, end - at)));
+                at = end;
+                if (at < text.size() && text[at] == '\r')
+                    ++at;
+                if (at < text.size() && text[at] == '\n' && (at == end || text[end] == '\r'))
+                    ++at;
+            } else {
+                const size_t end = lineBreak.empty() ? std::string_view::npos : text.find(lineBreak, at);
+                if (end == std::string_view::npos) {
+                    add(std::string(text.substr(at)));
+                    break;
+                }
+                add(std::string(text.substr(at, end - at)));
+                at = end + lineBreak.size();
             }
-            add(std::string(text.substr(at, end - at)));
-            at = end + lineBreak.size();
         }
-    }
+    });
 }
 
 std::string RtlStringList::joinDelimited(char delimiter, char quote, bool strict) const
@@ -447,32 +456,33 @@ std::string RtlStringList::joinDelimited(char delimiter, char quote, bool strict
 
 void RtlStringList::splitDelimited(std::string_view text, char delimiter, char quote, bool strict)
 {
-    clear();
-    text = text.substr(0, text.find('\0'));
-    size_t at = 0;
-    const auto skipBlanks = [&] {
-        if (!strict)
-            while (at < text.size() && isBlank(text[at]))
-                ++at;
-    };
-    skipBlanks();
-    while (at < text.size()) {
-        if (text[at] == quote) {
-            add(extractQuoted(text, at, quote));
-        } else {
-            const size_t start = at;
-            while (at < text.size() && text[at] != delimiter && (strict || uint8_t(text[at]) > ' '))
-                ++at;
-            add(std::string(text.substr(start, at - start)));
-        }
+    refill([&] {
+        text = text.substr(0, text.find('\0'));
+        size_t at = 0;
+        const auto skipBlanks = [&] {
+            if (!strict)
+                while (at < text.size() && isBlank(text[at]))
+                    ++at;
+        };
         skipBlanks();
-        if (at < text.size() && text[at] == delimiter) {
-            ++at;
-            if (at == text.size())
-                add(std::string()); // a delimiter at the end ends an empty item
+        while (at < text.size()) {
+            if (text[at] == quote) {
+                add(extractQuoted(text, at, quote));
+            } else {
+                const size_t start = at;
+                while (at < text.size() && text[at] != delimiter && (strict || uint8_t(text[at]) > ' '))
+                    ++at;
+                add(std::string(text.substr(start, at - start)));
+            }
             skipBlanks();
+            if (at < text.size() && text[at] == delimiter) {
+                ++at;
+                if (at == text.size())
+                    add(std::string()); // a delimiter at the end ends an empty item
+                skipBlanks();
+            }
         }
-    }
+    });
 }
 
 std::string RtlStringList::delimitedText() const

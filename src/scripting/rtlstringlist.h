@@ -112,6 +112,10 @@ private:
     void checkIndex(int index) const;
     void checkUnsorted() const;
     void setTextFromBytes(std::string_view bytes);
+    // Replaces the items by what fill adds. Owned objects of the old items are
+    // freed last: one of them may own this list and free it.
+    template<class Fill>
+    void refill(Fill fill);
     std::string joinDelimited(char delimiter, char quote, bool strict) const;
     void splitDelimited(std::string_view text, char delimiter, char quote, bool strict);
     // The objects of removed items, to free when the list owns them.

@@ -147,6 +147,18 @@ begin
   M.Free;
   try Write(C.ClassName); except on E: EAccessViolation do Write('C: ' + E.Message); end;
   try M.Add('x'); except on E: EAccessViolation do Write('M: ' + E.Message); end;
+  // two lists owning each other: clearing or refilling one frees both
+  L := TStringList.Create; L.OwnsObjects := True;
+  M := TStringList.Create; M.OwnsObjects := True;
+  L.AddObject('m', M); M.AddObject('l', L);
+  L.Text := 'new';
+  try Write(M.Text); except on E: EAccessViolation do Write('M: ' + E.Message); end;
+  try Write(L.Text); except on E: EAccessViolation do Write('L: ' + E.Message); end;
+  L := TStringList.Create; L.OwnsObjects := True;
+  M := TStringList.Create; M.OwnsObjects := True;
+  L.AddObject('m', M); M.AddObject('l', L);
+  M.Delete(0);
+  try Write(L.Text); except on E: EAccessViolation do Write('L: ' + E.Message); end;
 
   // left unfreed on purpose (freed when the script is unloaded): lists with
   // objects, one owning a list that owns it back
@@ -205,4 +217,7 @@ end.
 // expect: TObject
 // expect: C: Access to a freed object
 // expect: M: Access to a freed object
+// expect: M: Access to a freed object
+// expect: L: Access to a freed object
+// expect: L: Access to a freed object
 // expect runtime error: Access to a freed object
