@@ -159,7 +159,7 @@ void strSetLength(Cell& c, int64_t len) {
     std::string_view old = strView(c.p);
     StrRec* n = strNew(size_t(len));
     size_t keep = std::min(old.size(), size_t(len));
-    std::memcpy(n->data(), old.data(), keep);
+    if (keep) std::memcpy(n->data(), old.data(), keep);  // an empty string has no data pointer
     std::memset(n->data() + keep, 0, size_t(len) - keep);
     release(c.p);
     c.p = n;

@@ -287,3 +287,47 @@ TEST(EngineClasses, CompileErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EngineClasses, ObjectsInVariablesOfEveryKind) {
+    Host h;
+    EXPECT_EQ(h.run(R"(
+type TPair = record name: string; bag: TBag; end;
+var pair: TPair; bags: array of TBag; fixed: array [1..2] of TBag; i: Integer;
+
+function Make(const first: string): TBag;
+begin
+  Result := TBag.Create;
+  Result.Add(first);
+end;
+
+procedure Replace(var B: TBag; const text: string);
+begin
+  B.Free;
+  B := Make(text);
+end;
+
+function Describe(B: TBag): string;
+begin
+  if B = nil then Result := 'nil' else Result := B[0] + '/' + IntToStr(B.Count);
+end;
+
+begin
+  pair.name := 'p';
+  pair.bag := Make('in record');
+  SetLength(bags, 3);
+  for i := 0 to 2 do bags[i] := Make('item ' + IntToStr(i));
+  fixed[1] := bags[2];
+  Replace(fixed[1], 'replaced');
+  Write(Describe(pair.bag) + ' ' + Describe(bags[0]) + ' ' + Describe(fixed[1]) + ' ' + Describe(fixed[2]));
+  with pair do Write(name + ' ' + bag[0]);
+  with pair.bag do Write(IntToStr(Count));
+  try Write(Describe(bags[2])); except on E: EAccessViolation do Write(E.Message); end;
+  Write(Format('%s has %d', [bags[1].ClassName, bags[1].Count]));
+end.)"), "");
+    EXPECT_EQ(h.out, (std::vector<std::string>{"in record/1 item 0/1 replaced/1 nil", "p in record", "1",
+                                               "Access to a freed object", "TBag has 1"}));
+}
+
+}  // namespace
