@@ -115,6 +115,19 @@ private:
 
 class Script;
 
+// Thrown by host code (also outside HostCall, e.g. deep in a host class's C++
+// model), it becomes a script exception of the named class ("EStreamError").
+// Any other C++ exception from a host function becomes a plain Exception.
+class HostError : public std::runtime_error {
+public:
+    HostError(std::string exceptionClass, const std::string& message)
+        : std::runtime_error(message), m_exceptionClass(std::move(exceptionClass)) {}
+    const std::string& exceptionClass() const { return m_exceptionClass; }
+
+private:
+    std::string m_exceptionClass;
+};
+
 // ---- host classes ----
 // Scripts use classes the host registers (Script::addClass); they declare no
 // classes of their own. Every object lives in the script's object registry:

@@ -593,6 +593,9 @@ void ScriptImpl::run(size_t entry) {
             pending->row = e.row();
             pending->col = e.column();
             keepPos = e.row() != 0;
+        } catch (HostError& e) {
+            int cls = excClassByName(lowerCase(e.exceptionClass()));
+            pending = excNew(cls < 0 ? ExcException : cls, e.what());
         } catch (std::bad_alloc&) {
             pending = excNew(ExcOutOfMemory, "Out of memory");
         } catch (std::exception& e) {

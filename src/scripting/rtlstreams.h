@@ -10,18 +10,10 @@
 #include <string>
 #include <vector>
 
-class RtlStreamError : public std::runtime_error
+class RtlStreamError : public engine::HostError
 {
 public:
-    RtlStreamError(std::string exceptionClass, const std::string &message)
-        : std::runtime_error(message)
-        , m_exceptionClass(std::move(exceptionClass))
-    {
-    }
-    const std::string &exceptionClass() const { return m_exceptionClass; }
-
-private:
-    std::string m_exceptionClass;
+    using engine::HostError::HostError;
 };
 
 // The Mode argument of TFileStream.Create: one access mode, or'ed with one

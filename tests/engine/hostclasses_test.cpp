@@ -58,6 +58,8 @@ struct Host {
             c.returnInteger(int64_t(b.items.size()) - 1);
         });
         script.addMethod("TBag", "procedure Clear;", [](HostCall& c) { c.selfAs<Bag>().items.clear(); });
+        // a failure deep in C++ code, away from the HostCall
+        script.addMethod("TBag", "procedure Load;", [](HostCall&) { throw engine::HostError("EReadError", "Stream read error"); });
         script.addMethod("TBag", "function Kind: string;", [](HostCall& c) { c.returnString(c.selfAs<Bag>().kind()); });
         script.addMethod("TBag", "procedure Fill(var Buffer; Count: Integer);", [](HostCall& c) {
             std::string bytes;
@@ -234,9 +236,11 @@ begin
   try B[5] := 'x'; except on E: EListError do Write('list: ' + E.Message); end;
   try raise EFOpenError.Create('no file'); except on E: EStreamError do Write(E.ClassName); end;
   try raise EReadError.Create('short'); except on E: Exception do if E is EStreamError then Write('stream'); end;
+  try B.Load; except on E: EFilerError do Write(E.ClassName + ': ' + E.Message); end;
   B.Free;
 end.)"), "");
-    EXPECT_EQ(h.out, (std::vector<std::string>{"list: List index out of bounds (5)", "EFOpenError", "stream"}));
+    EXPECT_EQ(h.out, (std::vector<std::string>{"list: List index out of bounds (5)", "EFOpenError", "stream",
+                                               "EReadError: Stream read error"}));
 }
 
 TEST(EngineClasses, UntypedBuffersReadAndWriteThePackedValue) {
