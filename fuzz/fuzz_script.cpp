@@ -6,16 +6,17 @@
 
 #include "engine/engine.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
 
-// How deeply FireTimer may nest. The engine allows 10000 script frames, but
-// each re-entry through the host also costs native stack, which overflows
-// first under ASan (findings/script-reentrant-host-call-stack-overflow):
-// FUZZ_SCRIPT_TIMER_NESTING=100000 reproduces that.
+// How deeply FireTimer may nest, as the loopback driver bounds a handler
+// that transmits again. Without a bound (FUZZ_SCRIPT_TIMER_NESTING=100000)
+// the engine's own limit on the C++ stack used by re-entry ends it in
+// "Stack overflow" (findings/script-reentrant-host-call-stack-overflow).
 int maxTimerNesting()
 {
     static const int limit = [] {
@@ -23,6 +24,52 @@ int maxTimerNesting()
         return text ? std::atoi(text) : 16;
     }();
     return limit;
+}
+
+// A small host class pair, so that member calls, properties, is/as and the
+// object registry are fuzzed too.
+struct Bag : engine::HostObject {
+    std::vector<std::string> items;
+    engine::ObjectHandle partner = 0;
+};
+
+void registerBag(engine::Script &script)
+{
+    script.addClass("TBag", "TObject");
+    script.addClass("TSortedBag", "TBag");
+    script.addMethod("TBag", "constructor Create;", [](engine::HostCall &c) { c.returnObject(new Bag); });
+    script.addMethod("TBag", "function Add(const S: string): Integer;", [](engine::HostCall &c) {
+        auto &b = c.selfAs<Bag>();
+        if (b.items.size() >= 1000)
+            c.raise("EListError", "Bag is full");
+        b.items.emplace_back(c.string(0));
+        c.returnInteger(int64_t(b.items.size()) - 1);
+    });
+    script.addMethod("TBag", "procedure Fill(var Buffer; Count: Integer);", [](engine::HostCall &c) {
+        std::string bytes(size_t(std::min<int64_t>(std::max<int64_t>(c.integer(1), 0), 64)), 'x');
+        c.writeBuffer(0, bytes.data(), bytes.size());
+    });
+    script.addProperty("TBag", "property Count: Integer",
+                       [](engine::HostCall &c) { c.returnInteger(int64_t(c.selfAs<Bag>().items.size())); });
+    script.addProperty(
+        "TBag", "property Items[Index: Integer]: string; default",
+        [](engine::HostCall &c) {
+            auto &b = c.selfAs<Bag>();
+            const int64_t i = c.integer(0);
+            if (i < 0 || i >= int64_t(b.items.size()))
+                c.raise("EListError", "List index out of bounds");
+            c.returnString(b.items[size_t(i)]);
+        },
+        [](engine::HostCall &c) {
+            auto &b = c.selfAs<Bag>();
+            const int64_t i = c.integer(0);
+            if (i < 0 || i >= int64_t(b.items.size()))
+                c.raise("EListError", "List index out of bounds");
+            b.items[size_t(i)] = std::string(c.string(1));
+        });
+    script.addProperty(
+        "TBag", "property Partner: TBag", [](engine::HostCall &c) { c.returnHandle(c.selfAs<Bag>().partner); },
+        [](engine::HostCall &c) { c.selfAs<Bag>().partner = c.handle(0); });
 }
 
 } // namespace
@@ -68,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             sink = sink ^ call.record(0)[i];
     });
     script.addFunction("function IntToHex ( DecimalValue : Integer; MinimumWidth : Integer ) : string;", {});
+    registerBag(script);
     script.setVerifyHook([](const engine::RoutineInfo &) { return std::string(); });
 
     try {

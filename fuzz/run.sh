@@ -40,7 +40,7 @@ seed() {
       for f in "$root"/tests/config/*.trx; do ln -s "$f" "$dir/"; done
       ;;
     script)
-      find "$root/tests/engine" "$root/tests/scripting/rtl" -name '*.pas' | while read -r f; do
+      find "$root/tests/engine" "$root/tests/scripting/rtl" "$root/fuzz/seeds" -name '*.pas' | while read -r f; do
         local rel=${f#"$root"/tests/}
         ln -s "$f" "$dir/${rel//\//_}"
       done
