@@ -126,7 +126,7 @@ RtlCollectionItem &RtlCollection::add()
         throw RtlError("Exception", "Collection belongs to no script");
     auto *item = new RtlCollectionItem;
     script()->adopt(item, m_itemClass);
-    insertItem(*item); // cannot fail: a new item is of the item class and owns nothing
+    insertItem(*item, false); // cannot fail: a new item is of the item class and owns nothing
     return *item;
 }
 
@@ -156,7 +156,7 @@ void RtlCollection::clear()
     }
 }
 
-void RtlCollection::insertItem(RtlCollectionItem &item)
+void RtlCollection::insertItem(RtlCollectionItem &item, bool checkLoops)
 {
     if (!script() || item.script() != script())
         throw RtlError("Exception", "Collection item belongs to no script");
@@ -164,7 +164,7 @@ void RtlCollection::insertItem(RtlCollectionItem &item)
         throw RtlError("EListError", "Invalid property value");
     // An item may own this collection through a chain of owned collections:
     // joining it would make the chain a loop.
-    for (const engine::HostObject *up = this; up; up = persistentOwner(*up))
+    for (const engine::HostObject *up = this; checkLoops && up; up = persistentOwner(*up))
         if (up == &item)
             throw RtlError("Exception", "A collection item cannot join a collection that it owns");
     if (RtlCollection *previous = item.collection())

@@ -70,12 +70,17 @@ public:
     }
     int updateCount() const { return m_updateCount; }
 
+    // Takes an item just created (TCollectionItem.Create): it owns nothing
+    // yet, so no owner chain needs walking. Throws RtlError for an item of
+    // another class.
+    void insertNew(RtlCollectionItem &item) { insertItem(item, false); }
+
     // Copies the items of another collection as new items of this one's class.
     bool assignFrom(engine::HostObject &source) override;
 
 private:
     friend class RtlCollectionItem;
-    void insertItem(RtlCollectionItem &item);
+    void insertItem(RtlCollectionItem &item, bool checkLoops = true);
     void removeItem(RtlCollectionItem &item);
 
     engine::ClassId m_itemClass;

@@ -63,7 +63,7 @@ std::string persistentNamePath(const engine::HostObject &object)
         if (auto *item = dynamic_cast<const RtlCollectionItem *>(&below))
             path += "[" + std::to_string(item->index()) + "]";
         else
-            path = path.empty() ? rtlClassName(below) : path + "." + rtlClassName(below);
+            path += (path.empty() ? "" : ".") + rtlClassName(below);
     }
     return path;
 }

@@ -31,7 +31,7 @@ void registerItem(engine::Script &script)
                          if (!collection)
                              return;
                          try {
-                             item->setCollection(collection);
+                             collection->insertNew(*item);
                          } catch (const RtlError &) {
                              c.script().freeObject(item->handle());
                              throw;

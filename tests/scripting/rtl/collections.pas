@@ -7,6 +7,7 @@ var
   Form: TComponent;
   ItemClass: TCollectionItemClass;
   i: Integer;
+  S: string;
 
 procedure Show(Coll: TCollection);
 var i: Integer; s: string;
@@ -199,6 +200,20 @@ begin
   // item classes outside TCollectionItem
   try TCollection.Create(nil); except on E: Exception do Write(E.ClassName + ': ' + E.Message); end;
 // expect: EInvalidCast: Item class of a collection must be TCollectionItem or descend from it
+
+  // a long chain of collections, each owned by an item of the one before
+  C := TCollection.Create(TCollectionItem);
+  X := C.Add;
+  Y := X;
+  for i := 1 to 5000 do Y := TOwnedCollection.Create(Y, TCollectionItem).Add;
+  S := Y.GetNamePath;
+  Write(IntToStr(Length(S)) + ' ' + Copy(S, 1, 35));
+  try X.Collection := Y.Collection; except on E: Exception do Write(E.Message); end;
+  C.Free;
+  Write(IntToStr(Length(Y.GetNamePath)) + ' ' + Copy(Y.GetNamePath, 1, 20));
+// expect: 100014 TCollection[0].TOwnedCollection[0].
+// expect: A collection item cannot join a collection that it owns
+// expect: 99999 TOwnedCollection[0].
 
   // many items, and collections left for the unload
   C := TCollection.Create(TCollectionItem);
