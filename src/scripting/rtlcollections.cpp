@@ -60,7 +60,7 @@ void RtlCollectionItem::setIndex(int index)
     if (!c || current < 0 || current == index)
         return;
     if (index < 0 || index >= c->count())
-        throw RtlError("EListError", rtlListIndexError(index));
+        throw engine::HostError("EListError", rtlListIndexError(index));
     auto &items = c->m_items;
     items.erase(items.begin() + current);
     items.insert(items.begin() + index, handle());
@@ -102,7 +102,7 @@ RtlCollectionItem &RtlCollection::item(int index) const
 {
     RtlCollectionItem *found = index >= 0 && index < count() ? itemAt(*this, m_items[size_t(index)]) : nullptr;
     if (!found)
-        throw RtlError("EListError", rtlListIndexError(index));
+        throw engine::HostError("EListError", rtlListIndexError(index));
     return *found;
 }
 
@@ -123,7 +123,7 @@ int RtlCollection::indexOf(const RtlCollectionItem &item) const
 RtlCollectionItem &RtlCollection::add()
 {
     if (!script())
-        throw RtlError("Exception", "Collection belongs to no script");
+        throw engine::HostError("Exception", "Collection belongs to no script");
     auto *item = new RtlCollectionItem;
     script()->adopt(item, m_itemClass);
     insertItem(*item, false); // cannot fail: a new item is of the item class and owns nothing
@@ -133,7 +133,7 @@ RtlCollectionItem &RtlCollection::add()
 RtlCollectionItem &RtlCollection::insert(int index)
 {
     if (index < 0 || index > count())
-        throw RtlError("EListError", rtlListIndexError(index));
+        throw engine::HostError("EListError", rtlListIndexError(index));
     RtlCollectionItem &item = add();
     item.setIndex(index);
     return item;
@@ -159,14 +159,14 @@ void RtlCollection::clear()
 void RtlCollection::insertItem(RtlCollectionItem &item, bool checkLoops)
 {
     if (!script() || item.script() != script())
-        throw RtlError("Exception", "Collection item belongs to no script");
+        throw engine::HostError("Exception", "Collection item belongs to no script");
     if (!script()->inheritsFrom(item.classId(), m_itemClass))
-        throw RtlError("EListError", "Invalid property value");
+        throw engine::HostError("EListError", "Invalid property value");
     // An item may own this collection through a chain of owned collections:
     // joining it would make the chain a loop.
     for (const engine::HostObject *up = this; checkLoops && up; up = persistentOwner(*up))
         if (up == &item)
-            throw RtlError("Exception", "A collection item cannot join a collection that it owns");
+            throw engine::HostError("Exception", "A collection item cannot join a collection that it owns");
     if (RtlCollection *previous = item.collection())
         previous->removeItem(item);
     m_items.push_back(item.handle());

@@ -19,8 +19,8 @@ public:
 
     RtlCollection *collection() const; // nullptr when in none
     // Leaves the current collection and joins the new one (nullptr: none).
-    // Throws RtlError when the new collection does not take such items or is
-    // owned, through any chain, by this item.
+    // Throws HostError when the new collection does not take such items or
+    // is owned, through any chain, by this item.
     void setCollection(RtlCollection *collection);
     int index() const; // -1 when in no collection
     void setIndex(int index);
@@ -52,7 +52,7 @@ public:
     engine::HostObject *owner() const; // nullptr when none or freed
 
     int count() const { return int(m_items.size()); }
-    RtlCollectionItem &item(int index) const; // throws RtlError (EListError)
+    RtlCollectionItem &item(int index) const; // throws HostError (EListError)
     RtlCollectionItem *findItemId(int id) const;
     int indexOf(const RtlCollectionItem &item) const;
 
@@ -71,8 +71,8 @@ public:
     int updateCount() const { return m_updateCount; }
 
     // Takes an item just created (TCollectionItem.Create): it owns nothing
-    // yet, so no owner chain needs walking. Throws RtlError for an item of
-    // another class.
+    // yet, so no owner chain needs walking. Throws HostError for an item
+    // of another class.
     void insertNew(RtlCollectionItem &item) { insertItem(item, false); }
 
     // Copies the items of another collection as new items of this one's class.

@@ -51,10 +51,10 @@ void RtlComponent::setName(const std::string &name)
     if (name == m_name)
         return;
     if (!name.empty() && !isPascalIdentifier(name))
-        throw RtlError("Exception", "'" + name + "' is not a valid component name");
+        throw engine::HostError("Exception", "'" + name + "' is not a valid component name");
     if (RtlComponent *owner = this->owner()) {
         if (!sameText(name, m_name) && owner->findComponent(name))
-            throw RtlError("Exception", "A component named " + name + " already exists");
+            throw engine::HostError("Exception", "A component named " + name + " already exists");
     }
     m_name = name;
 }
@@ -69,7 +69,7 @@ RtlComponent &RtlComponent::component(int index) const
     RtlComponent *found = index >= 0 && index < componentCount() ? componentAt(*this, m_components[size_t(index)])
                                                                    : nullptr;
     if (!found)
-        throw RtlError("EListError", rtlListIndexError(index));
+        throw engine::HostError("EListError", rtlListIndexError(index));
     return *found;
 }
 
@@ -111,17 +111,17 @@ RtlComponent *RtlComponent::findComponent(std::string_view name) const
 void RtlComponent::insertComponent(RtlComponent &component)
 {
     if (!script() || component.script() != script())
-        throw RtlError("Exception", "Component belongs to no script");
+        throw engine::HostError("Exception", "Component belongs to no script");
     // Only a component that owns others can be above this one (the walk is
     // skipped for new components, so building long chains stays linear).
     const bool mayBeAbove = &component == this || !component.m_components.empty();
     for (const RtlComponent *up = this; mayBeAbove && up; up = up->owner())
         if (up == &component)
-            throw RtlError("Exception", "A component cannot own itself or one of its owners");
+            throw engine::HostError("Exception", "A component cannot own itself or one of its owners");
     if (component.owner() == this)
         return;
     if (findComponent(component.m_name))
-        throw RtlError("Exception", "A component named " + component.m_name + " already exists");
+        throw engine::HostError("Exception", "A component named " + component.m_name + " already exists");
     if (RtlComponent *previous = component.owner())
         previous->removeComponent(component);
     m_components.push_back(component.handle());

@@ -17,21 +17,21 @@ public:
     ~RtlComponent() override;
 
     const std::string &name() const { return m_name; }
-    // Throws RtlError for a name that is no identifier or that a sibling has.
+    // Throws HostError for a name that is no identifier or that a sibling has.
     void setName(const std::string &name);
 
     int64_t tag = 0;
 
     RtlComponent *owner() const; // nullptr when none
     int componentCount() const { return int(m_components.size()); }
-    RtlComponent &component(int index) const; // throws RtlError (EListError)
+    RtlComponent &component(int index) const; // throws HostError (EListError)
     int componentIndex() const;               // -1 without owner
     void setComponentIndex(int index);        // clamped to the owner's list
     RtlComponent *findComponent(std::string_view name) const;
 
     // Both components must belong to the same script. Inserting takes the
     // component from its previous owner; a component cannot own itself or an
-    // owner of its own (throws RtlError).
+    // owner of its own (throws HostError).
     void insertComponent(RtlComponent &component);
     void removeComponent(RtlComponent &component);
     // Frees every owned component and, in turn, what they own.

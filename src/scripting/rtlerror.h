@@ -1,40 +1,9 @@
 #pragma once
-// Faults of the runtime library's C++ models. A model throws RtlError; the
-// member bound to the script turns it into the named script exception, so the
-// models stay usable (and testable) without a running script.
+// Error messages the runtime library's classes share, in the words Delphi
+// users know. The models throw engine::HostError with them.
 
-#include "engine/engine.h"
-
-#include <stdexcept>
+#include <cstdint>
 #include <string>
-#include <utility>
-
-class RtlError : public std::runtime_error
-{
-public:
-    RtlError(std::string exceptionClass, const std::string &message)
-        : std::runtime_error(message)
-        , m_exceptionClass(std::move(exceptionClass))
-    {
-    }
-    const std::string &exceptionClass() const { return m_exceptionClass; }
-
-private:
-    std::string m_exceptionClass;
-};
-
-// A host function whose RtlError becomes a script exception.
-template<class Fn>
-engine::HostFunction rtlMember(Fn fn)
-{
-    return [fn](engine::HostCall &c) {
-        try {
-            fn(c);
-        } catch (const RtlError &e) {
-            c.raise(e.exceptionClass(), e.what());
-        }
-    };
-}
 
 inline std::string rtlListIndexError(int64_t index)
 {

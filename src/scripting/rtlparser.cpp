@@ -3,7 +3,6 @@
 #include "scripting/rtlparser.h"
 
 #include "scripting/rtlcomponents.h"
-#include "scripting/rtlerror.h"
 #include "scripting/rtlobjects.h"
 
 #include <charconv>
@@ -196,7 +195,7 @@ std::string RtlParser::tokenString() const
 int64_t RtlParser::tokenInt() const
 {
     const std::string text = tokenString();
-    auto invalid = [&]() { return RtlError("EConvertError", "'" + text + "' is not a valid integer value"); };
+    auto invalid = [&]() { return engine::HostError("EConvertError", "'" + text + "' is not a valid integer value"); };
     std::string_view digits = text;
     const bool negative = !digits.empty() && digits[0] == '-';
     if (negative || (!digits.empty() && digits[0] == '+'))
@@ -232,7 +231,7 @@ double RtlParser::tokenFloat() const
     auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
     const bool letters = number.find_first_not_of("0123456789.eE+-") != std::string_view::npos;
     if (number.empty() || letters || ec != std::errc() || end != number.data() + number.size())
-        throw RtlError("EConvertError", "'" + text + "' is not a valid floating point value");
+        throw engine::HostError("EConvertError", "'" + text + "' is not a valid floating point value");
     return value;
 }
 
@@ -280,5 +279,5 @@ void RtlParser::checkTokenSymbol(std::string_view symbol) const
 
 void RtlParser::error(const std::string &message) const
 {
-    throw RtlError("EParserError", message + " on line " + std::to_string(m_line));
+    throw engine::HostError("EParserError", message + " on line " + std::to_string(m_line));
 }

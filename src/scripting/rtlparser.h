@@ -22,7 +22,7 @@ public:
     static constexpr char toWString = 5;
 
     // origin: where the text starts in its stream (SourcePos counts from
-    // there). Reads the first token, so it throws RtlError like NextToken.
+    // there). Reads the first token, so it throws HostError like NextToken.
     explicit RtlParser(std::string text, int64_t origin = 0);
     ~RtlParser() override;
 
@@ -34,13 +34,13 @@ public:
     // The text of the token; for a string, its value (codes above 127 of a
     // wide string in UTF-8).
     std::string tokenString() const;
-    char nextToken(); // throws RtlError (EParserError) for a broken string
+    char nextToken(); // throws HostError (EParserError) for a broken string
     int sourceLine() const { return m_line; }
     int64_t sourcePos() const { return m_origin + int64_t(m_tokenStart); }
     char floatType() const { return m_floatType; }
 
-    int64_t tokenInt() const;  // throws RtlError (EConvertError)
-    double tokenFloat() const; // throws RtlError (EConvertError)
+    int64_t tokenInt() const;  // throws HostError (EConvertError)
+    double tokenFloat() const; // throws HostError (EConvertError)
     // The current symbol extended over ".Name" parts (Form1.Button1).
     std::string tokenComponentIdent();
     bool tokenSymbolIs(std::string_view symbol) const;

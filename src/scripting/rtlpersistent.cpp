@@ -4,9 +4,7 @@
 
 #include "scripting/rtlcollections.h"
 #include "scripting/rtlcomponents.h"
-#include "scripting/rtlerror.h"
 
-#include <exception>
 #include <vector>
 
 std::string rtlClassName(const engine::HostObject &object)
@@ -16,19 +14,10 @@ std::string rtlClassName(const engine::HostObject &object)
 
 void assignPersistent(RtlPersistent &dest, engine::HostObject *source)
 {
-    bool done = false;
-    if (source) {
-        try {
-            done = dest.assignFrom(*source);
-        } catch (const RtlError &) {
-            throw;
-        } catch (const std::exception &e) {
-            throw RtlError("Exception", e.what());
-        }
-    }
-    if (!done)
-        throw RtlError("EConvertError", "Cannot assign a " + (source ? rtlClassName(*source) : std::string("nil"))
-                                            + " to a " + rtlClassName(dest));
+    if (source && dest.assignFrom(*source))
+        return;
+    const std::string from = source ? rtlClassName(*source) : std::string("nil");
+    throw engine::HostError("EConvertError", "Cannot assign a " + from + " to a " + rtlClassName(dest));
 }
 
 engine::HostObject *persistentOwner(const engine::HostObject &object)

@@ -9,7 +9,7 @@
 
 std::string rtlClassName(const engine::HostObject &object);
 
-// Copies source into dest; throws RtlError (EConvertError "Cannot assign a
+// Copies source into dest; throws HostError (EConvertError "Cannot assign a
 // <source class> to a <class>", "a nil" for nil) when dest cannot take it.
 void assignPersistent(RtlPersistent &dest, engine::HostObject *source);
 

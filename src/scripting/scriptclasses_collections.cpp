@@ -5,7 +5,6 @@
 
 #include "engine/engine.h"
 #include "scripting/rtlcollections.h"
-#include "scripting/rtlerror.h"
 #include "scripting/rtlpersistent.h"
 
 using engine::HostCall;
@@ -24,30 +23,30 @@ engine::ClassId checkedItemClass(HostCall &c, int param)
 
 void registerItem(engine::Script &script)
 {
-    script.addMethod("TCollectionItem", "constructor Create(Collection: TCollection);", rtlMember([](HostCall &c) {
-                         RtlCollection *collection = c.objectAs<RtlCollection>(0);
-                         auto *item = new RtlCollectionItem;
-                         c.returnObject(item);
-                         if (!collection)
-                             return;
-                         try {
-                             collection->insertNew(*item);
-                         } catch (const RtlError &) {
-                             c.script().freeObject(item->handle());
-                             throw;
-                         }
-                     }));
+    script.addMethod("TCollectionItem", "constructor Create(Collection: TCollection);", [](HostCall &c) {
+        RtlCollection *collection = c.objectAs<RtlCollection>(0);
+        auto *item = new RtlCollectionItem;
+        c.returnObject(item);
+        if (!collection)
+            return;
+        try {
+            collection->insertNew(*item);
+        } catch (const engine::HostError &) {
+            c.script().freeObject(item->handle());
+            throw;
+        }
+    });
     script.addProperty(
         "TCollectionItem", "property Collection: TCollection",
         [](HostCall &c) { c.returnObject(c.selfAs<RtlCollectionItem>().collection()); },
-        rtlMember([](HostCall &c) {
+        [](HostCall &c) {
             auto &item = c.selfAs<RtlCollectionItem>();
             item.setCollection(c.objectAs<RtlCollection>(0));
-        }));
+        });
     script.addProperty(
         "TCollectionItem", "property Index: Integer",
         [](HostCall &c) { c.returnInteger(c.selfAs<RtlCollectionItem>().index()); },
-        rtlMember([](HostCall &c) { c.selfAs<RtlCollectionItem>().setIndex(int(c.integer(0))); }));
+        [](HostCall &c) { c.selfAs<RtlCollectionItem>().setIndex(int(c.integer(0))); });
     script.addProperty("TCollectionItem", "property ID: Integer",
                        [](HostCall &c) { c.returnInteger(c.selfAs<RtlCollectionItem>().id()); });
     script.addProperty(
@@ -67,12 +66,12 @@ void registerCollection(engine::Script &script)
                          c.returnObject(new RtlCollection(checkedItemClass(c, 1), c.handle(0)));
                      });
     script.addMethod("TCollection", "function Add: TCollectionItem;",
-                     rtlMember([](HostCall &c) { c.returnObject(&c.selfAs<RtlCollection>().add()); }));
-    script.addMethod("TCollection", "function Insert(Index: Integer): TCollectionItem;", rtlMember([](HostCall &c) {
-                         c.returnObject(&c.selfAs<RtlCollection>().insert(int(c.integer(0))));
-                     }));
+                     [](HostCall &c) { c.returnObject(&c.selfAs<RtlCollection>().add()); });
+    script.addMethod("TCollection", "function Insert(Index: Integer): TCollectionItem;", [](HostCall &c) {
+        c.returnObject(&c.selfAs<RtlCollection>().insert(int(c.integer(0))));
+    });
     script.addMethod("TCollection", "procedure Delete(Index: Integer);",
-                     rtlMember([](HostCall &c) { c.selfAs<RtlCollection>().remove(int(c.integer(0))); }));
+                     [](HostCall &c) { c.selfAs<RtlCollection>().remove(int(c.integer(0))); });
     script.addMethod("TCollection", "procedure Clear;", [](HostCall &c) { c.selfAs<RtlCollection>().clear(); });
     script.addMethod("TCollection", "procedure BeginUpdate;",
                      [](HostCall &c) { c.selfAs<RtlCollection>().beginUpdate(); });
@@ -83,11 +82,11 @@ void registerCollection(engine::Script &script)
                        [](HostCall &c) { c.returnInteger(c.selfAs<RtlCollection>().count()); });
     script.addProperty(
         "TCollection", "property Items[Index: Integer]: TCollectionItem; default",
-        rtlMember([](HostCall &c) { c.returnObject(&c.selfAs<RtlCollection>().item(int(c.integer(0)))); }),
-        rtlMember([](HostCall &c) {
+        [](HostCall &c) { c.returnObject(&c.selfAs<RtlCollection>().item(int(c.integer(0)))); },
+        [](HostCall &c) {
             RtlCollectionItem &item = c.selfAs<RtlCollection>().item(int(c.integer(0)));
             assignPersistent(item, c.object(1));
-        }));
+        });
     script.addMethod("TCollection", "function FindItemID(ID: Integer): TCollectionItem;", [](HostCall &c) {
         c.returnObject(c.selfAs<RtlCollection>().findItemId(int(c.integer(0))));
     });

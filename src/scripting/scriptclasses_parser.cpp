@@ -4,7 +4,6 @@
 #include "scripting/scriptclasses.h"
 
 #include "engine/engine.h"
-#include "scripting/rtlerror.h"
 #include "scripting/rtlobjects.h"
 #include "scripting/rtlparser.h"
 
@@ -40,22 +39,22 @@ void registerRtlParser(engine::Script &script)
     script.addConstant("toFloat", RtlParser::toFloat, "Char");
     script.addConstant("toWString", RtlParser::toWString, "Char");
 
-    script.addMethod("TParser", "constructor Create(Stream: TStream);", rtlMember([](HostCall &c) {
-                         RtlStream *stream = c.objectAs<RtlStream>(0);
-                         if (!stream)
-                             c.raise("EAccessViolation", "Access to a nil object");
-                         int64_t origin = 0;
-                         std::string text;
-                         try {
-                             origin = stream->position();
-                             text = readRest(*stream);
-                         } catch (const std::exception &e) {
-                             c.raise("EStreamError", e.what());
-                         }
-                         auto parser = std::make_unique<RtlParser>(std::move(text), origin);
-                         parser->rewindOnFree(c.handle(0));
-                         c.returnObject(parser.release());
-                     }));
+    script.addMethod("TParser", "constructor Create(Stream: TStream);", [](HostCall &c) {
+        RtlStream *stream = c.objectAs<RtlStream>(0);
+        if (!stream)
+            c.raise("EAccessViolation", "Access to a nil object");
+        int64_t origin = 0;
+        std::string text;
+        try {
+            origin = stream->position();
+            text = readRest(*stream);
+        } catch (const std::exception &e) {
+            c.raise("EStreamError", e.what());
+        }
+        auto parser = std::make_unique<RtlParser>(std::move(text), origin);
+        parser->rewindOnFree(c.handle(0));
+        c.returnObject(parser.release());
+    });
     script.addProperty("TParser", "property Token: Char",
                        [](HostCall &c) { c.returnInteger(static_cast<unsigned char>(c.selfAs<RtlParser>().token())); });
     script.addProperty("TParser", "property FloatType: Char", [](HostCall &c) {
@@ -65,29 +64,29 @@ void registerRtlParser(engine::Script &script)
                        [](HostCall &c) { c.returnInteger(c.selfAs<RtlParser>().sourceLine()); });
     script.addMethod("TParser", "function SourcePos: Int64;",
                      [](HostCall &c) { c.returnInteger(c.selfAs<RtlParser>().sourcePos()); });
-    script.addMethod("TParser", "function NextToken: Char;", rtlMember([](HostCall &c) {
-                         c.returnInteger(static_cast<unsigned char>(c.selfAs<RtlParser>().nextToken()));
-                     }));
+    script.addMethod("TParser", "function NextToken: Char;", [](HostCall &c) {
+        c.returnInteger(static_cast<unsigned char>(c.selfAs<RtlParser>().nextToken()));
+    });
     script.addMethod("TParser", "function TokenString: string;",
                      [](HostCall &c) { c.returnString(c.selfAs<RtlParser>().tokenString()); });
     script.addMethod("TParser", "function TokenWideString: string;",
                      [](HostCall &c) { c.returnString(c.selfAs<RtlParser>().tokenString()); });
     script.addMethod("TParser", "function TokenInt: Int64;",
-                     rtlMember([](HostCall &c) { c.returnInteger(c.selfAs<RtlParser>().tokenInt()); }));
+                     [](HostCall &c) { c.returnInteger(c.selfAs<RtlParser>().tokenInt()); });
     script.addMethod("TParser", "function TokenFloat: Double;",
-                     rtlMember([](HostCall &c) { c.returnReal(c.selfAs<RtlParser>().tokenFloat()); }));
-    script.addMethod("TParser", "function TokenComponentIdent: string;", rtlMember([](HostCall &c) {
-                         c.returnString(c.selfAs<RtlParser>().tokenComponentIdent());
-                     }));
+                     [](HostCall &c) { c.returnReal(c.selfAs<RtlParser>().tokenFloat()); });
+    script.addMethod("TParser", "function TokenComponentIdent: string;", [](HostCall &c) {
+        c.returnString(c.selfAs<RtlParser>().tokenComponentIdent());
+    });
     script.addMethod("TParser", "function TokenSymbolIs(const S: string): Boolean;", [](HostCall &c) {
         c.returnBoolean(c.selfAs<RtlParser>().tokenSymbolIs(c.string(0)));
     });
     script.addMethod("TParser", "procedure CheckToken(T: Char);",
-                     rtlMember([](HostCall &c) { c.selfAs<RtlParser>().checkToken(c.character(0)); }));
+                     [](HostCall &c) { c.selfAs<RtlParser>().checkToken(c.character(0)); });
     script.addMethod("TParser", "procedure CheckTokenSymbol(const S: string);",
-                     rtlMember([](HostCall &c) { c.selfAs<RtlParser>().checkTokenSymbol(c.string(0)); }));
+                     [](HostCall &c) { c.selfAs<RtlParser>().checkTokenSymbol(c.string(0)); });
     script.addMethod("TParser", "procedure Error(const Ident: string);",
-                     rtlMember([](HostCall &c) { c.selfAs<RtlParser>().error(std::string(c.string(0))); }));
+                     [](HostCall &c) { c.selfAs<RtlParser>().error(std::string(c.string(0))); });
     script.addMethod("TParser", "procedure ErrorStr(const Message: string);",
-                     rtlMember([](HostCall &c) { c.selfAs<RtlParser>().error(std::string(c.string(0))); }));
+                     [](HostCall &c) { c.selfAs<RtlParser>().error(std::string(c.string(0))); });
 }

@@ -2,7 +2,7 @@
 // values, lines and positions, and the errors it reports.
 #include "scripting/rtlparser.h"
 
-#include "scripting/rtlerror.h"
+#include "engine/engine.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ std::string errorOf(const std::string &text)
         RtlParser parser(text);
         while (parser.nextToken() != RtlParser::toEOF) {
         }
-    } catch (const RtlError &e) {
+    } catch (const engine::HostError &e) {
         return e.exceptionClass() + ": " + e.what();
     }
     return {};
@@ -136,7 +136,7 @@ TEST(RtlParser, NumberValues)
             else
                 parser.tokenInt();
             ADD_FAILURE() << b.text << " converted";
-        } catch (const RtlError &e) {
+        } catch (const engine::HostError &e) {
             EXPECT_EQ(e.exceptionClass(), "EConvertError");
             EXPECT_EQ(std::string(e.what()), b.error);
         }
@@ -163,7 +163,7 @@ TEST(RtlParser, ComponentIdentsAndChecks)
     auto errorText = [&](auto action) -> std::string {
         try {
             action();
-        } catch (const RtlError &e) {
+        } catch (const engine::HostError &e) {
             return e.exceptionClass() + ": " + e.what();
         }
         return {};
