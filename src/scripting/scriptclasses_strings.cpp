@@ -81,6 +81,11 @@ void registerListMethods(engine::Script &script)
                      member([](HostCall &c) {
                          c.returnInteger(self(c).add(stringArgument(c, 0), objectArgument(c, 1)));
                      }));
+    script.addMethod("TStrings", "function AddPair(const Name, Value: string): TStrings;", member([](HostCall &c) {
+                         RtlStringList &list = self(c);
+                         list.add(stringArgument(c, 0) + list.nameValueSeparator + stringArgument(c, 1));
+                         c.returnObject(&list);
+                     }));
     script.addMethod("TStrings", "procedure Insert(Index: Integer; const S: string);",
                      member([](HostCall &c) { self(c).insert(intArgument(c, 0), stringArgument(c, 1)); }));
     script.addMethod("TStrings", "procedure InsertObject(Index: Integer; const S: string; AObject: TObject);",

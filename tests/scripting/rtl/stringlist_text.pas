@@ -121,9 +121,10 @@ begin
   L.Text := 'host:example.org'#10'port:80'#10'a=b';
   Write(L.Names[0] + ' ' + L.Values['port'] + ' [' + L.Names[2] + ']');
   L.Values['port'] := '8080';
+  L.AddPair('user', 'me').AddPair('empty', '');
   Write(L.CommaText);
   try
-    Write(L.ValueFromIndex[3]);
+    Write(L.ValueFromIndex[5]);
   except
     on E: EStringListError do Write(E.Message);
   end;
@@ -169,5 +170,5 @@ end.
 // expect: b=B,=d,e=f=g,A=2,z=last,=v
 // expect: 3 .
 // expect: host 80 []
-// expect: host:example.org,port:8080,a=b
-// expect: List index out of bounds (3)
+// expect: host:example.org,port:8080,a=b,user:me,empty:
+// expect: List index out of bounds (5)
