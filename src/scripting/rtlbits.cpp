@@ -2,9 +2,9 @@
 
 namespace {
 
-RtlListFault indexError()
+engine::HostError indexError()
 {
-    return RtlListFault("EBitsError", "Bits index out of range");
+    return engine::HostError("EBitsError", "Bits index out of range");
 }
 
 } // namespace
@@ -14,7 +14,7 @@ void RtlBits::setSize(int64_t size)
     if (size < 0)
         throw indexError();
     if (size > maxSize)
-        throw RtlListFault("EBitsError", "Out of memory");
+        throw engine::HostError("EBitsError", "Out of memory");
     m_bits.resize(size_t(size), false);
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 // TBits for scripts: a row of Boolean flags that grows when a flag beyond its
-// end is set. Faults are thrown as RtlListFault (EBitsError).
+// end is set. Faults are thrown as engine::HostError (EBitsError).
 
 #include "engine/engine.h"
-#include "scripting/rtllistfault.h"
 
 #include <cstdint>
 #include <vector>

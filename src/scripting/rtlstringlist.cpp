@@ -1,7 +1,5 @@
 #include "scripting/rtlstringlist.h"
 
-#include "scripting/rtlstreams.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 #include <cerrno>
 #include <new>
 #include <system_error>
+#include <utility>
 
 using engine::ObjectHandle;
 
@@ -20,9 +19,9 @@ uint8_t upperAscii(char c)
     return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : uint8_t(c);
 }
 
-RtlListFault indexError(int64_t index)
+engine::HostError indexError(int64_t index)
 {
-    return RtlListFault("EStringListError", "List index out of bounds (" + std::to_string(index) + ")");
+    return engine::HostError("EStringListError", "List index out of bounds (" + std::to_string(index) + ")");
 }
 
 std::string systemMessage(int error)
@@ -135,7 +134,7 @@ void RtlStringList::checkIndex(int index) const
 void RtlStringList::checkUnsorted() const
 {
     if (m_sorted)
-        throw RtlListFault("EStringListError", "Operation not allowed on sorted list");
+        throw engine::HostError("EStringListError", "Operation not allowed on sorted list");
 }
 
 const std::string &RtlStringList::at(int index) const
@@ -170,7 +169,7 @@ int RtlStringList::add(std::string text, ObjectHandle object)
         if (m_duplicates == DupIgnore)
             return index;
         if (m_duplicates == DupError)
-            throw RtlListFault("EStringListError", "String list does not allow duplicates");
+            throw engine::HostError("EStringListError", "String list does not allow duplicates");
     }
     m_items.insert(m_items.begin() + index, Item{std::move(text), object});
     return index;
@@ -387,9 +386,9 @@ int64_t RtlStringList::capacity() const
 void RtlStringList::setCapacity(int64_t capacity)
 {
     if (capacity < count())
-        throw RtlListFault("EStringListError", "List capacity out of bounds (" + std::to_string(capacity) + ")");
+        throw engine::HostError("EStringListError", "List capacity out of bounds (" + std::to_string(capacity) + ")");
     if (capacity > maxCapacity)
-        throw RtlListFault("EListError", "Out of memory");
+        throw engine::HostError("EListError", "Out of memory");
     m_capacity = capacity;
     // Capacity is a hint: large ones are not taken in advance.
     if (capacity <= (int64_t(1) << 20))
@@ -568,7 +567,7 @@ void RtlStringList::setTextFromBytes(std::string_view bytes)
 void RtlStringList::loadFromFile(const std::string &fileName)
 {
     const auto openError = [&](int error) {
-        return RtlListFault("EFOpenError", "Cannot open file \"" + fileName + "\". " + systemMessage(error));
+        return engine::HostError("EFOpenError", "Cannot open file \"" + fileName + "\". " + systemMessage(error));
     };
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -587,7 +586,7 @@ void RtlStringList::loadFromFile(const std::string &fileName)
             continue;
         if (n < 0) {
             ::close(fd);
-            throw RtlListFault("EReadError", "Stream read error");
+            throw engine::HostError("EReadError", "Stream read error");
         }
         if (n == 0)
             break;
@@ -607,7 +606,7 @@ void RtlStringList::saveToFile(const std::string &fileName) const
     const std::string bytes = text();
     const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
-        throw RtlListFault("EFCreateError", "Cannot create file \"" + fileName + "\". " + systemMessage(errno));
+        throw engine::HostError("EFCreateError", "Cannot create file \"" + fileName + "\". " + systemMessage(errno));
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -615,12 +614,12 @@ void RtlStringList::saveToFile(const std::string &fileName) const
             continue;
         if (n <= 0) {
             ::close(fd);
-            throw RtlListFault("EWriteError", "Stream write error");
+            throw engine::HostError("EWriteError", "Stream write error");
         }
         done += size_t(n);
     }
     if (::close(fd) != 0)
-        throw RtlListFault("EWriteError", "Stream write error");
+        throw engine::HostError("EWriteError", "Stream write error");
 }
 
 void RtlStringList::loadFromStream(RtlStream &stream)
@@ -637,12 +636,12 @@ void RtlStringList::loadFromStream(RtlStream &stream)
             bytes.append(chunk, size_t(n));
             left -= n;
         }
-    } catch (const RtlStreamError &e) {
-        throw RtlListFault(e.exceptionClass(), e.what());
+    } catch (const engine::HostError &) {
+        throw;
     } catch (const std::bad_alloc &) {
         throw;
     } catch (const std::exception &e) {
-        throw RtlListFault("EStreamError", e.what());
+        throw engine::HostError("EStreamError", e.what());
     }
     setTextFromBytes(bytes);
 }
@@ -653,13 +652,13 @@ void RtlStringList::saveToStream(RtlStream &stream) const
     int64_t written = 0;
     try {
         written = stream.write(bytes.data(), int64_t(bytes.size()));
-    } catch (const RtlStreamError &e) {
-        throw RtlListFault(e.exceptionClass(), e.what());
+    } catch (const engine::HostError &) {
+        throw;
     } catch (const std::bad_alloc &) {
         throw;
     } catch (const std::exception &e) {
-        throw RtlListFault("EStreamError", e.what());
+        throw engine::HostError("EStreamError", e.what());
     }
     if (written != int64_t(bytes.size()))
-        throw RtlListFault("EWriteError", "Stream write error");
+        throw engine::HostError("EWriteError", "Stream write error");
 }

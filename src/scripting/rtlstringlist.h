@@ -2,9 +2,8 @@
 // TStrings and TStringList for scripts: a list of strings, each with an
 // object handle, plus the text forms (lines, delimited, name=value pairs).
 // One C++ class serves both: a TStrings object is a list that is never sorted.
-// Faults are thrown as RtlListFault naming the script exception class.
+// Faults are thrown as engine::HostError naming the script exception class.
 
-#include "scripting/rtllistfault.h"
 #include "scripting/rtlobjects.h"
 
 #include <cstdint>

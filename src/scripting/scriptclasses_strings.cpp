@@ -24,15 +24,14 @@ namespace {
 
 using engine::HostCall;
 
-// A host function whose model faults become the script exceptions they name.
+// A host function where running out of memory is the list's own error (the
+// engine turns the models' HostErrors into script exceptions itself).
 template<class Function>
 engine::HostFunction member(Function function, const char *outOfMemoryClass = "EListError")
 {
     return [function, outOfMemoryClass](HostCall &c) {
         try {
             function(c);
-        } catch (const RtlListFault &e) {
-            c.raise(e.exceptionClass(), e.what());
         } catch (const std::bad_alloc &) {
             c.raise(outOfMemoryClass, "Out of memory");
         } catch (const std::length_error &) {

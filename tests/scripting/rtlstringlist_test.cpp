@@ -50,7 +50,7 @@ std::pair<std::string, std::string> faultOf(const std::function<void()> &fn)
 {
     try {
         fn();
-    } catch (const RtlListFault &e) {
+    } catch (const engine::HostError &e) {
         return {e.exceptionClass(), e.what()};
     }
     return {};
