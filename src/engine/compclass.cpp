@@ -210,7 +210,8 @@ Val Compiler::Impl::memberCall(Val obj, const ClassMember* m, const std::vector<
         out.type = tVoid;
         return out;
     }
-    out.type = sig->result;
+    // an inherited constructor makes an object of the class named in the call
+    out.type = m->constructor ? obj.type : sig->result;
     out.reg = argBase;
     out.owned = sig->result->isManagedScalar();
     return out;

@@ -294,6 +294,20 @@ TEST(EngineClasses, CompileErrors) {
 
 namespace {
 
+TEST(EngineClasses, InheritedConstructorMakesTheClassNamedInTheCall) {
+    Host h;
+    h.script.addClass("TBigBag", "TBag");  // no constructor of its own
+    EXPECT_EQ(h.run(R"(
+var B: TBigBag;
+begin
+  B := TBigBag.Create;
+  B.Add('x');
+  Write(B.ClassName + ' ' + IntToStr(B.Count));
+  B.Free;
+end.)"), "");
+    EXPECT_EQ(h.out, (std::vector<std::string>{"TBigBag 1"}));
+}
+
 TEST(EngineClasses, ObjectsInVariablesOfEveryKind) {
     Host h;
     EXPECT_EQ(h.run(R"(
