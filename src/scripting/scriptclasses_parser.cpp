@@ -48,6 +48,8 @@ void registerRtlParser(engine::Script &script)
         try {
             origin = stream->position();
             text = readRest(*stream);
+        } catch (const engine::HostError &) {
+            throw; // the stream's own error class
         } catch (const std::exception &e) {
             c.raise("EStreamError", e.what());
         }
