@@ -370,6 +370,16 @@ Val Compiler::Impl::exprIsAs(Expr* e) {
     return result(isOp ? tBool : s->type, t);
 }
 
+Val Compiler::Impl::classNameValue(Val v) {
+    if (!v.isTypeRef || !v.type->isObject()) return v;
+    Type* ref = newType(TypeKind::ClassRef, "class of " + v.type->name);
+    ref->classId = v.type->classId;
+    ConstVal c;
+    c.type = ref;
+    c.i = v.type->classId;
+    return constVal(c);
+}
+
 Val Compiler::Impl::classCast(Type* t, Val v, Pos p) {
     Val err;
     err.type = tError;

@@ -1161,8 +1161,8 @@ Val Compiler::Impl::exprBinary(Expr* e, Type* want) {
         emit(op == Tok::KwAnd ? OP_AND : OP_OR, t, ra, rb);
         return result(rt, t);
     }
-    Val a = expr(e->left);
-    Val b = expr(e->right, a.type);
+    Val a = classNameValue(expr(e->left));
+    Val b = classNameValue(expr(e->right, a.type));
     if (a.type->isError || b.type->isError) return err;
     Type *ta = a.type, *tb = b.type;
     auto mismatch = [&]() {
@@ -1413,8 +1413,8 @@ void Compiler::Impl::condJump(Expr* e, bool jumpIf, std::vector<int>& patches) {
     }
     if (e->kind == ExprKind::Binary && (e->op == Tok::Eq || e->op == Tok::Ne || e->op == Tok::Lt ||
                                         e->op == Tok::Le || e->op == Tok::Gt || e->op == Tok::Ge)) {
-        Val a = expr(e->left);
-        Val b = expr(e->right, a.type);
+        Val a = classNameValue(expr(e->left));
+        Val b = classNameValue(expr(e->right, a.type));
         if (a.type->isError || b.type->isError) return;
         bool ordinal = a.type->isOrdinal() && b.type->isOrdinal() &&
                        (sameOrdinalFamily(a.type, b.type) ||

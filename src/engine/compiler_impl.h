@@ -236,6 +236,7 @@ struct Compiler::Impl {
     bool assignProperty(Stmt* s);
     Val exprIsAs(Expr* e);
     Val classCast(Type* t, Val v, Pos p);
+    Val classNameValue(Val v);  // a class name used as a value: its class reference
     // The type of a designator: compiled, then the code rolled back.
     const Type* probeType(Expr* e, bool* isTypeRef = nullptr);
 };

@@ -163,6 +163,8 @@ begin
   Write(BoolToStr(X is TBag) + ' ' + BoolToStr(B.Owner = O) + ' ' + BoolToStr(Assigned(B)));
   C := TBag;
   Write(BoolToStr(B.InheritsFrom(C)) + ' ' + BoolToStr(B.ClassNameIs('tsortedbag')));
+  Write(BoolToStr(C = TBag) + ' ' + BoolToStr(TSortedBag <> C) + ' ' + BoolToStr(C = TObject));
+  if C = TBag then Write('same class');
   X := O;
   try
     B := X as TBag;
@@ -177,7 +179,7 @@ begin
   end;
 end.)"), "");
     EXPECT_EQ(h.out, (std::vector<std::string>{"TSortedBag sorted", "is sorted", "not owner", "1", "True True True",
-                                               "True True", "Invalid class typecast",
+                                               "True True", "True True False", "same class", "Invalid class typecast",
                                                "EAccessViolation: Access to a freed object"}));
     EXPECT_EQ(g_alive, 0);
 }
