@@ -30,13 +30,12 @@ void Compiler::Impl::declareHostClasses(const std::vector<HostClassReg>& classes
         t->classId = ClassId(i);
         finishType(t);
         classDefs[i].type = t;
-        classDefs[i].parent = classes[i].parentId == ClassId(i) ? -1 : classes[i].parentId;
+        classDefs[i].parent = classes[i].parentId;
         Symbol* s = newSymbol(SymKind::Type, classes[i].name, {});
         s->type = t;
         s->used = true;
         scopes.back().syms[classes[i].lower] = s;
     }
-    if (!classDefs.empty()) classDefs[0].parent = -1;
 }
 
 void Compiler::Impl::declareConstants(const std::vector<HostConstant>& constants) {

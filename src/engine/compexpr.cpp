@@ -369,12 +369,7 @@ Val Compiler::Impl::convert(Val v, Type* to, Pos p, bool explicitCast) {
         return e;
     }
     if (v.routine) return v;
-    if (to->kind == TypeKind::ClassRef && v.isTypeRef) {
-        ConstVal c;
-        c.type = to;
-        c.i = v.type->classId;
-        return constVal(c);
-    }
+    if (to->kind == TypeKind::ClassRef && v.isTypeRef) v = classNameValue(v);
     Type* from = v.type;
     if (v.isConst) {
         ConstVal c = v.c;

@@ -74,6 +74,30 @@ void packValue(const Cell* c, const Type* t, uint8_t*& out) {
     }
 }
 
+// One cell of a packed image by its width code (packedWidth); 0 reads nothing.
+void unpackScalar(int w, const uint8_t*& in, Cell& c) {
+    if (w == 104) {
+        float f;
+        std::memcpy(&f, in, 4);
+        c.f = f;
+        in += 4;
+    } else if (w == 108) {
+        std::memcpy(&c.f, in, 8);
+        in += 8;
+    } else if (w != 0) {
+        int n = std::abs(w);
+        uint64_t v = 0;
+        for (int k = 0; k < n; ++k) v |= uint64_t(in[k]) << (8 * k);
+        in += n;
+        if (w < 0 && n < 8) {
+            int shift = 64 - 8 * n;
+            c.i = int64_t(v << shift) >> shift;
+        } else {
+            c.i = int64_t(v);
+        }
+    }
+}
+
 void unpackValue(Cell* c, const Type* t, const uint8_t*& in) {
     if (t->kind == TypeKind::Record) {
         for (auto& f : t->fields) unpackValue(c + f.offset, f.type, in);
@@ -89,54 +113,14 @@ void unpackValue(Cell* c, const Type* t, const uint8_t*& in) {
         in += 32;
         return;
     }
-    int w = packedWidth(t);
-    if (w == 104) {
-        float f;
-        std::memcpy(&f, in, 4);
-        c->f = f;
-        in += 4;
-    } else if (w == 108) {
-        std::memcpy(&c->f, in, 8);
-        in += 8;
-    } else if (w != 0) {
-        int n = std::abs(w);
-        uint64_t v = 0;
-        for (int k = 0; k < n; ++k) v |= uint64_t(in[k]) << (8 * k);
-        in += n;
-        if (w < 0 && n < 8) {
-            int shift = 64 - 8 * n;
-            c->i = int64_t(v << shift) >> shift;
-        } else {
-            c->i = int64_t(v);
-        }
-    }
+    unpackScalar(packedWidth(t), in, *c);
 }
 
 // The inverse for a routine's record parameter: widths as prepared by the compiler.
 void unpackCells(const std::vector<int>& widths, const uint8_t* in, Cell* out) {
     for (int w : widths) {
-        if (w == 104) {
-            float f;
-            std::memcpy(&f, in, 4);
-            out->f = f;
-            in += 4;
-        } else if (w == 108) {
-            std::memcpy(&out->f, in, 8);
-            in += 8;
-        } else if (w == 0) {
-            out->i = 0;
-        } else {
-            int n = std::abs(w);
-            uint64_t v = 0;
-            for (int k = 0; k < n; ++k) v |= uint64_t(in[k]) << (8 * k);
-            in += n;
-            if (w < 0 && n < 8) {
-                int shift = 64 - 8 * n;
-                out->i = int64_t(v << shift) >> shift;
-            } else {
-                out->i = int64_t(v);
-            }
-        }
+        if (w == 0) out->i = 0;
+        unpackScalar(w, in, *out);
         ++out;
     }
 }
