@@ -72,6 +72,7 @@ struct TypeNode {
     std::string lower;
     std::vector<std::string> enumNames;  // Enum
     std::vector<Pos> enumPos;
+    std::vector<Expr*> enumValues;    // Enum: explicit ordinals (nullptr: the previous one plus 1)
     Expr* low = nullptr;              // Subrange
     Expr* high = nullptr;
     std::vector<FieldDecl> fields;    // Record

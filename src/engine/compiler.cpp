@@ -165,15 +165,29 @@ Type* Compiler::Impl::resolveType(TypeNode* n) {
     }
     case TypeNodeKind::Enum: {
         Type* t = newType(TypeKind::Enum);
-        t->low = 0;
-        t->high = int64_t(n->enumNames.size()) - 1;
         t->enumNames = n->enumNames;
         t->base = t;
+        // (a, b = 5, c) numbers a 0, b 5, c 6
+        int64_t next = 0;
         for (size_t i = 0; i < n->enumNames.size(); ++i) {
+            int64_t value = next;
+            if (Expr* e = i < n->enumValues.size() ? n->enumValues[i] : nullptr) {
+                ConstVal cv;
+                if (!constExpr(e, cv) || !cv.type || !cv.type->isInteger()) {
+                    error(e->pos, "Integer constant expected");
+                } else if (cv.i < INT32_MIN || cv.i > INT32_MAX) {
+                    error(e->pos, "Constant expression violates subrange bounds");
+                } else {
+                    value = cv.i;
+                }
+            }
+            t->low = i == 0 ? value : std::min(t->low, value);
+            t->high = i == 0 ? value : std::max(t->high, value);
+            next = value + 1;
             Symbol* c = newSymbol(SymKind::Const, n->enumNames[i], n->enumPos[i]);
             c->type = t;
             c->cval.type = t;
-            c->cval.i = int64_t(i);
+            c->cval.i = value;
             c->used = true;
             declare(c);
         }
@@ -985,20 +999,7 @@ void Compiler::Impl::compileRoutine(Decl* d) {
             } else if (t->kind == TypeKind::StaticArray) {
                 for (int64_t i = t->index->low; i <= t->index->high; ++i) walk(t->elem);
             } else {
-                int w = 8;
-                switch (t->kind) {
-                case TypeKind::Boolean: case TypeKind::Char: case TypeKind::Byte: w = 1; break;
-                case TypeKind::ShortInt: w = -1; break;
-                case TypeKind::Word: w = 2; break;
-                case TypeKind::SmallInt: w = -2; break;
-                case TypeKind::Cardinal: w = 4; break;
-                case TypeKind::Integer: w = -4; break;
-                case TypeKind::Enum: w = t->high < 256 ? 1 : 4; break;
-                case TypeKind::Single: w = 104; break;  // 4-byte float
-                case TypeKind::Double: w = 108; break;  // 8-byte float
-                default: w = 0; break;                  // not representable: zero
-                }
-                r.recordUnpack.push_back(w);
+                r.recordUnpack.push_back(packedWidth(t));
             }
         };
         walk(sig->params[0].type);

@@ -384,7 +384,7 @@ TypeNode* Parser::parseType() {
             Pos np;
             t->enumNames.push_back(expectIdent(&np));
             t->enumPos.push_back(np);
-            if (accept(Tok::Eq)) fail("Enumeration values with explicit ordinals are not supported");
+            t->enumValues.push_back(accept(Tok::Eq) ? parseExpr() : nullptr);
         } while (accept(Tok::Comma));
         expectClose(Tok::RParen, Tok::LParen, p);
         return t;

@@ -15,23 +15,6 @@ std::string CompilerMessage::toString() const {
 
 namespace {
 
-// Byte width of one cell of a packed record image; negative: signed; 100+: float.
-int packedWidth(const Type* t) {
-    switch (t->kind) {
-    case TypeKind::Boolean: case TypeKind::Char: case TypeKind::Byte: return 1;
-    case TypeKind::ShortInt: return -1;
-    case TypeKind::Word: return 2;
-    case TypeKind::SmallInt: return -2;
-    case TypeKind::Cardinal: return 4;
-    case TypeKind::Integer: return -4;
-    case TypeKind::Enum: return t->high < 256 ? 1 : 4;
-    case TypeKind::Single: return 104;
-    case TypeKind::Double: return 108;
-    case TypeKind::Int64: return 8;
-    default: return 0;
-    }
-}
-
 size_t packedSize(const Type* t) {
     if (t->kind == TypeKind::Record) {
         size_t n = 0;

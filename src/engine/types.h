@@ -79,4 +79,23 @@ struct Type {
 
 std::string typeName(const Type* t);
 
+// Width of a scalar in the packed byte image of a record the host sees
+// (fields in declaration order, no gaps): bytes, negative when signed, 104 and
+// 108 for 4- and 8-byte floats, 0 for what has no packed form.
+inline int packedWidth(const Type* t) {
+    switch (t->kind) {
+    case TypeKind::Boolean: case TypeKind::Char: case TypeKind::Byte: return 1;
+    case TypeKind::ShortInt: return -1;
+    case TypeKind::Word: return 2;
+    case TypeKind::SmallInt: return -2;
+    case TypeKind::Cardinal: return 4;
+    case TypeKind::Integer: return -4;
+    case TypeKind::Enum: return t->low < 0 ? -4 : t->high < 256 ? 1 : 4;
+    case TypeKind::Single: return 104;
+    case TypeKind::Double: return 108;
+    case TypeKind::Int64: return 8;
+    default: return 0;
+    }
+}
+
 }  // namespace engine

@@ -266,3 +266,26 @@ TEST(EngineHost, EndlessReentryThroughTheHostEndsInStackOverflow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EngineHost, RecordCallPacksInt64AndEnumFields) {
+    // the packed image the host sends and the one the engine unpacks agree on every width
+    Script s;
+    std::vector<std::string> out;
+    s.addFunction("procedure Write(const s: string);", [&](HostCall& c) { out.emplace_back(c.string(0)); });
+    s.addType("TWide", "record big: Int64; small: ShortInt; level: (lvA, lvB = 300); end;");
+    ASSERT_TRUE(s.compile("procedure OnWide(w: TWide);\n"
+                          "begin Write(IntToStr(w.big) + ' ' + IntToStr(w.small) + ' ' + IntToStr(Ord(w.level))); end;\n"
+                          "begin end."));
+    std::array<uint8_t, 13> bytes{};
+    int64_t big = -5000000000;
+    std::memcpy(bytes.data(), &big, 8);
+    bytes[8] = 0xFE;  // -2
+    int32_t level = 300;
+    std::memcpy(bytes.data() + 9, &level, 4);
+    s.callRecord(s.findProc("OnWide"), bytes.data(), bytes.size());
+    EXPECT_EQ(out, (std::vector<std::string>{"-5000000000 -2 300"}));
+}
+
+}  // namespace
