@@ -998,6 +998,8 @@ void Compiler::Impl::compileRoutine(Decl* d) {
                 for (auto& fld : t->fields) walk(fld.type);
             } else if (t->kind == TypeKind::StaticArray) {
                 for (int64_t i = t->index->low; i <= t->index->high; ++i) walk(t->elem);
+            } else if (t->kind == TypeKind::Set) {
+                for (int k = 0; k < 4; ++k) r.recordUnpack.push_back(8);  // 256 bits in four cells
             } else {
                 r.recordUnpack.push_back(packedWidth(t));
             }

@@ -274,18 +274,21 @@ TEST(EngineHost, RecordCallPacksInt64AndEnumFields) {
     Script s;
     std::vector<std::string> out;
     s.addFunction("procedure Write(const s: string);", [&](HostCall& c) { out.emplace_back(c.string(0)); });
-    s.addType("TWide", "record big: Int64; small: ShortInt; level: (lvA, lvB = 300); end;");
+    s.addType("TWide", "record big: Int64; small: ShortInt; level: (lvA, lvB = 300); bits: set of Byte; end;");
     ASSERT_TRUE(s.compile("procedure OnWide(w: TWide);\n"
-                          "begin Write(IntToStr(w.big) + ' ' + IntToStr(w.small) + ' ' + IntToStr(Ord(w.level))); end;\n"
+                          "begin Write(IntToStr(w.big) + ' ' + IntToStr(w.small) + ' ' + IntToStr(Ord(w.level)));\n"
+                          "  if (3 in w.bits) and (200 in w.bits) and not (4 in w.bits) then Write('bits'); end;\n"
                           "begin end."));
-    std::array<uint8_t, 13> bytes{};
+    std::array<uint8_t, 13 + 32> bytes{};
+    bytes[13] = 1 << 3;
+    bytes[13 + 200 / 8] = 1 << (200 % 8);
     int64_t big = -5000000000;
     std::memcpy(bytes.data(), &big, 8);
     bytes[8] = 0xFE;  // -2
     int32_t level = 300;
     std::memcpy(bytes.data() + 9, &level, 4);
     s.callRecord(s.findProc("OnWide"), bytes.data(), bytes.size());
-    EXPECT_EQ(out, (std::vector<std::string>{"-5000000000 -2 300"}));
+    EXPECT_EQ(out, (std::vector<std::string>{"-5000000000 -2 300", "bits"}));
 }
 
 }  // namespace
