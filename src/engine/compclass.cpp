@@ -62,7 +62,7 @@ void Compiler::Impl::declareClassMembers(const std::vector<HostMemberReg>& membe
         const HostMemberReg& reg = members[mi];
         auto invalid = [&] { error({0, 0}, "Invalid host member declaration '" + reg.decl + "'"); };
         if (reg.cls < 0 || size_t(reg.cls) >= classDefs.size()) {
-            invalid();
+            error({0, 0}, "Unknown class '" + reg.className + "' of host member '" + reg.decl + "'");
             continue;
         }
         std::vector<CompilerMessage> lexMsgs;

@@ -67,7 +67,8 @@ struct HostClassReg {
 };
 
 struct HostMemberReg {
-    ClassId cls = 0;
+    ClassId cls = 0;        // -1: the class was not registered before the member
+    std::string className;
     bool property = false;
     std::string decl;
     HostFunction fn;   // method, constructor or property getter

@@ -92,16 +92,14 @@ void Script::addClass(std::string_view name, std::string_view parent) {
 }
 
 void Script::addMethod(std::string_view className, std::string_view declaration, HostFunction function) {
-    ClassId c = classId(className);
-    m_impl->members.push_back({c, false, std::string(declaration), std::move(function), {}});
-    if (c < 0) m_impl->members.back().decl = "?" + std::string(className) + "?" + m_impl->members.back().decl;
+    m_impl->members.push_back(
+        {classId(className), std::string(className), false, std::string(declaration), std::move(function), {}});
 }
 
 void Script::addProperty(std::string_view className, std::string_view declaration, HostFunction get,
                          HostFunction set) {
-    ClassId c = classId(className);
-    m_impl->members.push_back({c, true, std::string(declaration), std::move(get), std::move(set)});
-    if (c < 0) m_impl->members.back().decl = "?" + std::string(className) + "?" + m_impl->members.back().decl;
+    m_impl->members.push_back(
+        {classId(className), std::string(className), true, std::string(declaration), std::move(get), std::move(set)});
 }
 
 void Script::addConstant(std::string_view name, int64_t value, std::string_view typeName) {

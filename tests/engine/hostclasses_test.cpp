@@ -296,6 +296,25 @@ TEST(EngineClasses, CompileErrors) {
 
 namespace {
 
+TEST(EngineClasses, FaultyRegistrationsAreCompileErrors) {
+    struct Case {
+        const char* cls;
+        const char* decl;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"TNowhere", "procedure Go;", "Unknown class 'TNowhere' of host member 'procedure Go;'"},
+        {"TBag", "procedure (;", "Invalid host member declaration 'procedure (;'"},
+        {"TBag", "property Size", "Invalid host member declaration 'property Size'"},
+        {"TBag", "function Pair: TPairRec;", "Unknown identifier 'TPairRec'"},
+    };
+    for (const Case& c : cases) {
+        Host h;
+        h.script.addMethod(c.cls, c.decl, [](HostCall&) {});
+        EXPECT_EQ(h.firstError("begin end."), c.error) << c.decl;
+    }
+}
+
 TEST(EngineClasses, InheritedConstructorMakesTheClassNamedInTheCall) {
     Host h;
     h.script.addClass("TBigBag", "TBag");  // no constructor of its own
