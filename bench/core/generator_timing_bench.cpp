@@ -8,15 +8,9 @@
 // Meaningful on an idle machine only.
 
 #include "config/explorersettings.h"
-#include "filters/messagefilter.h"
-#include "generator/generator.h"
-#include "main/busloadestimator.h"
 #include "main/measurement.h"
+#include "main/measurementpartsstore.h"
 #include "main/measurementview.h"
-#include "main/outputlines.h"
-#include "main/runningindicator.h"
-#include "scripting/scripthandler.h"
-#include "trace/messagelist.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -45,21 +39,15 @@ void BM_GeneratorPeriod10ms(benchmark::State &state)
     constexpr uint32_t PeriodMs = 10;
 
     TSilentMeasurementView view;
-    TOutputLines output;
-    TMessageFilterManager filters;
-    TMessageList messageList;
-    TBusloadEstimator busload;
-    TRunningIndicator indicator;
-    TScriptHandler scripts;
-    TGenerator generator;
+    TMeasurementPartsStore store;
     ExplorerSettings explorer; // loopback, channel 1, 500 kbit/s, no scripts
-    TMeasurement measurement(view, {output, messageList, filters, busload, indicator, scripts, generator, explorer});
+    TMeasurement measurement(view, store.parts(explorer));
 
     TTreeData cyclic;
     cyclic.msg.id = 0x100;
     cyclic.period = PeriodMs;
     cyclic.running = true;
-    generator.List().Append(cyclic);
+    store.generator.List().Append(cyclic);
 
     double meanMs = 0, p99Ms = 0, cpuPercent = 0;
     for (auto _ : state) {
@@ -78,8 +66,8 @@ void BM_GeneratorPeriod10ms(benchmark::State &state)
 
         std::vector<double> periods;
         int64_t previous = -1;
-        for (int32_t i = 0; i < messageList.Count(); ++i) {
-            const TMsgListEntry *entry = messageList.Get(i);
+        for (int32_t i = 0; i < store.messageList.Count(); ++i) {
+            const TMsgListEntry *entry = store.messageList.Get(i);
             if (entry->direction != dirTransmitted)
                 continue;
             if (previous >= 0)

@@ -13,6 +13,7 @@
 #include "generator/generator.h"
 #include "main/busloadestimator.h"
 #include "main/measurement.h"
+#include "main/measurementpartsstore.h"
 #include "main/measurementview.h"
 #include "main/outputlines.h"
 #include "main/runningindicator.h"
@@ -107,15 +108,8 @@ void BM_ReceivedFrameWithScript(benchmark::State &state)
         return;
     }
     TSilentMeasurementView view;
-    TOutputLines output;
-    TMessageFilterManager filters;
-    TMessageList messageList;
-    TBusloadEstimator busload;
-    TRunningIndicator indicator;
-    TScriptHandler scripts;
-    TGenerator generator;
-    TMeasurement measurement(view,
-                             TMeasurementParts{output, messageList, filters, busload, indicator, scripts, generator, explorer});
+    TMeasurementPartsStore store;
+    TMeasurement measurement(view, store.parts(explorer));
     if (!measurement.Start()) {
         state.SkipWithError("the measurement does not start");
         return;
@@ -130,13 +124,13 @@ void BM_ReceivedFrameWithScript(benchmark::State &state)
         measurement.HandleMsgReceived(msg); // what the driver's received event calls
         if ((++frames & 0xFFFFF) == 0) {    // keep the trace at a few million entries
             state.PauseTiming();
-            messageList.Clear();
+            store.messageList.Clear();
             state.ResumeTiming();
         }
     }
 
     measurement.Stop();
-    const QString counted = output.Count() >= 2 ? output.Get(output.Count() - 2) : QString();
+    const QString counted = store.output.Count() >= 2 ? store.output.Get(store.output.Count() - 2) : QString();
     if (counted.toLongLong() != expectedCount(frames))
         state.SkipWithError("the script counted wrongly");
     state.counters["frames_per_second"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);

@@ -9,10 +9,6 @@ namespace engine {
 
 namespace {
 
-int paramCells(const Type* t) {
-    return t->kind == TypeKind::OpenArray || t->kind == TypeKind::ArrayOfConst || t->kind == TypeKind::Untyped ? 2 : 1;
-}
-
 int sigCells(const ProcSig* sig) {
     int n = 0;
     for (auto& p : sig->params) n += paramCells(p.type);
@@ -199,11 +195,7 @@ Val Compiler::Impl::memberCall(Val obj, const ClassMember* m, const std::vector<
     }
     curPos = p;
     emit(OP_CALLH, argBase, setter ? m->setBinding : m->binding);
-    for (int r : release) emit(OP_RELEASE, r);
-    for (auto& pv : pre)
-        if (pv.type && pv.owned && pv.loc.kind != Loc::None) freeVal(pv);
-    f->top = argBase + 1;
-    lastResult = -1;
+    endCall(argBase, release, pre);
     Val out;
     if (setter || !sig->result) {
         out.type = tVoid;

@@ -1691,7 +1691,7 @@ void Compiler::Impl::passArgs(const ProcSig* sig, const std::vector<Expr*>& args
             c.s = prm.defStr;
             dv = constVal(c);
             toReg(dv, cell);
-            cell += pt->cells == 2 && (pt->kind == TypeKind::OpenArray || pt->kind == TypeKind::ArrayOfConst) ? 2 : 1;
+            cell += paramCells(pt);
             continue;
         }
         Expr* a = args[i];
@@ -1934,7 +1934,7 @@ Val Compiler::Impl::callRoutine(Symbol* s, Expr* callExpr, const std::vector<Exp
     if (sig->result && sig->result->isAggregate()) area = temp(sig->result->cells);
     int cells = 0;
     for (auto& prm : sig->params)
-        cells += prm.type->kind == TypeKind::OpenArray || prm.type->kind == TypeKind::ArrayOfConst ? 2 : 1;
+        cells += paramCells(prm.type);
     bool link = !host && s->routineLevel > 0;
     int firstParam = link ? 2 : 1;
     std::vector<Val> pre;
@@ -1955,11 +1955,7 @@ Val Compiler::Impl::callRoutine(Symbol* s, Expr* callExpr, const std::vector<Exp
     if (area >= 0) emit(OP_ADDRL, argBase, area);
     if (host) emit(OP_CALLH, argBase, s->index);
     else emit(OP_CALL, argBase, s->index);
-    for (int r : release) emit(OP_RELEASE, r);
-    for (auto& v : pre)
-        if (v.type && v.owned && v.loc.kind != Loc::None) freeVal(v);
-    f->top = argBase + 1;
-    lastResult = -1;
+    endCall(argBase, release, pre);
     if (!sig->result) {
         Val v;
         v.type = tVoid;
@@ -1980,6 +1976,16 @@ Val Compiler::Impl::callRoutine(Symbol* s, Expr* callExpr, const std::vector<Exp
     return v;
 }
 
+// After a call: releases the references lent to it, frees aggregates evaluated
+// for it, and gives back the temporaries above its result.
+void Compiler::Impl::endCall(int argBase, const std::vector<int>& release, std::vector<Val>& pre) {
+    for (int r : release) emit(OP_RELEASE, r);
+    for (auto& v : pre)
+        if (v.type && v.owned && v.loc.kind != Loc::None) freeVal(v);
+    f->top = argBase + 1;
+    lastResult = -1;
+}
+
 Val Compiler::Impl::callMethodValue(Val fn, const std::vector<Expr*>& args, Pos p) {
     Val err;
     err.type = tError;
@@ -1993,7 +1999,7 @@ Val Compiler::Impl::callMethodValue(Val fn, const std::vector<Expr*>& args, Pos 
     if (sig->result && sig->result->isAggregate()) area = temp(sig->result->cells);
     int cells = 0;
     for (auto& prm : sig->params)
-        cells += prm.type->kind == TypeKind::OpenArray || prm.type->kind == TypeKind::ArrayOfConst ? 2 : 1;
+        cells += paramCells(prm.type);
     std::vector<Val> pre;
     std::vector<int> areas = argAreas(sig, args, pre);
     int argBase = temp(1 + cells);
@@ -2003,11 +2009,7 @@ Val Compiler::Impl::callMethodValue(Val fn, const std::vector<Expr*>& args, Pos 
     curPos = p;
     if (area >= 0) emit(OP_ADDRL, argBase, area);
     emit(OP_CALLM, argBase, fr);
-    for (int r : release) emit(OP_RELEASE, r);
-    for (auto& v : pre)
-        if (v.type && v.owned && v.loc.kind != Loc::None) freeVal(v);
-    f->top = argBase + 1;
-    lastResult = -1;
+    endCall(argBase, release, pre);
     Val v;
     if (!sig->result) {
         v.type = tVoid;
@@ -2046,9 +2048,8 @@ Val Compiler::Impl::sysCall(const char* name, std::vector<Val> args, Pos p) {
         if (v.owned) release.push_back(argBase + 1 + int(i));
     }
     emit(OP_CALLH, argBase, s->index);
-    for (int r : release) emit(OP_RELEASE, r);
-    f->top = argBase + 1;
-    lastResult = -1;
+    std::vector<Val> none;
+    endCall(argBase, release, none);
     Val v;
     v.type = sig->result ? sig->result : tVoid;
     v.reg = argBase;

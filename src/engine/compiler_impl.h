@@ -185,6 +185,7 @@ struct Compiler::Impl {
     Val exprSetCons(Expr* e, Type* want);
     Val callRoutine(Symbol* s, Expr* callExpr, const std::vector<Expr*>& args, Pos p);
     Val callMethodValue(Val fn, const std::vector<Expr*>& args, Pos p);
+    void endCall(int argBase, const std::vector<int>& release, std::vector<Val>& pre);
     Val callBuiltin(Symbol* s, const std::vector<Expr*>& args, Pos p, bool asStatement);
     const Type* peekType(Expr* e);  // the type of a designator without compiling it; nullptr: unknown
     Val copyArray(const std::vector<Expr*>& args, Pos p);

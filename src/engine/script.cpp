@@ -205,8 +205,7 @@ bool Script::compile(std::string_view source) {
         int off = 0;
         for (auto& p : hb.sig->params) {
             hb.offsets.push_back(off);
-            TypeKind k = p.type->kind;
-            off += k == TypeKind::OpenArray || k == TypeKind::ArrayOfConst || k == TypeKind::Untyped ? 2 : 1;
+            off += paramCells(p.type);
         }
     }
     for (auto& r : s.prog->routines) findTempOwners(*s.prog, r);

@@ -79,6 +79,12 @@ struct Type {
 
 std::string typeName(const Type* t);
 
+// Argument cells of a parameter: open arrays and array of const take address
+// and count, untyped parameters address and type; everything else one cell.
+inline int paramCells(const Type* t) {
+    return t->kind == TypeKind::OpenArray || t->kind == TypeKind::ArrayOfConst || t->kind == TypeKind::Untyped ? 2 : 1;
+}
+
 // Width of a scalar in the packed byte image of a record the host sees
 // (fields in declaration order, no gaps): bytes, negative when signed, 104 and
 // 108 for 4- and 8-byte floats, 0 for what has no packed form.

@@ -438,45 +438,27 @@ void TMainForm::UpdateCaption()
 
 void TMainForm::SetOutputVisible(bool visible)
 {
-    if (visible) {
-        m_outputVisible = true;
-        actViewOutput->setChecked(true);
-        pnlOutputWindow->setVisible(true);
-    } else {
-        actViewOutput->setChecked(false);
-        pnlOutputWindow->setVisible(false);
-        m_outputVisible = false;
-    }
-    layoutSplitters();
-    SetConfigModified(true);
+    setDockedWindowVisible(m_outputVisible, actViewOutput, pnlOutputWindow, visible);
 }
 
 void TMainForm::SetGeneratorVisible(bool visible)
 {
-    if (visible) {
-        m_generatorVisible = true;
-        actViewGenerator->setChecked(true);
-        pnlGeneratorWindow->setVisible(true);
-    } else {
-        actViewGenerator->setChecked(false);
-        pnlGeneratorWindow->setVisible(false);
-        m_generatorVisible = false;
-    }
-    layoutSplitters();
-    SetConfigModified(true);
+    setDockedWindowVisible(m_generatorVisible, actViewGenerator, pnlGeneratorWindow, visible);
 }
 
 void TMainForm::SetConfigExplorerVisible(bool visible)
 {
-    if (visible) {
-        m_configExplorerVisible = true;
-        actViewConfig->setChecked(true);
-        pnlConfigExplorer->setVisible(true);
-    } else {
-        actViewConfig->setChecked(false);
-        pnlConfigExplorer->setVisible(false);
-        m_configExplorerVisible = false;
-    }
+    setDockedWindowVisible(m_configExplorerVisible, actViewConfig, pnlConfigExplorer, visible);
+}
+
+// The flag is set before the panel appears and cleared only after it has gone.
+void TMainForm::setDockedWindowVisible(bool &shown, QAction *action, QWidget *panel, bool visible)
+{
+    if (visible)
+        shown = true;
+    action->setChecked(visible);
+    panel->setVisible(visible);
+    shown = visible;
     layoutSplitters();
     SetConfigModified(true);
 }

@@ -192,6 +192,7 @@ private:
     void StopForNewConfiguration();
     void layoutSplitter(QSplitter *splitter);
     void layoutSplitters();
+    void setDockedWindowVisible(bool &shown, QAction *action, QWidget *panel, bool visible);
     void rememberPanelExtent(QSplitter *splitter);
     QAction *makeAction(const char *name, const QString &category, const QString &caption,
                         const QKeySequence &shortcut, const QString &hint, int image);

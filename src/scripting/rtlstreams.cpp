@@ -96,13 +96,14 @@ void RtlAbstractStream::setSize(int64_t)
 
 // ---- RtlHandleStream ----
 
-int64_t RtlHandleStream::read(void *buffer, int64_t count)
+// Bytes moved by calling transfer(offset, chunk) until count are done, the
+// end is reached or an error comes: pipes and terminals deliver in parts.
+template<class Transfer>
+int64_t transferAll(int64_t count, Transfer transfer)
 {
-    auto *bytes = static_cast<char *>(buffer);
     int64_t done = 0;
-    // pipes and terminals deliver in parts
     while (done < count) {
-        const ssize_t n = ::read(m_handle, bytes + done, size_t(std::min(count - done, maxChunk)));
+        const ssize_t n = transfer(done, size_t(std::min(count - done, maxChunk)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -112,19 +113,16 @@ int64_t RtlHandleStream::read(void *buffer, int64_t count)
     return done;
 }
 
+int64_t RtlHandleStream::read(void *buffer, int64_t count)
+{
+    auto *bytes = static_cast<char *>(buffer);
+    return transferAll(count, [&](int64_t at, size_t n) { return ::read(m_handle, bytes + at, n); });
+}
+
 int64_t RtlHandleStream::write(const void *buffer, int64_t count)
 {
     const auto *bytes = static_cast<const char *>(buffer);
-    int64_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::write(m_handle, bytes + done, size_t(std::min(count - done, maxChunk)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    return done;
+    return transferAll(count, [&](int64_t at, size_t n) { return ::write(m_handle, bytes + at, n); });
 }
 
 int64_t RtlHandleStream::seek(int64_t offset, Origin origin)

@@ -523,6 +523,13 @@ std::string RtlStringList::valueFromIndex(int index) const
 
 void RtlStringList::setValueFromIndex(int index, std::string_view value)
 {
+    putValue(index, nullptr, value);
+}
+
+// An empty value removes the entry at index; otherwise the entry (added when
+// index is -1) becomes name=value, with the entry's own name when none is given.
+void RtlStringList::putValue(int index, const std::string *entryName, std::string_view value)
+{
     if (value.empty()) {
         if (index >= 0)
             remove(index);
@@ -531,7 +538,7 @@ void RtlStringList::setValueFromIndex(int index, std::string_view value)
     checkUnsorted();
     if (index < 0)
         index = add(std::string());
-    put(index, name(index) + nameValueSeparator + std::string(value));
+    put(index, (entryName ? *entryName : name(index)) + nameValueSeparator + std::string(value));
 }
 
 std::string RtlStringList::value(std::string_view name) const
@@ -542,16 +549,8 @@ std::string RtlStringList::value(std::string_view name) const
 
 void RtlStringList::setValue(std::string_view name, std::string_view value)
 {
-    int index = indexOfName(name);
-    if (value.empty()) {
-        if (index >= 0)
-            remove(index);
-        return;
-    }
-    checkUnsorted();
-    if (index < 0)
-        index = add(std::string());
-    put(index, std::string(name) + nameValueSeparator + std::string(value));
+    const std::string entryName(name);
+    putValue(indexOfName(name), &entryName, value);
 }
 
 // ---- files and streams ----

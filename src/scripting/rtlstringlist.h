@@ -110,6 +110,7 @@ private:
     int compare(std::string_view a, std::string_view b) const;
     void checkIndex(int index) const;
     void checkUnsorted() const;
+    void putValue(int index, const std::string *entryName, std::string_view value);
     void setTextFromBytes(std::string_view bytes);
     // Replaces the items by what fill adds. Owned objects of the old items are
     // freed last: one of them may own this list and free it.

@@ -2,6 +2,7 @@
 // failure points), the frame paths, key presses, the status timer and the stop.
 
 #include "main/measurement.h"
+#include "main/measurementpartsstore.h"
 
 #include "can/candriver.h"
 #include "can/loopbackdriver.h"
@@ -91,7 +92,7 @@ public:
     bool ReceptionFailed() const override { return IsConnected(); }
 };
 
-struct MeasurementFixture : ::testing::Test {
+struct MeasurementFixture : ::testing::Test, TMeasurementPartsStore {
     MeasurementFixture()
     {
         ensureApplication();
@@ -104,8 +105,7 @@ struct MeasurementFixture : ::testing::Test {
     TMeasurement &measurement()
     {
         if (!m_measurement)
-            m_measurement = std::make_unique<TMeasurement>(
-                view, TMeasurementParts{output, messageList, filters, busload, indicator, scripts, generator, explorer});
+            m_measurement = std::make_unique<TMeasurement>(view, parts(explorer));
         return *m_measurement;
     }
 
@@ -147,13 +147,6 @@ struct MeasurementFixture : ::testing::Test {
 
     QTemporaryDir dir;
     RecordingView view;
-    TOutputLines output;
-    TMessageFilterManager filters;
-    TMessageList messageList;
-    TBusloadEstimator busload;
-    TRunningIndicator indicator;
-    TScriptHandler scripts;
-    TGenerator generator;
     ExplorerSettings explorer;
     std::unique_ptr<TMeasurement> m_measurement;
 };

@@ -3,6 +3,7 @@
 // global variables from one measurement to the next.
 
 #include "main/measurement.h"
+#include "main/measurementpartsstore.h"
 
 #include "can/candriver.h"
 #include "config/explorersettings.h"
@@ -40,7 +41,7 @@ public:
     QStringList errors;
 };
 
-class MeasurementScriptsTest : public testing::Test {
+class MeasurementScriptsTest : public testing::Test, public TMeasurementPartsStore {
 protected:
     MeasurementScriptsTest()
     {
@@ -49,8 +50,7 @@ protected:
         explorer.CanHardware = hwLoopback;
         explorer.CanChannel = 1;
         explorer.CanBaudrate = 2;
-        measurement = std::make_unique<TMeasurement>(
-            view, TMeasurementParts{output, messageList, filters, busload, indicator, scripts, generator, explorer});
+        measurement = std::make_unique<TMeasurement>(view, parts(explorer));
     }
     ~MeasurementScriptsTest() override { measurement.reset(); }
 
@@ -78,13 +78,6 @@ protected:
 
     ScriptFolder folder;
     QuietView view;
-    TOutputLines output;
-    TMessageFilterManager filters;
-    TMessageList messageList;
-    TBusloadEstimator busload;
-    TRunningIndicator indicator;
-    TScriptHandler scripts;
-    TGenerator generator;
     ExplorerSettings explorer;
     std::unique_ptr<TMeasurement> measurement;
 };

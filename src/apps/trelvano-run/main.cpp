@@ -12,16 +12,10 @@
 
 #include "config/configfile.h"
 #include "config/configstore.h"
-#include "filters/messagefilter.h"
-#include "generator/generator.h"
-#include "main/busloadestimator.h"
 #include "main/measurement.h"
-#include "main/outputlines.h"
-#include "main/runningindicator.h"
+#include "main/measurementpartsstore.h"
 #include "main/runoptions.h"
-#include "scripting/scripthandler.h"
 #include "trace/logfile.h"
-#include "trace/messagelist.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -67,15 +61,9 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    TOutputLines output;
-    TMessageFilterManager filters;
-    TMessageList messageList;
-    TBusloadEstimator busload;
-    TRunningIndicator indicator;
-    TScriptHandler scripts;
-    TGenerator generator;
+    TMeasurementPartsStore store;
     // A tool run must not change which configuration the program reopens.
-    ConfigFile config(generator.List(), filters, UserSettingsFile::disabled());
+    ConfigFile config(store.generator.List(), store.filters, UserSettingsFile::disabled());
 
     // Both names are taken relative to where the tool was started; loading
     // makes the configuration's folder the current directory.
@@ -94,9 +82,8 @@ int main(int argc, char *argv[])
     config.ConfigFileName = configPath;
 
     TConsoleView view(configPath);
-    output.setObserver(&view);
-    TMeasurement measurement(view, {output, messageList, filters, busload, indicator, scripts, generator,
-                                    config.ConfigExplorer});
+    store.output.setObserver(&view);
+    TMeasurement measurement(view, store.parts(config.ConfigExplorer));
 
     TStopSignals stopSignals;
     QObject::connect(&stopSignals, &TStopSignals::stopRequested, &app, &QCoreApplication::quit);
@@ -117,11 +104,11 @@ int main(int argc, char *argv[])
     measurement.Stop();
 
     int exitCode = 0;
-    if (!options.logFile.isEmpty() && !WriteLogFile(options.logFile, messageList, messageList.Count() - 1)) {
+    if (!options.logFile.isEmpty() && !WriteLogFile(options.logFile, store.messageList, store.messageList.Count() - 1)) {
         printError(QStringLiteral("Could not create the log file. Make sure its location is writable, and try again."));
         exitCode = 1;
     }
-    view.outputLineAdded(runSummaryLine(measurement.TxCount(), measurement.RxCount(), messageList.Count()));
-    output.setObserver(nullptr);
+    view.outputLineAdded(runSummaryLine(measurement.TxCount(), measurement.RxCount(), store.messageList.Count()));
+    store.output.setObserver(nullptr);
     return exitCode;
 }
