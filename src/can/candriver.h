@@ -10,6 +10,7 @@
 #include "timing/delegate.h"
 
 #include <cstdint>
+#include <string>
 
 class TCanDriver;
 class TTimeManager;
@@ -36,6 +37,12 @@ public:
     virtual bool IsConnected() const;
     // The driver gave up receiving (an adapter that keeps failing); Connect tries again.
     virtual bool ReceptionFailed() const { return false; }
+    // Why the last Connect failed, for the user ("can0: No such device"); empty when unknown.
+    virtual std::string ConnectError() const { return {}; }
+    // The controller reported bus off during this connection.
+    virtual bool BusOff() const { return false; }
+    // Error frames the bus reported during this connection (not traced).
+    virtual uint64_t ErrorFrameCount() const { return 0; }
     // Hands a frame to the bus; false (and no event) when not connected or refused.
     virtual bool Transmit(const TCanMsg &Msg);
     // Bits per second of the bit-rate index; 0 for an index outside 0 to 10.

@@ -2,9 +2,10 @@
 
 #include "can/loopbackdriver.h"
 #include "can/peakdriver.h"
+#include "can/socketcandriver.h"
 
 bool CreateCanDriver(std::unique_ptr<TCanDriver> &Driver, int32_t Hardware, int32_t Channel,
-                     const std::string &PcanLibrary)
+                     const std::string &PcanLibrary, const std::string &InterfaceName)
 {
     switch (Hardware) {
     case hwPeakUsb:
@@ -14,6 +15,9 @@ bool CreateCanDriver(std::unique_ptr<TCanDriver> &Driver, int32_t Hardware, int3
         return true;
     case hwLoopback:
         Driver = std::make_unique<TLoopBackDriver>(hwLoopback, Channel);
+        return true;
+    case hwSocketCan:
+        Driver = std::make_unique<TSocketCanDriver>(hwSocketCan, Channel, InterfaceName);
         return true;
     default:
         return false;

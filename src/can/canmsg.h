@@ -21,4 +21,5 @@ enum TCanHardware : int32_t {
     hwPeakPci = 1,
     hwPeakPcCard = 2,
     hwLoopback = 3,
+    hwSocketCan = 4,   // a SocketCAN network interface (Linux), named in the configuration
 };

@@ -131,7 +131,7 @@ TEST(CanDriverFactory, CreatesTheLoopbackAndRefusesUnknownTypes)
     EXPECT_EQ(driver->hardware(), hwLoopback);
 
     TCanDriver *before = driver.get();
-    for (int hardware : {4, -1, 100}) {
+    for (int hardware : {5, -1, 100}) {
         EXPECT_FALSE(CreateCanDriver(driver, hardware, 1)) << hardware;
         EXPECT_EQ(driver.get(), before) << "left untouched";
     }
@@ -154,7 +154,7 @@ TEST(CanDriverFactory, ChannelCounts)
     const struct {
         int hardware;
         int channels;
-    } cases[] = {{hwPeakUsb, 8}, {hwPeakPci, 8}, {hwPeakPcCard, 2}, {hwLoopback, 1}, {4, 1}, {-1, 1}};
+    } cases[] = {{hwPeakUsb, 8}, {hwPeakPci, 8}, {hwPeakPcCard, 2}, {hwLoopback, 1}, {hwSocketCan, 1}, {5, 1}, {-1, 1}};
     for (const auto &c : cases)
         EXPECT_EQ(GetCanChannelCount(c.hardware), c.channels) << c.hardware;
 }

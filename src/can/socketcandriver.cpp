@@ -1,0 +1,256 @@
+#include "can/socketcandriver.h"
+
+#include "can/socketcaninterfaces.h"
+#include "timing/timemanager.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <linux/can.h>
+#include <linux/can/error.h>
+#include <linux/can/raw.h>
+#include <net/if.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+
+namespace {
+
+int64_t realtimeNowUs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// The kernel's receive time of a message in microseconds of the real-time
+// clock; -1 when the message carries none.
+int64_t kernelTimestampUs(const msghdr &header)
+{
+    for (cmsghdr *c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(const_cast<msghdr *>(&header), c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMP && c->cmsg_len >= CMSG_LEN(sizeof(timeval))) {
+            timeval stamp;
+            std::memcpy(&stamp, CMSG_DATA(c), sizeof(stamp));
+            return int64_t(stamp.tv_sec) * 1000000 + stamp.tv_usec;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+struct TSocketCanDriver::Batch {
+    can_frame frames[BatchSize];
+    iovec vectors[BatchSize];
+    alignas(cmsghdr) char controls[BatchSize][CMSG_SPACE(sizeof(timeval)) + 64];
+    mmsghdr headers[BatchSize];
+};
+
+TSocketCanDriver::TSocketCanDriver(int32_t Hardware, int32_t Channel, std::string InterfaceName,
+                                   SocketOpener opener)
+    : TCanDriver(Hardware, Channel), m_interfaceName(std::move(InterfaceName)), m_opener(std::move(opener))
+{
+    if (Hardware != hwSocketCan)
+        throw std::runtime_error("Hardware not supported by TSocketCanDriver");
+    if (Channel != 1)
+        throw std::runtime_error("Channel not supported by TSocketCanDriver");
+    if (!m_opener)
+        m_opener = &TSocketCanDriver::OpenRawSocket;
+}
+
+TSocketCanDriver::~TSocketCanDriver()
+{
+    if (IsConnected())
+        Disconnect();
+}
+
+int TSocketCanDriver::OpenRawSocket(const std::string &interfaceName)
+{
+    const int fd = socket(PF_CAN, SOCK_RAW | SOCK_CLOEXEC, CAN_RAW);
+    if (fd < 0)
+        return -1;  // EAFNOSUPPORT without SocketCAN in the kernel
+    const auto fail = [fd](int error) {
+        close(fd);
+        errno = error;
+        return -1;
+    };
+    if (interfaceName.empty() || interfaceName.size() >= IFNAMSIZ)
+        return fail(ENODEV);
+    const unsigned index = if_nametoindex(interfaceName.c_str());
+    if (index == 0)
+        return fail(ENODEV);
+    // Binding to an interface that is down succeeds, yet nothing would arrive.
+    if (!CanInterfaceIsUp(interfaceName))
+        return fail(ENETDOWN);
+    const can_err_mask_t errors = CAN_ERR_MASK;
+    setsockopt(fd, SOL_CAN_RAW, CAN_RAW_ERR_FILTER, &errors, sizeof(errors));
+    sockaddr_can address{};
+    address.can_family = AF_CAN;
+    address.can_ifindex = int(index);
+    if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0)
+        return fail(errno);
+    return fd;
+}
+
+bool TSocketCanDriver::Connect()
+{
+    if (IsConnected())
+        Disconnect();
+    m_connectError.clear();
+    const int fd = m_opener(m_interfaceName);
+    if (fd < 0) {
+        m_connectError = m_interfaceName + ": " + std::strerror(errno);
+        return false;
+    }
+    m_fd = fd;
+    const int on = 1;
+    setsockopt(m_fd, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof(on));
+    m_interfaceBitRate = CanInterfaceBitRate(m_interfaceName);
+    if (!m_batch)
+        m_batch = std::make_unique<Batch>();
+    m_receptionFailed = false;
+    m_busOff = false;
+    m_errorFrames = 0;
+    if (QCoreApplication::instance()) {
+        m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
+                         [this] { ReadMessages(); });
+    }
+    Connected = true;
+    return true;
+}
+
+void TSocketCanDriver::Disconnect()
+{
+    if (!IsConnected())
+        return;
+    closeSocket();
+    Connected = false;
+}
+
+void TSocketCanDriver::closeSocket()
+{
+    m_notifier.reset();
+    if (m_fd >= 0)
+        close(m_fd);
+    m_fd = -1;
+}
+
+void TSocketCanDriver::stopReception()
+{
+    m_receptionFailed = true;
+    if (m_notifier)
+        m_notifier->setEnabled(false);  // a closed or failed socket stays readable
+}
+
+bool TSocketCanDriver::Transmit(const TCanMsg &Msg)
+{
+    TCanMsg msg = Msg;
+    if (!IsConnected())
+        return false;
+    can_frame frame{};
+    const uint8_t dlc = std::min<uint8_t>(msg.dlc, 8);
+    frame.can_id = msg.ext ? (msg.id & CAN_EFF_MASK) | CAN_EFF_FLAG : msg.id & CAN_SFF_MASK;
+    frame.can_dlc = dlc;
+    std::memcpy(frame.data, msg.data, dlc);
+    ssize_t written;
+    do {
+        written = send(m_fd, &frame, sizeof(frame), MSG_DONTWAIT | MSG_NOSIGNAL);
+    } while (written < 0 && errno == EINTR);
+    if (written != ssize_t(sizeof(frame)))
+        return false;  // the transmit queue is full, or the interface went away
+    msg.dlc = dlc;
+    for (int i = dlc; i < 8; ++i)
+        msg.data[i] = 0;
+    msg.timestamp = currentTimestamp();
+    if (OnMsgTransmitted)
+        OnMsgTransmitted(this, msg);
+    return true;
+}
+
+uint32_t TSocketCanDriver::GetBaudrate() const
+{
+    return m_interfaceBitRate ? m_interfaceBitRate : TCanDriver::GetBaudrate();
+}
+
+void TSocketCanDriver::ReadMessages()
+{
+    if (!IsConnected() || m_receptionFailed)
+        return;
+    Batch &batch = *m_batch;
+    int read = 0;
+    while (read < MaxFramesPerRead) {
+        for (int i = 0; i < BatchSize; ++i) {
+            batch.vectors[i] = {&batch.frames[i], sizeof(can_frame)};
+            msghdr &header = batch.headers[i].msg_hdr;
+            header = {};
+            header.msg_iov = &batch.vectors[i];
+            header.msg_iovlen = 1;
+            header.msg_control = batch.controls[i];
+            header.msg_controllen = sizeof(batch.controls[i]);
+            batch.headers[i].msg_len = 0;
+        }
+        const int count = recvmmsg(m_fd, batch.headers, BatchSize, MSG_DONTWAIT, nullptr);
+        if (count < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+                return;
+            stopReception();  // ENODEV: the interface vanished; ENETDOWN and the like
+            return;
+        }
+        // One clock reading per batch: the frames' ages are measured against it.
+        const int64_t realNow = realtimeNowUs();
+        const int64_t baseNow = currentTimestamp();
+        for (int i = 0; i < count; ++i) {
+            if (batch.headers[i].msg_len == 0) {
+                stopReception();  // the other end closed
+                return;
+            }
+            if (batch.headers[i].msg_len != sizeof(can_frame))
+                continue;  // CAN FD frames are not asked for; anything else is not a frame
+            const int64_t kernelUs = kernelTimestampUs(batch.headers[i].msg_hdr);
+            if (!handleFrame(&batch.frames[i], kernelUs, realNow, baseNow))
+                return;
+        }
+        read += count;
+        if (count < BatchSize)
+            return;
+    }
+}
+
+bool TSocketCanDriver::handleFrame(const void *data, int64_t kernelUs, int64_t realNowUs, int64_t baseNowUs)
+{
+    const can_frame &frame = *static_cast<const can_frame *>(data);
+    if (frame.can_id & CAN_ERR_FLAG) {
+        ++m_errorFrames;
+        if ((frame.can_id & CAN_ERR_BUSOFF) && !m_busOff) {
+            m_busOff = true;
+            if (OnBusError)
+                OnBusError(this, 0);
+        }
+        return true;
+    }
+    if (frame.can_id & CAN_RTR_FLAG)
+        return true;  // remote frames are not represented
+    TCanMsg msg;  // data bytes beyond dlc stay 0
+    msg.ext = (frame.can_id & CAN_EFF_FLAG) != 0;
+    msg.id = msg.ext ? frame.can_id & CAN_EFF_MASK : frame.can_id & CAN_SFF_MASK;
+    msg.dlc = std::min<uint8_t>(frame.can_dlc, 8);
+    std::memcpy(msg.data, frame.data, msg.dlc);
+    if (baseNowUs > 0 && kernelUs >= 0) {
+        // Its age on the real-time clock, taken back from the time base; never
+        // before the measurement began nor after now.
+        const int64_t age = std::max<int64_t>(0, realNowUs - kernelUs);
+        msg.timestamp = std::max<int64_t>(0, baseNowUs - age);
+    } else {
+        msg.timestamp = baseNowUs;
+    }
+    if (OnMsgReceived)
+        OnMsgReceived(this, msg);
+    return IsConnected();  // a handler may have disconnected the driver
+}

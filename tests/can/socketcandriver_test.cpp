@@ -1,0 +1,290 @@
+// The SocketCAN driver is tested around its descriptor: one end of a
+// SOCK_SEQPACKET socket pair carries struct can_frame records both ways, as a
+// CAN_RAW socket does, and the test plays the bus on the other end.
+
+#include "can/socketcandriver.h"
+#include "can/socketcaninterfaces.h"
+#include "timing/testapp.h"
+#include "timing/timemanager.h"
+
+#include <gtest/gtest.h>
+
+#include <linux/can.h>
+#include <linux/can/error.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Received {
+    std::vector<TCanMsg> frames;
+    std::vector<TCanMsg> transmitted;
+    int busErrors = 0;
+    void received(TCanDriver *, const TCanMsg &msg) { frames.push_back(msg); }
+    void sent(TCanDriver *, const TCanMsg &msg) { transmitted.push_back(msg); }
+    void busError(TCanDriver *, int32_t) { ++busErrors; }
+    void attach(TCanDriver &driver)
+    {
+        driver.OnMsgReceived = TCanMsgEvent::bind<&Received::received>(this);
+        driver.OnMsgTransmitted = TCanMsgEvent::bind<&Received::sent>(this);
+        driver.OnBusError = TCanErrorEvent::bind<&Received::busError>(this);
+    }
+};
+
+// A driver connected to one end of a socket pair; `bus` is the other end.
+struct PairedDriver {
+    int bus = -1;
+    TSocketCanDriver driver;
+    Received events;
+
+    PairedDriver()
+        : driver(hwSocketCan, 1, "vcan0", [this](const std::string &) {
+              int ends[2];
+              if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0, ends) != 0)
+                  return -1;
+              bus = ends[1];
+              return ends[0];
+          })
+    {
+        events.attach(driver);
+        EXPECT_TRUE(driver.Connect());
+    }
+    ~PairedDriver()
+    {
+        if (bus >= 0)
+            close(bus);
+    }
+
+    void send(canid_t id, std::vector<uint8_t> data, uint8_t dlc = 0xff)
+    {
+        can_frame frame{};
+        frame.can_id = id;
+        frame.can_dlc = dlc == 0xff ? uint8_t(data.size()) : dlc;
+        std::memcpy(frame.data, data.data(), std::min<size_t>(data.size(), 8));
+        ASSERT_EQ(write(bus, &frame, sizeof(frame)), ssize_t(sizeof(frame)));
+    }
+    std::optional<can_frame> take()
+    {
+        can_frame frame{};
+        if (read(bus, &frame, sizeof(frame)) != ssize_t(sizeof(frame)))
+            return std::nullopt;
+        return frame;
+    }
+};
+
+std::optional<std::string> constructionError(int hardware, int channel)
+{
+    try {
+        TSocketCanDriver driver(hardware, channel, "can0");
+        return std::nullopt;
+    } catch (const std::runtime_error &e) {
+        return std::string(e.what());
+    }
+}
+
+} // namespace
+
+TEST(SocketCanDriver, ConstructorChecksHardwareThenChannel)
+{
+    EXPECT_EQ(constructionError(hwSocketCan, 1), std::nullopt);
+    EXPECT_EQ(constructionError(hwLoopback, 1), "Hardware not supported by TSocketCanDriver");
+    EXPECT_EQ(constructionError(hwPeakUsb, 2), "Hardware not supported by TSocketCanDriver");
+    EXPECT_EQ(constructionError(hwSocketCan, 0), "Channel not supported by TSocketCanDriver");
+    EXPECT_EQ(constructionError(hwSocketCan, 2), "Channel not supported by TSocketCanDriver");
+}
+
+TEST(SocketCanDriver, FramesFromTheBusBecomeMessages)
+{
+    PairedDriver p;
+    p.send(0x123, {1, 2, 3});
+    p.send(0x1ABCDEF0 | CAN_EFF_FLAG, {0xff, 0xee, 0xdd, 0xcc, 0xbb, 0xaa, 0x99, 0x88});
+    p.send(0x7FF, {});
+    p.send(0x456, {9, 8}, 15);                      // a classic frame may claim up to 15 bytes
+    p.send(0x321 | CAN_RTR_FLAG, {}, 4);            // remote frames are not represented
+    p.driver.ReadMessages();
+
+    ASSERT_EQ(p.events.frames.size(), 4u);
+    const TCanMsg &a = p.events.frames[0];
+    EXPECT_EQ(+a.id, 0x123u);
+    EXPECT_FALSE(a.ext);
+    EXPECT_EQ(a.dlc, 3);
+    EXPECT_EQ(std::vector<uint8_t>(a.data, a.data + 8), (std::vector<uint8_t>{1, 2, 3, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(+a.timestamp, 0) << "no time manager";
+    const TCanMsg &b = p.events.frames[1];
+    EXPECT_EQ(+b.id, 0x1ABCDEF0u);
+    EXPECT_TRUE(b.ext);
+    EXPECT_EQ(b.data[7], 0x88);
+    EXPECT_EQ(p.events.frames[2].dlc, 0);
+    EXPECT_EQ(p.events.frames[3].dlc, 8);
+    EXPECT_EQ(p.events.transmitted.size(), 0u);
+}
+
+TEST(SocketCanDriver, TransmitWritesTheFrameWithItsFlags)
+{
+    PairedDriver p;
+    TCanMsg msg;
+    msg.id = 0x18FEF100;
+    msg.ext = true;
+    msg.dlc = 2;
+    msg.data[0] = 0xAB;
+    msg.data[1] = 0xCD;
+    msg.data[5] = 0x77;  // beyond dlc: not sent
+    ASSERT_TRUE(p.driver.Transmit(msg));
+    msg.id = 0x7FF;
+    msg.ext = false;
+    msg.dlc = 0;
+    ASSERT_TRUE(p.driver.Transmit(msg));
+
+    const auto first = p.take();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->can_id, 0x18FEF100u | CAN_EFF_FLAG);
+    EXPECT_EQ(first->can_dlc, 2);
+    EXPECT_EQ(first->data[1], 0xCD);
+    EXPECT_EQ(first->data[5], 0);
+    const auto second = p.take();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->can_id, 0x7FFu);
+    ASSERT_EQ(p.events.transmitted.size(), 2u);
+    EXPECT_EQ(p.events.transmitted[0].data[5], 0) << "the frame as it went out";
+    EXPECT_EQ(p.events.frames.size(), 0u) << "a socket does not hear its own frames";
+
+    p.driver.Disconnect();
+    EXPECT_FALSE(p.driver.Transmit(msg));
+    EXPECT_EQ(p.events.transmitted.size(), 2u);
+}
+
+TEST(SocketCanDriver, ErrorFramesAreCountedNotTracedAndBusOffIsRaisedOnce)
+{
+    PairedDriver p;
+    p.send(CAN_ERR_FLAG | CAN_ERR_CRTL, {0, CAN_ERR_CRTL_RX_WARNING}, 8);
+    p.send(CAN_ERR_FLAG | CAN_ERR_BUSOFF, {}, 8);
+    p.send(CAN_ERR_FLAG | CAN_ERR_BUSOFF, {}, 8);
+    p.send(0x10, {1});
+    p.driver.ReadMessages();
+    EXPECT_EQ(p.driver.ErrorFrameCount(), 3u);
+    EXPECT_TRUE(p.driver.BusOff());
+    EXPECT_EQ(p.events.busErrors, 1);
+    ASSERT_EQ(p.events.frames.size(), 1u);
+    EXPECT_EQ(+p.events.frames[0].id, 0x10u);
+
+    ASSERT_TRUE(p.driver.Connect()) << "a new connection starts a new count";
+    EXPECT_EQ(p.driver.ErrorFrameCount(), 0u);
+    EXPECT_FALSE(p.driver.BusOff());
+}
+
+TEST(SocketCanDriver, TimeStampsAreTheKernelsMovedOntoTheTimeBase)
+{
+    PairedDriver p;
+    TTimeManager time;
+    p.driver.SetTimeManager(&time);
+    p.send(0x1, {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    p.send(0x2, {});
+    const int64_t before = time.GetTimestamp();
+    p.driver.ReadMessages();
+    const int64_t after = time.GetTimestamp();
+
+    ASSERT_EQ(p.events.frames.size(), 2u);
+    const int64_t first = p.events.frames[0].timestamp;
+    const int64_t second = p.events.frames[1].timestamp;
+    EXPECT_LE(second, after);
+    EXPECT_GE(second - first, 50000) << "the time between arrivals is kept, not the time of reading";
+    EXPECT_LE(first, before - 50000);
+    EXPECT_GE(first, 0);
+
+    ASSERT_TRUE(p.driver.Transmit(TCanMsg{}));
+    EXPECT_GE(+p.events.transmitted[0].timestamp, after);
+}
+
+TEST(SocketCanDriver, AClosedPeerEndsReceptionOnce)
+{
+    PairedDriver p;
+    p.send(0x5, {5});
+    close(p.bus);
+    p.bus = -1;
+    p.driver.ReadMessages();
+    EXPECT_EQ(p.events.frames.size(), 1u) << "what arrived before the end is delivered";
+    EXPECT_TRUE(p.driver.ReceptionFailed());
+    p.driver.ReadMessages();
+    EXPECT_EQ(p.events.frames.size(), 1u);
+
+    TCanMsg msg;
+    msg.dlc = 1;
+    EXPECT_FALSE(p.driver.Transmit(msg)) << "nobody listens any more";
+    EXPECT_TRUE(p.events.transmitted.empty());
+}
+
+TEST(SocketCanDriver, ABurstOfAHundredThousandFramesArrivesInOrderThroughTheEventLoop)
+{
+    testApp();
+    PairedDriver p;
+    constexpr uint32_t total = 100000;
+    std::thread bus([fd = p.bus] {
+        for (uint32_t i = 0; i < total; ++i) {
+            can_frame frame{};
+            frame.can_id = (i & CAN_EFF_MASK) | CAN_EFF_FLAG;
+            frame.can_dlc = 4;
+            std::memcpy(frame.data, &i, 4);
+            while (send(fd, &frame, sizeof(frame), 0) < 0) {
+                if (errno != EAGAIN)
+                    return;
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
+        }
+    });
+    const bool all = serveEventsUntil([&] { return p.events.frames.size() >= total; });
+    bus.join();
+    ASSERT_TRUE(all) << p.events.frames.size();
+    for (uint32_t i = 0; i < total; ++i) {
+        ASSERT_EQ(+p.events.frames[i].id, i);
+        uint32_t payload;
+        std::memcpy(&payload, p.events.frames[i].data, 4);
+        ASSERT_EQ(payload, i);
+    }
+}
+
+TEST(SocketCanDriver, ConnectSaysWhyTheRealSocketFails)
+{
+    // These machines have no SocketCAN in their kernel; where one has, the
+    // interface below does not exist.
+    TSocketCanDriver driver(hwSocketCan, 1, "trelvano-none0");
+    EXPECT_FALSE(driver.Connect());
+    EXPECT_FALSE(driver.IsConnected());
+    const int probe = socket(PF_CAN, SOCK_RAW, CAN_RAW);
+    if (probe < 0) {
+        EXPECT_EQ(driver.ConnectError(), "trelvano-none0: " + std::string(std::strerror(EAFNOSUPPORT)));
+    } else {
+        close(probe);
+        EXPECT_EQ(driver.ConnectError(), "trelvano-none0: " + std::string(std::strerror(ENODEV)));
+    }
+}
+
+TEST(SocketCanInterfaces, ListsCanLinksAndTellsWhichAreUp)
+{
+    const auto root = std::filesystem::temp_directory_path() / ("trelvano-sysfs-" + std::to_string(getpid()));
+    const auto link = [&](const std::string &name, int type, const std::string &flags) {
+        std::filesystem::create_directories(root / name);
+        std::ofstream(root / name / "type") << type << "\n";
+        std::ofstream(root / name / "flags") << flags << "\n";
+    };
+    link("vcan0", 280, "0x1");
+    link("eth0", 1, "0x1003");
+    link("can1", 280, "0x0");
+    link("can0", 280, "0x40081");
+
+    EXPECT_EQ(ListCanInterfaces(root.string()), (std::vector<std::string>{"can0", "can1", "vcan0"}));
+    EXPECT_TRUE(CanInterfaceIsUp("can0", root.string()));
+    EXPECT_FALSE(CanInterfaceIsUp("can1", root.string()));
+    EXPECT_FALSE(CanInterfaceIsUp("missing", root.string()));
+    EXPECT_TRUE(ListCanInterfaces((root / "nothing").string()).empty());
+    std::filesystem::remove_all(root);
+}
