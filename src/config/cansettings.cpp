@@ -8,6 +8,8 @@ void saveCanKeys(ConfigStore &store, const CanSettings &can)
     store.SetValue(QStringLiteral("CAN/Channel"), int(can.CanChannel));
     store.SetValue(QStringLiteral("CAN/Baudrate"), int(can.CanBaudrate));
     store.SetValue(QStringLiteral("CAN/Name"), can.CanName);
+    if (!can.CanInterface.isEmpty())
+        store.SetValue(QStringLiteral("CAN/Interface"), can.CanInterface);
 }
 
 CanSettings loadCanKeys(const ConfigStore &store)
@@ -19,5 +21,6 @@ CanSettings loadCanKeys(const ConfigStore &store)
     can.CanChannel = uint8_t(store.GetValue(QStringLiteral("CAN/Channel"), int(defaults.CanChannel)));
     can.CanBaudrate = store.GetValue(QStringLiteral("CAN/Baudrate"), int(defaults.CanBaudrate));
     can.CanName = store.GetValue(QStringLiteral("CAN/Name"), defaults.CanName);
+    can.CanInterface = store.GetValue(QStringLiteral("CAN/Interface"), defaults.CanInterface);
     return can;
 }

@@ -17,12 +17,14 @@ struct CanSettings {
     TCanHardware CanHardware = hwLoopback;
     uint8_t CanChannel = 1;  // channel number, counted from 1
     int32_t CanBaudrate = 2; // bit-rate code: 0 = 1 Mbit/s ... 2 = 500 kbit/s ... 10 = 5 kbit/s
+    QString CanInterface;    // the SocketCAN network interface (can0) of hardware type 4; empty otherwise
 
     bool operator==(const CanSettings &) const = default;
 };
 
 // The keys CAN/Hardware, CAN/Channel, CAN/Baudrate and CAN/Name, in this
-// order, relative to the open section.
+// order, relative to the open section; then CAN/Interface when there is one,
+// so files of the other interfaces stay as they were.
 void saveCanKeys(ConfigStore &store, const CanSettings &can);
-// Reads the four keys; a missing or malformed key takes the loopback default.
+// Reads the keys; a missing or malformed key takes the loopback default.
 CanSettings loadCanKeys(const ConfigStore &store);

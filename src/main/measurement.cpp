@@ -39,8 +39,8 @@ QString timeOfDay()
 TMeasurement::TMeasurement(TMeasurementView &view, const TMeasurementParts &parts, QObject *parent)
     : QObject(parent), m_view(view), m_parts(parts)
 {
-    m_driverFactory = [](std::unique_ptr<TCanDriver> &driver, int32_t hardware, int32_t channel) {
-        return CreateCanDriver(driver, hardware, channel);
+    m_driverFactory = [this](std::unique_ptr<TCanDriver> &driver, int32_t hardware, int32_t channel) {
+        return CreateCanDriver(driver, hardware, channel, {}, m_parts.explorer.CanInterface.toStdString());
     };
     m_parts.messageList.SetFilterManager(&m_parts.filters);
     m_statusTimer.setInterval(StatusIntervalMs);
@@ -110,6 +110,9 @@ bool TMeasurement::Start()
     if (!m_driver->Connect()) {
         const QString where = QStringLiteral("%1 (channel %2).").arg(explorer.CanName).arg(explorer.CanChannel);
         output.Add(QStringLiteral("[ERROR] Could not connect to ") + where);
+        const std::string reason = m_driver->ConnectError(); // "can0: No such device"
+        if (!reason.empty())
+            output.Add(QStringLiteral("[ERROR] ") + QString::fromStdString(reason) + QStringLiteral("."));
         output.Add(QStringLiteral("Start of measurement aborted."));
         m_view.showConnectionError(QStringLiteral("Could not connect to ") + where);
         m_driver.reset();
@@ -119,6 +122,7 @@ bool TMeasurement::Start()
     m_rxCount = 0;
     m_txCount = 0;
     m_receptionStopReported = false;
+    m_busOffReported = false;
     m_timeManager = std::make_unique<TTimeManager>();
     m_driver->SetTimeManager(m_timeManager.get());
     m_parts.busload.TimeManager = m_timeManager.get();
@@ -183,6 +187,9 @@ void TMeasurement::Stop()
         m_parts.output.Add(QStringLiteral("Runtime error: ") + QString::fromUtf8(e.what()));
     }
     SetMeasurementRunning(false);
+    if (const uint64_t errors = m_driver->ErrorFrameCount())
+        m_parts.output.Add(QStringLiteral("[ERROR] The bus reported ") + QString::number(errors) +
+                           QStringLiteral(" error frames."));
     m_timeManager->FreeTimers();
     m_parts.scripts.UnloadScripts();
 
@@ -246,6 +253,10 @@ void TMeasurement::TimerTick()
     if (m_driver && !m_receptionStopReported && m_driver->ReceptionFailed()) {
         m_receptionStopReported = true;
         m_parts.output.Add(QStringLiteral("[ERROR] Reception stopped: the CAN interface does not answer."));
+    }
+    if (m_driver && !m_busOffReported && m_driver->BusOff()) {
+        m_busOffReported = true;
+        m_parts.output.Add(QStringLiteral("[ERROR] Bus off: the CAN controller has left the bus."));
     }
 }
 

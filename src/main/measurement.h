@@ -96,6 +96,7 @@ private:
     std::unique_ptr<TTimeManager> m_timeManager;    // owned; for one measurement
     bool m_running = false;
     bool m_receptionStopReported = false; // the line for a driver that gave up receiving was written
+    bool m_busOffReported = false;        // the line for a bus-off was written
     uint32_t m_startTimeMs = 0; // time manager milliseconds when the measurement became running
     uint32_t m_txCount = 0;     // frames confirmed by OnMsgTransmitted in this measurement
     uint32_t m_rxCount = 0;     // frames delivered by OnMsgReceived in this measurement

@@ -193,3 +193,16 @@ TEST_F(UserSettingsTest, WithoutASettingsFileNothingIsLoaded)
     EXPECT_EQ(t.config.ConfigFileName, QStringLiteral("Untitled"));
     EXPECT_FALSE(t.config.ConfigModified);
 }
+
+TEST_F(UserSettingsTest, ASocketCanInterfaceKeepsItsNameAndOthersWriteNoInterfaceKey)
+{
+    const UserSettingsFile settings(settingsFolder());
+    const CanSettings socketCan{QStringLiteral("SocketCAN can0"), hwSocketCan, 1, 3, QStringLiteral("can0")};
+    settings.SaveMostRecentCan(socketCan);
+    EXPECT_EQ(settings.LoadMostRecentCan(), socketCan);
+
+    const UserSettingsFile other(path(QStringLiteral("other")));
+    other.SaveMostRecentCan(CanSettings{});
+    ConfigStore store(other.filePath(), ConfigStore::Mode::Existing);
+    EXPECT_EQ(store.GetValue(QStringLiteral("MostRecentCan/CAN/Interface"), "absent"), QStringLiteral("absent"));
+}

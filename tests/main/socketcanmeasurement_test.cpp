@@ -1,0 +1,135 @@
+// A measurement on a SocketCAN interface: frames from the bus reach the trace,
+// and what goes wrong on the interface (it cannot be opened, the bus goes off,
+// error frames, the interface vanishes) is told once in the output window.
+// A socket pair stands in for the CAN_RAW socket.
+
+#include "can/socketcandriver.h"
+#include "config/explorersettings.h"
+#include "main/measurement.h"
+#include "main/measurementpartsstore.h"
+#include "main/measurementview.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <linux/can.h>
+#include <linux/can/error.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+struct SocketCanMeasurement : ::testing::Test, TMeasurementPartsStore {
+    SocketCanMeasurement()
+    {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "test_main";
+            static char *argv[] = {name, nullptr};
+            new QCoreApplication(argc, argv);
+        }
+        explorer.CanHardware = hwSocketCan;
+        explorer.CanChannel = 1;
+        explorer.CanName = QStringLiteral("SocketCAN vcan0");
+        explorer.CanInterface = QStringLiteral("vcan0");
+        measurement.SetDriverFactory([this](std::unique_ptr<TCanDriver> &driver, int32_t hardware, int32_t channel) {
+            driver = std::make_unique<TSocketCanDriver>(hardware, channel, explorer.CanInterface.toStdString(),
+                                                        [this](const std::string &name) {
+                                                            openedName = name;
+                                                            if (refuseWith) {
+                                                                errno = refuseWith;
+                                                                return -1;
+                                                            }
+                                                            int ends[2];
+                                                            socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0, ends);
+                                                            bus = ends[1];
+                                                            return ends[0];
+                                                        });
+            return true;
+        });
+    }
+    ~SocketCanMeasurement() override
+    {
+        measurement.Stop();
+        if (bus >= 0)
+            close(bus);
+    }
+
+    void send(canid_t id)
+    {
+        can_frame frame{};
+        frame.can_id = id;
+        frame.can_dlc = 8;
+        ASSERT_EQ(write(bus, &frame, sizeof(frame)), ssize_t(sizeof(frame)));
+    }
+    void deliver() { static_cast<TSocketCanDriver *>(measurement.Driver())->ReadMessages(); }
+    int linesWith(const QString &text) const { return int(output.lines().filter(text).size()); }
+
+    ExplorerSettings explorer;
+    TSilentMeasurementView view;
+    TMeasurement measurement{view, parts(explorer)};
+    int bus = -1;
+    int refuseWith = 0;
+    std::string openedName;
+};
+
+} // namespace
+
+TEST_F(SocketCanMeasurement, FramesFromTheInterfaceAreCountedAndTraced)
+{
+    ASSERT_TRUE(measurement.Start());
+    EXPECT_EQ(openedName, "vcan0");
+    send(0x100);
+    send(0x1ABCDE | CAN_EFF_FLAG);
+    deliver();
+    EXPECT_EQ(measurement.RxCount(), 2u);
+    EXPECT_EQ(messageList.Count(), 2);
+    EXPECT_EQ(linesWith(QStringLiteral("Using SocketCAN vcan0 on channel 1")), 1);
+}
+
+TEST_F(SocketCanMeasurement, AnInterfaceThatCannotBeOpenedAbortsTheStartAndSaysWhy)
+{
+    const struct {
+        int error;
+        const char *reason;
+    } cases[] = {{ENODEV, "No such device"}, {ENETDOWN, "Network is down"},
+                 {EAFNOSUPPORT, "Address family not supported by protocol"}};
+    for (const auto &c : cases) {
+        refuseWith = c.error;
+        EXPECT_FALSE(measurement.Start()) << c.reason;
+        EXPECT_FALSE(measurement.MeasurementRunning());
+        EXPECT_EQ(output.lines(),
+                  (QStringList{QStringLiteral("[ERROR] Could not connect to SocketCAN vcan0 (channel 1)."),
+                               QStringLiteral("[ERROR] vcan0: ") + QString::fromUtf8(c.reason) + QStringLiteral("."),
+                               QStringLiteral("Start of measurement aborted.")}))
+            << c.reason;
+    }
+}
+
+TEST_F(SocketCanMeasurement, BusOffAndAVanishedInterfaceAreToldOnceAndErrorFramesAtTheStop)
+{
+    ASSERT_TRUE(measurement.Start());
+    send(CAN_ERR_FLAG | CAN_ERR_BUSOFF);
+    send(CAN_ERR_FLAG | CAN_ERR_BUSOFF);
+    send(0x10);
+    deliver();
+    measurement.TimerTick();
+    measurement.TimerTick();
+    EXPECT_EQ(linesWith(QStringLiteral("[ERROR] Bus off")), 1);
+    EXPECT_EQ(measurement.RxCount(), 1u) << "error frames are not traced";
+
+    close(bus);
+    bus = -1;
+    deliver();
+    measurement.TimerTick();
+    measurement.TimerTick();
+    EXPECT_EQ(linesWith(QStringLiteral("[ERROR] Reception stopped")), 1);
+    EXPECT_TRUE(measurement.MeasurementRunning());
+
+    measurement.Stop();
+    EXPECT_EQ(linesWith(QStringLiteral("[ERROR] The bus reported 2 error frames.")), 1);
+}
