@@ -203,7 +203,7 @@ TEST_F(MeasurementFixture, UsingLineNamesChannelAndBitRate)
 
 TEST_F(MeasurementFixture, UnknownHardwareAbortsTheStart)
 {
-    explorer.CanHardware = TCanHardware(4);
+    explorer.CanHardware = TCanHardware(5);
     EXPECT_FALSE(measurement().Start());
     EXPECT_EQ(output.lines(), (QStringList{"[ERROR] Could not construct CAN driver object.",
                                            "Start of measurement aborted."}));
