@@ -17,6 +17,7 @@
 #include "main/version.h"
 #include "scripting/scripthandler.h"
 #include "trace/messagelist.h"
+#include "trace/tracelogformat.h"
 #include "trace/traceunit.h"
 
 #include <QAction>
@@ -34,6 +35,7 @@
 #include <QSplitter>
 #include <QStatusTipEvent>
 #include <QToolBar>
+#include <QTableView>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -110,7 +112,7 @@ TMainForm::TMainForm(const UserSettingsFile &userSettings, QWidget *parent)
     // The docked windows, in the order of creation: output, explorer, trace, generator.
     OutputForm = new TOutputForm(pnlOutputWindow);
     ConfigForm = new TConfigForm(m_config->ConfigExplorer, *m_filterManager, pnlConfigExplorer);
-    traceForm = new TtraceForm(pnlTraceWindow);
+    traceForm = new TtraceForm(*m_messageList, pnlTraceWindow);
     generatorForm = new TgeneratorForm(*m_generator, pnlGeneratorWindow);
     dock(OutputForm, pnlOutputWindow);
     dock(ConfigForm, pnlConfigExplorer);
@@ -121,6 +123,16 @@ TMainForm::TMainForm(const UserSettingsFile &userSettings, QWidget *parent)
     connect(generatorForm, &TgeneratorForm::closeRequested, this, [this] { SetGeneratorVisible(false); });
     connect(ConfigForm, &TConfigForm::configModified, this, [this] { SetConfigModified(true); });
     connect(traceForm, &TtraceForm::configModified, this, [this] { SetConfigModified(true); });
+    traceForm->SetActions({actTraceScroll, actTracePause, actTraceClear, actTraceCopy, actTraceFind, actTraceFindNext,
+                           actTraceLoadLog, actTraceSaveLog});
+    traceForm->SetBusloadSource([this] { return GetBusload(); });
+    traceForm->SetGenerator(m_generator.get());
+    // Ctrl+C copies a trace message wherever the focus is, except in the
+    // generator's list, which copies its own messages with it.
+    actTraceCopy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    removeAction(actTraceCopy);
+    for (QWidget *panel : {pnlTraceWindow, pnlConfigExplorer, pnlOutputWindow})
+        panel->addAction(actTraceCopy);
     connect(generatorForm, &TgeneratorForm::configModified, this, [this] { SetConfigModified(true); });
 
     m_measurement = std::make_unique<TMeasurement>(
@@ -267,6 +279,10 @@ void TMainForm::createActions()
     bind(actTracePause, &TMainForm::actTracePauseExecute);
     bind(actTraceClear, &TMainForm::actTraceClearExecute);
     bind(actTraceCopy, &TMainForm::actTraceCopyExecute);
+    bind(actTraceFind, &TMainForm::actTraceFindExecute);
+    bind(actTraceFindNext, &TMainForm::actTraceFindNextExecute);
+    bind(actTraceLoadLog, &TMainForm::actTraceLoadLogExecute);
+    bind(actTraceSaveLog, &TMainForm::actTraceSaveLogExecute);
     bind(actViewToolbar, &TMainForm::actViewToolbarExecute);
     connect(actViewConfig, &QAction::triggered, this, [this](bool checked) { SetConfigExplorerVisible(checked); });
     connect(actViewGenerator, &QAction::triggered, this, [this](bool checked) { SetGeneratorVisible(checked); });
@@ -755,6 +771,28 @@ QString TMainForm::chooseSaveFileName()
     return dialog.selectedFiles().constFirst();
 }
 
+QString TMainForm::chooseLogFileName(bool save)
+{
+    QFileDialog dialog(this);
+    QStringList filters;
+    for (const TLogFormatInfo &format : LogFormats())
+        filters.append(format.filter);
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(LogFormats().front().suffix);
+    if (save) {
+        dialog.setWindowTitle(QStringLiteral("Save log file as"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
 bool TMainForm::openUrl(const QUrl &url)
 {
     return QDesktopServices::openUrl(url);
@@ -867,6 +905,53 @@ void TMainForm::actTraceClearExecute()
 void TMainForm::actTraceCopyExecute()
 {
     traceForm->mnuCopyClick();
+}
+
+void TMainForm::actTraceFindExecute()
+{
+    traceForm->Find();
+}
+
+void TMainForm::actTraceFindNextExecute()
+{
+    if (!traceForm->FindValid()) {
+        actTraceFindExecute();
+        return;
+    }
+    traceForm->vstMessages->setFocus();
+    traceForm->FindNext(false);
+}
+
+void TMainForm::actTraceLoadLogExecute()
+{
+    const QString fileName = chooseLogFileName(false);
+    if (fileName.isEmpty())
+        return;
+    switch (traceForm->LoadLog(fileName)) {
+    case TtraceForm::LogResult::Done:
+        traceForm->Rebuild();
+        actTracePause->setChecked(false);
+        if (m_messageList->Count() > 0)
+            actTraceSaveLog->setEnabled(true);
+        m_measurement->ResetStatusBar();
+        break;
+    case TtraceForm::LogResult::Failed:
+        showMessage(QMessageBox::Critical, ProgramName,
+                    QStringLiteral("Could not read the log file. Make sure it is a Trelvano log file and try again."));
+        break;
+    case TtraceForm::LogResult::Cancelled:
+        break;
+    }
+}
+
+void TMainForm::actTraceSaveLogExecute()
+{
+    const QString fileName = chooseLogFileName(true);
+    if (fileName.isEmpty())
+        return;
+    if (traceForm->SaveLog(fileName) == TtraceForm::LogResult::Failed)
+        showMessage(QMessageBox::Critical, ProgramName,
+                    QStringLiteral("Could not create the log file. Make sure its location is writable, and try again."));
 }
 
 void TMainForm::actViewToolbarExecute()

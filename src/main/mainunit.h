@@ -70,6 +70,10 @@ public:
     void actTracePauseExecute();
     void actTraceClearExecute();
     void actTraceCopyExecute();
+    void actTraceFindExecute();
+    void actTraceFindNextExecute();
+    void actTraceLoadLogExecute();
+    void actTraceSaveLogExecute();
     void actViewToolbarExecute();
     void actHelpContentsExecute();
     void actHelpAboutExecute();
@@ -165,6 +169,8 @@ protected:
     // File dialogs; an empty result means cancelled.
     virtual QString chooseOpenFileName();
     virtual QString chooseSaveFileName();
+    // The log file dialogs: open (an existing file) or save (asks before overwriting).
+    virtual QString chooseLogFileName(bool save);
     // Hands a page to the desktop's browser.
     virtual bool openUrl(const QUrl &url);
 

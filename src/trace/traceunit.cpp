@@ -1,52 +1,123 @@
 #include "trace/traceunit.h"
 
+#include "generator/generator.h"
 #include "main/imagelistunit.h"
 #include "main/titlepanelunit.h"
+#include "trace/findmsgunit.h"
+#include "trace/logprogressunit.h"
+#include "trace/messagelist.h"
+#include "trace/tracelogformat.h"
+#include "trace/tracemodel.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QHeaderView>
-#include <QStandardItemModel>
-#include <QTreeView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
-TtraceForm::TtraceForm(QWidget *parent)
-    : QWidget(parent)
+namespace {
+
+constexpr int UpdateTimerInterval = 100; // milliseconds at creation
+constexpr int FontPixelSize = 13;
+
+// "Courier New" where installed, else the system's fixed-width font.
+QFont traceFont()
+{
+    QFont font = QFontDatabase::families().contains(QStringLiteral("Courier New"))
+                     ? QFont(QStringLiteral("Courier New"))
+                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setPixelSize(FontPixelSize);
+    return font;
+}
+
+} // namespace
+
+TtraceForm::TtraceForm(TMessageList &messageList, QWidget *parent)
+    : QWidget(parent), m_messageList(messageList)
 {
     setObjectName(QStringLiteral("traceForm"));
     setWindowTitle(QStringLiteral("Trace Window"));
+    setAccessibleName(QStringLiteral("Trace Window"));
     setProperty("helpKeyword", QStringLiteral("HTML/MessageTrace.html"));
 
     pnlTitle = new TTitlePanel(Qt::Horizontal, QStringLiteral("Trace Window"),
                                imageListIcon(ImageIndex::TitleTrace), QString(), this);
+    pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
+    pnlTitle->setAccessibleName(QStringLiteral("Trace Window"));
 
-    m_model = new QStandardItemModel(0, TraceWindowSettings::ColumnCount, this);
-    m_model->setHorizontalHeaderLabels({QStringLiteral("Time"), QStringLiteral("ID"), QStringLiteral("Dir"),
-                                        QStringLiteral("DLC"), QStringLiteral("Data"),
-                                        QStringLiteral("Cycle Time"), QStringLiteral("Count")});
-    vstMessages = new QTreeView(this);
+    m_model = new TTraceModel(m_messageList, this);
+    m_model->SetTimeDecoration(imageListIcon(ImageIndex::TraceMessage));
+
+    vstMessages = new QTableView(this);
     vstMessages->setObjectName(QStringLiteral("vstMessages"));
+    vstMessages->setAccessibleName(QStringLiteral("Trace messages"));
     vstMessages->setModel(m_model);
-    vstMessages->setRootIsDecorated(false);
-    vstMessages->setUniformRowHeights(true);
     vstMessages->setSelectionBehavior(QAbstractItemView::SelectRows);
-    vstMessages->setSortingEnabled(true);
+    vstMessages->setSelectionMode(QAbstractItemView::SingleSelection);
+    vstMessages->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    vstMessages->setShowGrid(false);
+    vstMessages->setWordWrap(false);
+    vstMessages->setCornerButtonEnabled(false);
     vstMessages->setFrameShape(QFrame::NoFrame);
-    vstMessages->header()->setSectionsMovable(true);
-    vstMessages->header()->setStretchLastSection(false);
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    font.setPixelSize(13);
-    vstMessages->setFont(font);
-    // The grid is monospaced; its header keeps the window font.
-    vstMessages->header()->setFont(QApplication::font());
-    connect(vstMessages->header(), &QHeaderView::sectionResized, this, [this] {
+    vstMessages->setFont(traceFont());
+    vstMessages->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Rows of one height: the view never measures its 250000 rows.
+    QHeaderView *rows = vstMessages->verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(QFontMetrics(vstMessages->font()).height() + 4);
+    QHeaderView *header = vstMessages->horizontalHeader();
+    header->setFont(QApplication::font()); // the grid is monospaced, its header keeps the window font
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setAccessibleName(QStringLiteral("Trace columns"));
+    connect(header, &QHeaderView::sectionResized, this, [this] {
         if (!m_applying)
             emit configModified();
     });
-    connect(vstMessages->header(), &QHeaderView::sortIndicatorChanged, this, [this] {
-        if (!m_applying)
-            emit configModified();
+    connect(header, &QHeaderView::sectionClicked, this, &TtraceForm::vstMessagesHeaderClick);
+    connect(m_model, &TTraceModel::rowsScrolled, vstMessages, &QTableView::scrollToBottom);
+    connect(vstMessages, &QWidget::customContextMenuRequested, this, &TtraceForm::PopupMenuTracePopup);
+
+    tmrUpdate = new QTimer(this);
+    tmrUpdate->setObjectName(QStringLiteral("tmrUpdate"));
+    tmrUpdate->setInterval(UpdateTimerInterval);
+    connect(tmrUpdate, &QTimer::timeout, this, &TtraceForm::UpdateView);
+
+    PopupMenuTrace = new QMenu(this);
+    PopupMenuTrace->setObjectName(QStringLiteral("PopupMenuTrace"));
+    PopupMenuTrace->setAccessibleName(QStringLiteral("Trace menu"));
+    mnuScrolling = new QAction(QStringLiteral("Scrolling"), this);
+    mnuScrolling->setObjectName(QStringLiteral("mnuScrolling"));
+    mnuScrolling->setCheckable(true);
+    mnuScrolling->setShortcut(QKeySequence(Qt::Key_F10));
+    mnuScrolling->setStatusTip(QStringLiteral("Toggle scrolling mode on/off"));
+    mnuPause = new QAction(QStringLiteral("Pause"), this);
+    mnuPause->setObjectName(QStringLiteral("mnuPause"));
+    mnuPause->setCheckable(true);
+    mnuPause->setShortcut(QKeySequence(Qt::Key_F8));
+    mnuPause->setStatusTip(QStringLiteral("Pause/resume message tracing"));
+    // The items hand their check mark to the main window's actions and run them.
+    connect(mnuScrolling, &QAction::triggered, this, [this](bool checked) {
+        if (m_actions.scroll) {
+            m_actions.scroll->setChecked(checked);
+            emit m_actions.scroll->triggered(checked);
+        }
+    });
+    connect(mnuPause, &QAction::triggered, this, [this](bool checked) {
+        if (m_actions.pause) {
+            m_actions.pause->setChecked(checked);
+            emit m_actions.pause->triggered(checked);
+        }
     });
 
     auto *layout = new QVBoxLayout(this);
@@ -55,68 +126,269 @@ TtraceForm::TtraceForm(QWidget *parent)
     layout->addWidget(pnlTitle);
     layout->addWidget(vstMessages, 1);
 
+    runFindDialog = [](TFindMsgDialog &dialog) { return dialog.exec() == QDialog::Accepted; };
+
     ResetSettings();
 }
 
+TtraceForm::~TtraceForm() = default;
+
+void TtraceForm::SetActions(const TTraceActions &actions)
+{
+    m_actions = actions;
+    PopupMenuTrace->clear();
+    PopupMenuTrace->addAction(mnuScrolling);
+    PopupMenuTrace->addAction(mnuPause);
+    if (actions.clear)
+        PopupMenuTrace->addAction(actions.clear);
+    PopupMenuTrace->addSeparator();
+    if (actions.copy)
+        PopupMenuTrace->addAction(actions.copy);
+    PopupMenuTrace->addSeparator();
+    for (QAction *action : {actions.find, actions.findNext}) {
+        if (action)
+            PopupMenuTrace->addAction(action);
+    }
+    PopupMenuTrace->addSeparator();
+    for (QAction *action : {actions.loadLog, actions.saveLog}) {
+        if (action)
+            PopupMenuTrace->addAction(action);
+    }
+}
+
+// ---------------------------------------------------------------- measurement and display
+
 void TtraceForm::MeasurementStarted()
 {
-    ResetView();
-    m_paused = false;
+    m_model->MeasurementStarted();
+    tmrUpdate->start();
 }
 
 void TtraceForm::MeasurementStopped()
 {
-    m_paused = false;
+    m_model->MeasurementStopped();
+    tmrUpdate->stop();
 }
 
-void TtraceForm::Rebuild() {}
+void TtraceForm::Rebuild()
+{
+    m_model->Rebuild();
+    updateActions();
+}
 
 void TtraceForm::ResetView()
 {
-    m_model->removeRows(0, m_model->rowCount());
+    m_model->ResetView();
+}
+
+void TtraceForm::ClearAll()
+{
+    m_model->ClearAll();
+}
+
+void TtraceForm::UpdateView()
+{
+    // The timer rests while the rows are updated, so updates never overlap.
+    const bool timerOn = tmrUpdate->isActive();
+    tmrUpdate->stop();
+    m_model->UpdateView();
+    tmrUpdate->setInterval(m_model->UpdateInterval(m_busload ? m_busload() : 0));
+    if (timerOn)
+        tmrUpdate->start();
+    updateActions();
+}
+
+void TtraceForm::updateActions()
+{
+    const bool hasRows = m_model->RowCount() > 0;
+    if (m_actions.clear)
+        m_actions.clear->setEnabled(hasRows);
+    if (m_actions.find)
+        m_actions.find->setEnabled(hasRows);
+    if (m_actions.findNext)
+        m_actions.findNext->setEnabled(hasRows && m_findValid);
+    // Rows that arrived after Save was decided (a pause or stop before the
+    // first update) make it available too.
+    if (hasRows && (m_model->Paused() || !m_model->Running()))
+        enableSaveLog();
+}
+
+void TtraceForm::enableSaveLog()
+{
+    if (m_actions.saveLog)
+        m_actions.saveLog->setEnabled(m_model->RowCount() > 0 && (m_model->Paused() || !m_model->Running()));
+}
+
+bool TtraceForm::Paused() const
+{
+    return m_model->Paused();
 }
 
 void TtraceForm::SetPaused(bool value)
 {
-    m_paused = value;
+    m_model->SetPaused(value);
+    enableSaveLog();
+    if (value)
+        tmrUpdate->stop();
+    else if (m_model->Running())
+        tmrUpdate->start();
+    updateActions();
+}
+
+bool TtraceForm::Scrolling() const
+{
+    return m_model->Scrolling();
 }
 
 void TtraceForm::SetScrolling(bool value)
 {
-    if (value == m_scrolling)
+    if (value == m_model->Scrolling())
         return;
-    m_scrolling = value;
-    Rebuild();
+    m_model->SetScrolling(value);
+    updateActions();
 }
 
 int TtraceForm::RowCount() const
 {
-    return m_model->rowCount();
+    return m_model->RowCount();
 }
 
 bool TtraceForm::HasFocusedMsg() const
 {
-    return vstMessages->currentIndex().isValid();
+    return m_model->Entry(vstMessages->currentIndex().row()) != nullptr;
 }
 
-void TtraceForm::mnuCopyClick() {}
+void TtraceForm::mnuCopyClick()
+{
+    const TMsgListEntry *entry = m_model->Entry(vstMessages->currentIndex().row());
+    if (entry && m_generator)
+        m_generator->SetClipboardMsg(entry->msg);
+}
+
+void TtraceForm::vstMessagesHeaderClick(int column)
+{
+    // A click makes the column the sort column and reverses the direction,
+    // also when the column changes. (Right clicks never reach here.)
+    const Qt::SortOrder order =
+        m_model->SortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    vstMessages->horizontalHeader()->setSortIndicator(column, order);
+    m_model->sort(column, order);
+    emit configModified();
+}
+
+void TtraceForm::PopupMenuTracePopup(const QPoint &pos)
+{
+    mnuScrolling->setChecked(m_model->Scrolling());
+    mnuPause->setChecked(m_model->Paused());
+    const int row = vstMessages->indexAt(pos).row();
+    const bool liveScrolling = m_model->Running() && m_model->Scrolling() && !m_model->Paused();
+    const bool copyEnabled = row >= 0 && !liveScrolling;
+    if (m_actions.copy)
+        m_actions.copy->setEnabled(copyEnabled);
+    if (copyEnabled)
+        selectRow(row);
+    PopupMenuTrace->exec(vstMessages->viewport()->mapToGlobal(pos));
+    if (m_actions.copy)
+        m_actions.copy->setEnabled(true); // Ctrl+C works again once the menu is closed
+}
+
+void TtraceForm::selectRow(int row)
+{
+    QItemSelectionModel *selection = vstMessages->selectionModel();
+    selection->clearSelection();
+    const QModelIndex index = m_model->index(row, 0);
+    selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    vstMessages->scrollTo(index);
+}
+
+// ---------------------------------------------------------------- search
+
+void TtraceForm::SetFindCriteria(uint32_t id, bool ext)
+{
+    m_findId = id;
+    m_findExt = ext;
+    m_findValid = true;
+}
+
+void TtraceForm::FindNext(bool fromStart)
+{
+    const int rows = m_model->RowCount();
+    if (rows == 0)
+        return;
+    const int focused = vstMessages->currentIndex().row();
+    const int start = fromStart || focused < 0 || focused >= rows - 1 ? 0 : focused + 1;
+    vstMessages->selectionModel()->clearSelection();
+    const int row = m_model->FindMatchingRow(m_findId, m_findExt, start);
+    if (row >= 0)
+        selectRow(row);
+}
+
+bool TtraceForm::Find()
+{
+    TFindMsgDialog dialog(window());
+    dialog.SetValues(m_findValid ? m_findId : 0, m_findValid && m_findExt);
+    if (!runFindDialog(dialog))
+        return false;
+    uint32_t id = 0;
+    bool ext = false;
+    if (!dialog.GetValues(id, ext))
+        return false; // an empty field: criteria and selection stay as they were
+    SetFindCriteria(id, ext);
+    if (m_actions.findNext)
+        m_actions.findNext->setEnabled(true);
+    vstMessages->setFocus();
+    FindNext(true);
+    return true;
+}
+
+// ---------------------------------------------------------------- log files
+
+TtraceForm::LogResult TtraceForm::SaveLog(const QString &fileName)
+{
+    const int32_t last = (m_model->Paused() ? m_model->FrozenCount() : m_messageList.Count()) - 1;
+    TLogTransferProgress progress(window(), QStringLiteral("Saving the log file..."), qMax(0, last + 1));
+    const TLogTransferResult result = WriteTraceLog(TLogFormat::Trelvano, fileName, m_messageList, last,
+                                                    [&progress] { progress.step(); });
+    return result == TLogTransferResult::Done ? LogResult::Done
+           : result == TLogTransferResult::Cancelled ? LogResult::Cancelled
+                                                     : LogResult::Failed;
+}
+
+TtraceForm::LogResult TtraceForm::LoadLog(const QString &fileName)
+{
+    TLogTransferProgress progress(window(), QStringLiteral("Loading the log file..."), EstimateLogLines(fileName));
+    const TLogTransferResult result =
+        ReadTraceLog(TLogFormat::Trelvano, fileName, m_messageList, [this] { ClearAll(); },
+                     [&progress] { progress.step(); });
+    return result == TLogTransferResult::Done ? LogResult::Done
+           : result == TLogTransferResult::Cancelled ? LogResult::Cancelled
+                                                     : LogResult::Failed;
+}
+
+// ---------------------------------------------------------------- settings
 
 TraceWindowSettings TtraceForm::Settings() const
 {
     TraceWindowSettings settings;
+    const QHeaderView *header = vstMessages->horizontalHeader();
     for (int column = 0; column < TraceWindowSettings::ColumnCount; ++column)
-        settings.ColumnWidths[size_t(column)] = vstMessages->header()->sectionSize(column);
-    settings.SortColumn = vstMessages->header()->sortIndicatorSection();
-    settings.SortAscending = vstMessages->header()->sortIndicatorOrder() == Qt::AscendingOrder;
+        settings.ColumnWidths[size_t(column)] = header->sectionSize(column);
+    settings.SortColumn = m_model->SortColumn();
+    settings.SortAscending = m_model->SortOrder() == Qt::AscendingOrder;
     return settings;
 }
 
 void TtraceForm::ApplySettings(const TraceWindowSettings &settings)
 {
     m_applying = true;
+    QHeaderView *header = vstMessages->horizontalHeader();
     for (int column = 0; column < TraceWindowSettings::ColumnCount; ++column)
-        vstMessages->header()->resizeSection(column, settings.ColumnWidths[size_t(column)]);
-    vstMessages->header()->setSortIndicator(settings.SortColumn,
-                                            settings.SortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        header->resizeSection(column, settings.ColumnWidths[size_t(column)]);
+    const Qt::SortOrder order = settings.SortAscending ? Qt::AscendingOrder : Qt::DescendingOrder;
+    const int column = settings.SortColumn >= 0 && settings.SortColumn < TraceWindowSettings::ColumnCount
+                           ? settings.SortColumn
+                           : TraceWindowSettings().SortColumn;
+    header->setSortIndicator(column, order);
+    m_model->sort(column, order);
     m_applying = false;
 }

@@ -1,30 +1,62 @@
 #pragma once
 // The trace window: the grid of traced messages, docked in the main window's
-// trace panel. This is its frame (title bar and grid) with the hooks the main
-// window and the measurement control call; the rows come from the message list.
+// trace panel. A timer brings the messages the list has gained into the rows;
+// the rows themselves, the two display modes and the sort live in TTraceModel.
+// The main window's Trace actions drive it and are handed to it, so that its
+// updates can enable them and its pop-up menu can show them.
 
 #include "config/tracesettings.h"
 
 #include <QWidget>
 
-class QStandardItemModel;
-class QTreeView;
+#include <cstdint>
+#include <functional>
+
+class QAction;
+class QMenu;
+class QTableView;
+class QTimer;
+class TFindMsgDialog;
+class TGenerator;
+class TMessageList;
 class TTitlePanel;
+class TTraceModel;
+
+// The main window's actions the trace window enables, disables and offers.
+struct TTraceActions {
+    QAction *scroll = nullptr;
+    QAction *pause = nullptr;
+    QAction *clear = nullptr;
+    QAction *copy = nullptr;
+    QAction *find = nullptr;
+    QAction *findNext = nullptr;
+    QAction *loadLog = nullptr;
+    QAction *saveLog = nullptr;
+};
 
 class TtraceForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TtraceForm(QWidget *parent = nullptr);
+    explicit TtraceForm(TMessageList &messageList, QWidget *parent = nullptr);
+    ~TtraceForm() override;
+
+    // Collaborators, set once by the main window.
+    void SetActions(const TTraceActions &actions);
+    void SetBusloadSource(std::function<int()> busload) { m_busload = std::move(busload); }
+    void SetGenerator(TGenerator *generator) { m_generator = generator; }
 
     // Measurement hooks.
     void MeasurementStarted();
     void MeasurementStopped();
     void Rebuild();
     void ResetView();
+    void ClearAll();
+    // Brings the pending messages into the rows (the update timer's work).
+    void UpdateView();
 
-    bool Paused() const { return m_paused; }
+    bool Paused() const;
     void SetPaused(bool value);
-    bool Scrolling() const { return m_scrolling; }
+    bool Scrolling() const;
     void SetScrolling(bool value);
     // Rows the grid holds.
     int RowCount() const;
@@ -32,21 +64,60 @@ public:
     // Hands the focused row's frame to the generator's clipboard.
     void mnuCopyClick();
 
+    // Search: the criteria stay until the next confirmed Find.
+    void SetFindCriteria(uint32_t id, bool ext);
+    bool FindValid() const { return m_findValid; }
+    uint32_t FindId() const { return m_findId; }
+    bool FindExt() const { return m_findExt; }
+    // Selects the next row of the criteria after the focused one (or from the
+    // top), wrapping around; without a match nothing stays selected.
+    void FindNext(bool fromStart);
+    // The Find flow: the dialog preset with the criteria; on OK the new
+    // criteria and a search from the top. False when cancelled or the
+    // identifier could not be read.
+    bool Find();
+    // Runs the find dialog modally; tests replace it.
+    std::function<bool(TFindMsgDialog &)> runFindDialog;
+
+    // Log files. Saving writes the messages up to the frozen count while
+    // paused, all otherwise; loading replaces the message list (the rows are
+    // emptied first) and leaves the trace as it was when reading fails.
+    enum class LogResult { Done, Failed, Cancelled };
+    LogResult SaveLog(const QString &fileName);
+    LogResult LoadLog(const QString &fileName);
+
     // Column widths and sort order of the configuration file.
     TraceWindowSettings Settings() const;
     void ApplySettings(const TraceWindowSettings &settings);
     void ResetSettings() { ApplySettings(TraceWindowSettings()); }
 
+    TTraceModel *Model() const { return m_model; }
+
     TTitlePanel *pnlTitle = nullptr;
-    QTreeView *vstMessages = nullptr;
+    QTableView *vstMessages = nullptr;
+    QMenu *PopupMenuTrace = nullptr;
+    QAction *mnuScrolling = nullptr;
+    QAction *mnuPause = nullptr;
+    QTimer *tmrUpdate = nullptr;
 
 signals:
     // A column was resized or the sort order changed by the user.
     void configModified();
 
 private:
-    QStandardItemModel *m_model = nullptr;
-    bool m_paused = false;
-    bool m_scrolling = false;
+    void vstMessagesHeaderClick(int column);
+    void PopupMenuTracePopup(const QPoint &pos);
+    void updateActions();
+    void enableSaveLog();
+    void selectRow(int row);
+
+    TMessageList &m_messageList;
+    TTraceModel *m_model = nullptr;
+    TTraceActions m_actions;
+    std::function<int()> m_busload;
+    TGenerator *m_generator = nullptr;
+    uint32_t m_findId = 0;
+    bool m_findExt = false;
+    bool m_findValid = false;
     bool m_applying = false; // settings being applied: no configModified
 };

@@ -1,0 +1,123 @@
+#pragma once
+// The rows of the trace window, without the window: a table model whose rows
+// are references to message-list entries, the cursor that brings new messages
+// into the rows, the two display modes and the stable sort. Cell texts are made
+// when a row is painted.
+//
+// Display modes:
+//  - scrolling: one row per message in arrival order; while a measurement runs
+//    (not paused) only the newest 100 messages are shown, otherwise at most
+//    250000 (the oldest drop out);
+//  - per identifier (scrolling off): one row per message key (direction, id,
+//    ext) showing the key's newest message.
+
+#include "trace/messagelist.h"
+
+#include <QAbstractTableModel>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TTraceModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { ColTime, ColId, ColDir, ColDlc, ColData, ColCycleTime, ColCount, ColumnCount };
+
+    static constexpr int32_t RunningScrollRows = 100; // rows of a running measurement in scrolling mode
+    static constexpr int32_t MaxRows = 250000;        // rows of a stopped or paused display in scrolling mode
+
+    explicit TTraceModel(const TMessageList &list, QObject *parent = nullptr);
+    ~TTraceModel() override;
+
+    // The cursor: the next message of the list not brought into the rows yet,
+    // the first message the display covers, and the list's count when paused.
+    int32_t NextIndex() const { return m_nextIndex; }
+    int32_t StartIndex() const { return m_startIndex; }
+    int32_t FrozenCount() const { return m_frozenCount; }
+    bool Paused() const { return m_paused; }
+    bool Scrolling() const { return m_scrolling; }
+    bool Running() const { return m_running; }
+
+    // Counters to 0, rows emptied, not paused, running.
+    void MeasurementStarted();
+    // Not paused, not running.
+    void MeasurementStopped();
+    // Empties the rows and brings in everything from StartIndex again.
+    void Rebuild();
+    // Empties the rows; the display goes on from the cursor (or the frozen count).
+    void ResetView();
+    // Counters to 0, rows emptied, not paused (a log file is about to be loaded).
+    void ClearAll();
+    // Brings the pending messages into the rows.
+    void UpdateView();
+    // Pausing freezes the display at the list's current count and rebuilds it;
+    // resuming lets the updates go on (in time order in a running scrolling display).
+    void SetPaused(bool value);
+    // A changed mode rebuilds the display.
+    void SetScrolling(bool value);
+
+    // Milliseconds between two updates at this bus load (percent).
+    int UpdateInterval(int busloadPercent) const;
+    // Messages the display has not brought in yet.
+    int32_t PendingCount() const;
+
+    // The header's sort column and direction; changing them sorts the rows.
+    int SortColumn() const { return m_sortColumn; }
+    Qt::SortOrder SortOrder() const { return m_sortOrder; }
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // False while a measurement runs in unpaused scrolling mode: then rows stay
+    // in arrival order whatever the sort column says.
+    bool SortsRows() const { return !(m_running && m_scrolling && !m_paused); }
+
+    const TMsgListEntry *Entry(int row) const
+    {
+        return row >= 0 && size_t(row) < m_rows.size() ? m_rows[size_t(row)] : nullptr;
+    }
+    int RowCount() const { return int(m_rows.size()); }
+    // The first row (display order) showing a message of this entry's key; -1 when none.
+    int FindRow(const TMsgListEntry &entry) const;
+    // The first row from startRow on, wrapping around once, whose message has
+    // this id and ext (any direction); -1 when none.
+    int FindMatchingRow(uint32_t id, bool ext, int startRow) const;
+
+    // Cell text of an entry as the grid shows it; empty for a column outside 0 to 6.
+    static QString CellText(const TMsgListEntry &entry, int column);
+
+    // What the Time cells show in front of their text (an icon, set by the window).
+    void SetTimeDecoration(const QVariant &decoration) { m_timeDecoration = decoration; }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+signals:
+    // Rows were brought in by an update in scrolling mode: the view shows the last one.
+    void rowsScrolled();
+
+private:
+    class KeyIndex;
+
+    int32_t limit() const;
+    void clearRows();
+    void updatePerIdentifier(int32_t pending);
+    void updateScrolling(int32_t pending);
+    // Stable sort of the rows by a column; keeps selection and current row on their messages.
+    void sortRows(int column, Qt::SortOrder order);
+    void sortRowsIfAllowed(int column, Qt::SortOrder order);
+
+    const TMessageList &m_list;
+    std::vector<const TMsgListEntry *> m_rows;  // the display, top to bottom
+    std::unique_ptr<KeyIndex> m_keyIndex;       // message key -> row, per-identifier mode
+    int32_t m_nextIndex = 0;
+    int32_t m_startIndex = 0;
+    int32_t m_frozenCount = 0;
+    bool m_paused = false;
+    bool m_scrolling = false;
+    bool m_running = false;
+    bool m_inReset = false; // rows change inside a model reset: no row signals
+    int m_sortColumn = ColId;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    QVariant m_timeDecoration;
+};
