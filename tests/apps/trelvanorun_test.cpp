@@ -4,7 +4,6 @@
 #include "config/configfile.h"
 #include "filters/messagefilter.h"
 #include "generator/generator.h"
-#include "scripting/scriptengine.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,7 +24,7 @@
 
 namespace {
 
-const QString RunBinary = QStringLiteral(TEST_BIN_DIR "/trelvano-run");
+const QString RunBinary = QStringLiteral(TRELVANO_RUN_PATH);
 
 void ensureApplication()
 {
@@ -60,7 +59,8 @@ struct TrelvanoRun : ::testing::Test {
 
     // Writes a configuration: loopback CAN unless changed, the given messages.
     QString writeConfig(const QString &name, const std::vector<TTreeData> &messages,
-                        const std::function<void(ExplorerSettings &)> &adjust = {})
+                        const std::function<void(ExplorerSettings &)> &adjust = {},
+                        const std::function<void(TMessageFilterManager &)> &addFilters = {})
     {
         TGenerator generator;
         TMessageFilterManager filters;
@@ -69,6 +69,8 @@ struct TrelvanoRun : ::testing::Test {
             generator.List().Append(m);
         if (adjust)
             adjust(config.ConfigExplorer);
+        if (addFilters)
+            addFilters(filters);
         const QString path = dir.filePath(name);
         config.SaveConfiguration(path);
         return path;
@@ -91,22 +93,21 @@ struct TrelvanoRun : ::testing::Test {
         return result;
     }
 
-    bool engineReady()
-    {
-        QFile file(dir.filePath("probe.pas"));
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        file.write("procedure OnStart;\nbegin\n  Write('x');\nend;\n");
-        file.close();
-        try {
-            return CompileScriptFile(file.fileName(), nullptr);
-        } catch (const std::exception &) {
-            return false;
-        }
-    }
-
     QTemporaryDir dir;
 };
+
+// Logged message lines without their time: "Tx Std 100 1 00".
+QStringList loggedMessages(const QString &path)
+{
+    QFile log(path);
+    if (!log.open(QIODevice::ReadOnly))
+        return {QStringLiteral("cannot read ") + path};
+    QStringList messages;
+    for (const QString &line : QString::fromUtf8(log.readAll()).split("\r\n", Qt::SkipEmptyParts))
+        if (!line.startsWith(';'))
+            messages << line.simplified().section(' ', 1);
+    return messages;
+}
 
 const QRegularExpression startLine(QStringLiteral("^Start of measurement at .+\\.$"));
 const QRegularExpression endLine(QStringLiteral("^End of measurement at .+\\.$"));
@@ -128,15 +129,29 @@ TEST_F(TrelvanoRun, CyclicStartMessageAndTriggerKeysFromStandardInput)
     EXPECT_TRUE(r.err.isEmpty());
 
     // The log file lands where the tool was started, not in the configuration's folder.
-    QFile log(dir.filePath("trace.log"));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(log.readAll()).split("\r\n", Qt::SkipEmptyParts);
-    QStringList messages;
-    for (const QString &line : lines)
-        if (!line.startsWith(';'))
-            messages << line.simplified().section(' ', 1); // without the time
-    EXPECT_EQ(messages, (QStringList{"Tx Std 100 1 00", "Rx Std 100 1 00", "Tx Std 200 1 00", "Rx Std 200 1 00",
+    EXPECT_EQ(loggedMessages(dir.filePath("trace.log")), (QStringList{"Tx Std 100 1 00", "Rx Std 100 1 00", "Tx Std 200 1 00", "Rx Std 200 1 00",
                                      "Tx Std 200 1 00", "Rx Std 200 1 00"}));
+}
+
+// The filters of the configuration keep received frames out of the trace and
+// the log; transmitted frames and the counters are not filtered.
+TEST_F(TrelvanoRun, FiltersOfTheConfigurationThinOutTraceAndLog)
+{
+    const QString config = writeConfig(
+        "filtered.trx",
+        {message(0x100, 600000, true, 0), message(0x200, 600000, true, 0), message(0x300, 600000, true, 0)}, {},
+        [](TMessageFilterManager &filters) {
+            TMessageFilter *pass = filters.Get(filters.Add(QStringLiteral("pass"), ftPass));
+            pass->AddId(0x100, false);
+            pass->AddId(0x200, false);
+            filters.Get(filters.Add(QStringLiteral("stop"), ftStop))->AddId(0x200, false);
+        });
+    const RunResult r = run({config, "--duration", "0.3", "--log", "filtered.log"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.join('\n').toStdString();
+    ASSERT_FALSE(r.out.isEmpty());
+    EXPECT_EQ(r.out.last(), "Tx: 3  Rx: 3  Traced: 4");
+    EXPECT_EQ(loggedMessages(dir.filePath("filtered.log")),
+              (QStringList{"Tx Std 100 1 00", "Rx Std 100 1 00", "Tx Std 200 1 00", "Tx Std 300 1 00"}));
 }
 
 TEST_F(TrelvanoRun, CyclicMessageRepeatsWithItsPeriod)
@@ -239,8 +254,6 @@ TEST_F(TrelvanoRun, SigtermStopsTheRunInOrder)
 
 TEST_F(TrelvanoRun, ScriptsSeeStartKeysAndStop)
 {
-    if (!engineReady())
-        GTEST_SKIP() << "script engine not available";
     QDir(dir.path()).mkpath("cfg");
     QFile script(dir.filePath("cfg/hello.pas"));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));

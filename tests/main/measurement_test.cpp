@@ -13,7 +13,7 @@
 #include "main/measurementview.h"
 #include "main/outputlines.h"
 #include "main/runningindicator.h"
-#include "scripting/scriptengine.h"
+#include "main/statuspanels.h"
 #include "scripting/scripthandler.h"
 #include "timing/timemanager.h"
 #include "trace/messagelist.h"
@@ -119,22 +119,6 @@ struct MeasurementFixture : ::testing::Test, TMeasurementPartsStore {
         file.close();
         explorer.Scripts << path;
         return path;
-    }
-
-    // The script engine compiles a trivial script (skip script tests until it does).
-    bool engineReady()
-    {
-        QTemporaryDir probeDir;
-        QFile file(probeDir.filePath("probe.pas"));
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        file.write("procedure OnStart;\nbegin\n  Write('x');\nend;\n");
-        file.close();
-        try {
-            return CompileScriptFile(file.fileName(), nullptr);
-        } catch (const std::exception &) {
-            return false;
-        }
     }
 
     static TCanMsg frame(uint32_t id, uint8_t dlc = 8)
@@ -252,8 +236,6 @@ TEST_F(MeasurementFixture, FailedConnectReportsAndLeavesCountersAsTheyWere)
 
 TEST_F(MeasurementFixture, ScriptCompileErrorAbortsTheStart)
 {
-    if (!engineReady())
-        GTEST_SKIP() << "script engine not available";
     addScript("good.pas", "procedure OnStart;\nbegin\nend;\n");
     addScript("bad.pas", "procedure OnStart;\nbegin\n  undefinedThing;\nend;\n");
     EXPECT_FALSE(measurement().Start());
@@ -274,9 +256,7 @@ TEST_F(MeasurementFixture, MissingScriptsLeaveTheListBeforeLoading)
 
 TEST_F(MeasurementFixture, LoopbackFrameIsCountedTracedTwiceAndSeenOnceByScripts)
 {
-    const bool withScript = engineReady();
-    if (withScript)
-        addScript("echo.pas", "procedure OnMessage(msg: TScriptMsg);\nbegin\n  Write('seen ' + IntToHex(msg.id, 3));\nend;\n");
+    addScript("echo.pas", "procedure OnMessage(msg: TScriptMsg);\nbegin\n  Write('seen ' + IntToHex(msg.id, 3));\nend;\n");
     ASSERT_TRUE(measurement().Start());
     const int linesBefore = output.Count();
 
@@ -288,11 +268,9 @@ TEST_F(MeasurementFixture, LoopbackFrameIsCountedTracedTwiceAndSeenOnceByScripts
     EXPECT_EQ(messageList.Get(0)->direction, dirTransmitted);
     EXPECT_EQ(messageList.Get(1)->direction, dirReceived);
     EXPECT_EQ(messageList.Get(1)->msg.id, 0x123u);
-    EXPECT_GT(busload.BitCount, 0u); // both directions count
-    if (withScript) {
-        ASSERT_EQ(output.Count(), linesBefore + 1);
-        EXPECT_EQ(output.Get(linesBefore), "seen 123");
-    }
+    EXPECT_EQ(busload.BitCount, 2 * 64u); // a standard frame of 2 bytes is 64 bits, counted in both directions
+    ASSERT_EQ(output.Count(), linesBefore + 1);
+    EXPECT_EQ(output.Get(linesBefore), "seen 123");
     measurement().Stop();
 }
 
@@ -334,8 +312,6 @@ TEST_F(MeasurementFixture, KeyPressesReachTheGeneratorOnlyWhileRunning)
 
 TEST_F(MeasurementFixture, ScriptErrorsInOnStartAndOnKeyAreReportedAndTheRunGoesOn)
 {
-    if (!engineReady())
-        GTEST_SKIP() << "script engine not available";
     addScript("fail.pas",
               "procedure OnStart;\nvar a, b: Integer;\nbegin\n  a := 0;\n  b := 10 div a;\nend;\n"
               "procedure OnKey(key: Char);\nvar a: Integer;\nbegin\n  a := 0;\n  a := 1 div a;\nend;\n");
@@ -349,8 +325,6 @@ TEST_F(MeasurementFixture, ScriptErrorsInOnStartAndOnKeyAreReportedAndTheRunGoes
 
 TEST_F(MeasurementFixture, ScriptErrorInOnStopDoesNotKeepTheMeasurementRunning)
 {
-    if (!engineReady())
-        GTEST_SKIP() << "script engine not available";
     addScript("stop.pas", "procedure OnStop;\nvar a: Integer;\nbegin\n  a := 0;\n  a := 1 div a;\nend;\n");
     ASSERT_TRUE(measurement().Start());
     measurement().Stop();
@@ -364,8 +338,6 @@ TEST_F(MeasurementFixture, ScriptErrorInOnStopDoesNotKeepTheMeasurementRunning)
 
 TEST_F(MeasurementFixture, FramesSentInOnStartAndOnStopAreTransmittedAndTraced)
 {
-    if (!engineReady())
-        GTEST_SKIP() << "script engine not available";
     addScript("send.pas",
               "procedure Send(id: Integer);\nvar m: TScriptMsg;\nbegin\n  m.id := id;\n  m.dlc := 0;\n  m.ext := False;\n"
               "  SendMessage(m);\nend;\n"
@@ -432,6 +404,58 @@ TEST_F(MeasurementFixture, TimerTickTurnsTheIndicatorAndFreezesCountersWhilePaus
     EXPECT_EQ(view.panels[1], "Tx: 1");
     EXPECT_EQ(view.panels[2], "Rx: 1");
     measurement().Stop();
+}
+
+// The figure the status bar shows for frames sent on a running loopback
+// measurement: each frame is on the bus once as transmitted and once as
+// received, and a received frame that the filters keep out of the trace counts
+// all the same.
+TEST_F(MeasurementFixture, BusloadPanelCountsBothDirectionsOfTheLoopback)
+{
+    int64_t clockUs = 5000000;
+    busload.TimeSource = [&] { return clockUs; };
+    filters.Get(filters.Add(QStringLiteral("stop 200"), ftStop))->AddId(0x200, false);
+    ASSERT_TRUE(measurement().Start()); // 500000 bits/sec
+    for (int i = 0; i < 25; ++i) {
+        ASSERT_TRUE(measurement().Driver()->Transmit(frame(0x100)));
+        ASSERT_TRUE(measurement().Driver()->Transmit(frame(0x200)));
+    }
+    clockUs += 100000;
+    measurement().TimerTick();
+    // 100 frames of 112 bits in 100 ms: 11200 of 50000 bits, 22.4%.
+    EXPECT_EQ(view.panels[StatusPanelBusload], "Busload 22%");
+    EXPECT_EQ(view.panels[StatusPanelTx], "Tx: 50");
+    EXPECT_EQ(view.panels[StatusPanelRx], "Rx: 50");
+    EXPECT_EQ(messageList.Count(), 75);
+
+    clockUs += 500000; // a quiet half second
+    measurement().TimerTick();
+    EXPECT_EQ(view.panels[StatusPanelBusload], "Busload 0%");
+    measurement().Stop();
+}
+
+// The running time goes on while the trace is paused; the counters and the
+// load wait for the pause to end.
+TEST_F(MeasurementFixture, RunningTimeCountsOnWhileTheTraceIsPaused)
+{
+    ASSERT_TRUE(measurement().Start());
+    view.paused = true;
+    ASSERT_TRUE(measurement().Driver()->Transmit(frame(7)));
+    QElapsedTimer clock;
+    clock.start();
+    while (view.panels[StatusPanelTime] == "00:00:00" && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100); // the 500 ms status timer
+    EXPECT_EQ(view.panels[StatusPanelTime], "00:00:01");
+    EXPECT_GE(clock.elapsed(), 900);
+    EXPECT_EQ(view.panels[StatusPanelTx], "Tx: 0");
+    EXPECT_EQ(view.panels[StatusPanelRx], "Rx: 0");
+
+    view.paused = false;
+    measurement().TimerTick();
+    EXPECT_EQ(view.panels[StatusPanelTx], "Tx: 1");
+    EXPECT_EQ(view.panels[StatusPanelRx], "Rx: 1");
+    measurement().Stop();
+    EXPECT_EQ(view.panels[StatusPanelTime], "00:00:01"); // the stopped status bar keeps it
 }
 
 TEST_F(MeasurementFixture, StatusTimerRunsEveryHalfSecond)

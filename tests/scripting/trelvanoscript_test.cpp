@@ -20,7 +20,7 @@ struct Result {
 
 Result runTool(const QStringList &args)
 {
-    const QString program = QStringLiteral(TEST_BIN_DIR "/trelvano-script");
+    const QString program = QStringLiteral(TRELVANO_SCRIPT_PATH);
     Result result;
     if (!QFileInfo::exists(program)) {
         ADD_FAILURE() << "trelvano-script is not built: " << program.toStdString();
