@@ -1,45 +1,31 @@
 // A received frame must not allocate: FireOnMessage with loaded scripts runs
-// with the global allocator counted.
+// with every heap allocation of the program counted.
 
 #include "scripting/scripthandler.h"
 #include "scripttestutil.h"
+#include "support/allocationcounter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
+#include <memory>
 
 namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-} // namespace
 
-// AddressSanitizer brings its own allocator, which must not be mixed with this one.
-#if defined(__SANITIZE_ADDRESS__)
-#define TRELVANO_COUNT_ALLOCATIONS 0
-#else
-#define TRELVANO_COUNT_ALLOCATIONS 1
-
-// Replaces the global allocator of this test program; counts only while asked.
-void *operator new(std::size_t size)
+// The counter sees the allocations a change on the hot path would bring.
+TEST(AllocationCounter, SeesMallocNewAndQtContainers)
 {
-    if (g_counting.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void *p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
+    CountedAllocations counted;
+    void *block = std::malloc(24);
+    auto object = std::make_unique<int>(1);
+    QString text = QString::number(12345678) + QStringLiteral(" frames");
+    std::free(block);
+    EXPECT_GE(counted.count(), 3);
+    EXPECT_FALSE(text.isEmpty());
 }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-#endif
-
-namespace {
 
 TEST(ScriptHotPath, FireOnMessageAllocatesNothingPerFrame)
 {
-    if (!TRELVANO_COUNT_ALLOCATIONS)
-        GTEST_SKIP() << "the allocator belongs to the sanitizer";
     ScriptFolder folder;
     QStringList files{folder.write("count.pas", R"(
 var count: Integer;
@@ -48,14 +34,24 @@ begin
   if (msg.id = $123) and (msg.data[0] > 10) then
     Inc(count);
 end;
+procedure OnStop;
+begin
+  Write('counted ' + IntToStr(count));
+end;
 )"),
                       folder.write("none.pas", "procedure OnStart;\nbegin\nend;\n"),
                       folder.write("copy.pas", R"(
 var last: TScriptMsg;
+    frames: Integer;
 procedure OnMessage(msg: TScriptMsg);
 begin
   last := msg;
   last.data[1] := last.dlc;
+  Inc(frames);
+end;
+procedure OnStop;
+begin
+  Write('copied ' + IntToStr(frames) + ' ' + IntToStr(last.data[0]) + ' ' + IntToStr(last.data[1]));
 end;
 )")};
     TOutputLines output;
@@ -67,16 +63,23 @@ end;
     TCanMsg msg;
     msg.id = 0x123;
     msg.dlc = 8;
-    handler.FireOnMessage(msg); // first call may size the engine's stacks
-    g_allocations = 0;
-    g_counting = true;
-    for (int i = 0; i < 1000; ++i) {
-        msg.data[0] = uint8_t(i);
-        handler.FireOnMessage(msg);
+    handler.FireOnMessage(msg); // the first call may size the engine's stacks
+    long allocations = 0;
+    {
+        CountedAllocations counted;
+        for (int i = 1; i <= 1000; ++i) {
+            msg.data[0] = uint8_t(i);
+            handler.FireOnMessage(msg);
+        }
+        allocations = counted.count();
     }
-    g_counting = false;
-    EXPECT_EQ(g_allocations.load(), 0);
-    EXPECT_EQ(output.Count(), 0);
+    EXPECT_EQ(allocations, 0);
+
+    // The scripts did run for every frame: byte 0 is 0 to 10 in 43 of the
+    // counted 1000 (1 to 10, then 11 in each further 256), and the last frame
+    // carried 1000 & 255.
+    handler.FireOnStop();
+    EXPECT_EQ(output.lines(), (QStringList{"counted 957", "copied 1001 232 8"}));
 }
 
 } // namespace
