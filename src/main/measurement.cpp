@@ -14,6 +14,7 @@
 #include "trace/messagelist.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -129,6 +130,8 @@ bool TMeasurement::Start()
     m_parts.generator.SetTimeManager(m_timeManager.get());
     m_parts.generator.SetDriver(m_driver.get());
     m_parts.messageList.Clear();
+    // Time stamp 0 on the wall clock, for log formats that keep absolute times.
+    m_parts.messageList.SetStartTime(QDateTime::currentMSecsSinceEpoch() * 1000 - m_timeManager->GetTimestamp());
 
     output.Add(QStringLiteral("Start of measurement at ") + timeOfDay() + QStringLiteral("."));
     output.Add(QStringLiteral("Using %1 on channel %2 (%3 bits/sec).")

@@ -1,6 +1,7 @@
 #include "trace/logfile.h"
 
 #include "timing/roundhalfaway.h"
+#include "trace/linereader.h"
 #include "trace/messagelist.h"
 
 #include <QDate>
@@ -369,37 +370,13 @@ bool ReadLogFile(const QString& FileName, TMessageList& List, const std::functio
             loaded.Add(msg, direction);
     };
 
-    // Lines end with CR LF, LF or CR; the empty piece between CR and LF is no line.
-    std::vector<char> block(1024 * 1024);
-    std::string carry; // start of a line that continues in the next block
-    for (;;) {
-        const qint64 got = file.read(block.data(), qint64(block.size()));
-        if (got < 0)
-            return false;
-        if (got == 0)
-            break;
-        const char* p = block.data();
-        const char* const end = p + got;
-        while (p < end) {
-            const char* eol = p;
-            while (eol < end && *eol != '\n' && *eol != '\r')
-                ++eol;
-            if (eol == end) {
-                carry.append(p, end);
-                break;
-            }
-            if (!carry.empty()) {
-                carry.append(p, eol);
-                handleLine(carry);
-                carry.clear();
-            } else if (eol > p) {
-                handleLine(std::string_view(p, size_t(eol - p)));
-            }
-            p = eol + 1;
-        }
-    }
-    if (!carry.empty())
-        handleLine(carry);
+    const bool read = ForEachLine(file, [&](std::string_view line) {
+        if (!line.empty())
+            handleLine(line);
+        return true;
+    });
+    if (!read)
+        return false;
 
     if (clearRows)
         clearRows();

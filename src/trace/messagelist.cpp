@@ -54,6 +54,7 @@ void TMessageList::Clear()
         m_slots[i] = Slot{0, -1};
     m_slotMask = InitialSlots - 1;
     m_keyCount = 0;
+    m_startTime = 0;
 }
 
 void TMessageList::Swap(TMessageList& other) noexcept
@@ -64,6 +65,7 @@ void TMessageList::Swap(TMessageList& other) noexcept
     m_slots.swap(other.m_slots);
     std::swap(m_slotMask, other.m_slotMask);
     std::swap(m_keyCount, other.m_keyCount);
+    std::swap(m_startTime, other.m_startTime);
 }
 
 // The slot that holds the key, or the empty slot where it would go.

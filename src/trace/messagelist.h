@@ -65,6 +65,11 @@ public:
     // entries keep their addresses.
     void Swap(TMessageList& other) noexcept;
 
+    // Wall-clock time of time stamp 0 in microseconds since 1970 (UTC); 0 when
+    // unknown. Log formats with absolute times write it; Clear forgets it.
+    int64_t StartTime() const { return m_startTime; }
+    void SetStartTime(int64_t microsecondsSinceEpoch) { m_startTime = microsecondsSinceEpoch; }
+
     static constexpr int32_t MaxCount = INT32_MAX;
 
 private:
@@ -98,6 +103,7 @@ private:
     std::unique_ptr<Slot[]> m_slots;   // key index, capacity a power of two
     size_t m_slotMask = 0;             // capacity - 1
     size_t m_keyCount = 0;             // occupied slots
+    int64_t m_startTime = 0;           // microseconds since 1970 of time stamp 0; 0 unknown
 };
 
 // One element of TUniqueMessageIdList.

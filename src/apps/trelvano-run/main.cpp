@@ -15,7 +15,7 @@
 #include "main/measurement.h"
 #include "main/measurementpartsstore.h"
 #include "main/runoptions.h"
-#include "trace/logfile.h"
+#include "trace/logformats.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -104,7 +104,8 @@ int main(int argc, char *argv[])
     measurement.Stop();
 
     int exitCode = 0;
-    if (!options.logFile.isEmpty() && !WriteLogFile(options.logFile, store.messageList, store.messageList.Count() - 1)) {
+    if (!options.logFile.isEmpty() && !SaveLogFile(LogFormatForFileName(options.logFile), options.logFile, store.messageList,
+                                                               store.messageList.Count() - 1)) {
         printError(QStringLiteral("Could not create the log file. Make sure its location is writable, and try again."));
         exitCode = 1;
     }

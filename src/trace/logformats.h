@@ -1,0 +1,50 @@
+#pragma once
+// The log formats the trace loads and saves: its own (the default), and those
+// of can-utils (candump), Vector (ASC) and PEAK (TRC 1.1 and 2.1), so traces
+// travel between Trelvano and the other CAN tools.
+//
+// Loading recognises the format by the file's content (candump files often
+// end in .log too). Lines of the other formats that do not parse are skipped
+// and counted; the first frame of such a file is time 0, and the file's
+// absolute time is kept as the message list's start time, which saving in a
+// format with absolute times writes back.
+
+#include "trace/logfile.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <string_view>
+
+enum class TLogFormat { Trelvano, Candump, VectorAsc, PeakTrc11, PeakTrc21 };
+
+// The format of a file that begins with head (a few kilobytes are enough).
+TLogFormat DetectLogFormat(std::string_view head);
+// The format a file name's extension names: .asc, .trc (2.1); anything else is the own format.
+TLogFormat LogFormatForFileName(const QString &fileName);
+
+struct TLogLoadReport {
+    TLogFormat format = TLogFormat::Trelvano;
+    int64_t badLines = 0;      // lines of another tool's format that did not parse
+    int64_t firstBadLine = 0;  // 1-based number of the first of them; 0 when none
+    // The output-window line about skipped lines; empty when none were skipped.
+    QString skippedLinesText() const;
+};
+
+// Loads a log file of any of the formats into List, as ReadLogFile does for
+// the own format (filters apply to received messages; List and the rows stay
+// as they were unless the whole file was read).
+bool LoadLogFile(const QString &FileName, TMessageList &List, TLogLoadReport &report,
+                 const std::function<void()> &clearRows = {}, const TLogProgress &processEvents = {});
+
+// Writes entries 0 to Last of List in format (see WriteLogFile).
+bool SaveLogFile(TLogFormat format, const QString &FileName, const TMessageList &List, int32_t Last,
+                 const TLogProgress &processEvents = {});
+
+// File dialog filters: the save dialog offers one per format, the own first;
+// the open dialog the own format, all log files, and each other format.
+QStringList SaveLogFileFilters();
+QStringList OpenLogFileFilters();
+// The format of one of SaveLogFileFilters(); the own format for anything else.
+TLogFormat LogFormatForFilter(const QString &filter);

@@ -1,0 +1,18 @@
+#pragma once
+// One line of another tool's log file, as its reader understands it.
+
+#include "can/canmsg.h"
+
+#include <cstdint>
+
+struct TLogRecord {
+    TCanMsg msg;                 // timestamp not used; data bytes beyond dlc are 0
+    int32_t direction = 1;       // 1 received, 0 transmitted
+    int64_t timeUs = 0;          // the line's own time in microseconds (absolute or from the file's start)
+};
+
+enum class TLogLine {
+    Frame,  // a CAN frame the trace can hold: record filled
+    Other,  // a header, comment, event or frame kind the trace does not hold (remote, error, CAN FD)
+    Bad,    // a line that does not parse
+};
