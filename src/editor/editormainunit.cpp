@@ -1,0 +1,940 @@
+#include "editor/editormainunit.h"
+
+#include "editor/editortab.h"
+#include "editor/finddialogunit.h"
+#include "editor/messageposition.h"
+#include "editor/scriptfile.h"
+#include "editor/textsearch.h"
+#include "main/aboutunit.h"
+#include "main/applicationunit.h"
+#include "main/imagelistunit.h"
+#include "main/titlepanelunit.h"
+#include "scripting/scriptengine.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace Quillotra {
+
+namespace {
+
+const QString ProgramName = QStringLiteral("Quillotra");
+const QString ScriptFilter = QStringLiteral("Trelvano Script (*.pas)");
+const QString HelpKeyword = QStringLiteral("HTML/Scripting.html");
+constexpr int ToolBarHeight = 26;   // pixels
+constexpr int OutputHeight = 91;    // pixels
+constexpr int CaretPanelWidth = 200;
+constexpr int LinesPanelWidth = 100;
+
+// A picture of the desktop's icon theme, or the image list's entry without one.
+QIcon picture(const char *themeName, int imageIndex)
+{
+    const QIcon fallback = imageListIcon(imageIndex); // also picks the icon theme
+    return QIcon::fromTheme(QString::fromLatin1(themeName), fallback);
+}
+
+// Scintilla counts positions in bytes of UTF-8; searches run over characters.
+qsizetype characterIndex(const QByteArray &utf8, qsizetype bytePosition)
+{
+    return QString::fromUtf8(utf8.constData(), qMin(bytePosition, utf8.size())).size();
+}
+
+qsizetype bytePosition(const QString &text, qsizetype characterIndex)
+{
+    return QStringView(text).left(characterIndex).toUtf8().size();
+}
+
+QByteArray editorBytes(QsciScintilla &editor)
+{
+    const auto length = qsizetype(editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    const auto *data = reinterpret_cast<const char *>(
+        editor.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    return QByteArray(data, length);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- creation
+
+TMainForm::TMainForm(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(ProgramName);
+    setProperty("helpKeyword", HelpKeyword);
+    setAcceptDrops(true);
+    resize(855, 755);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+
+    m_idleTimer = new QTimer(this);
+    m_idleTimer->setSingleShot(true);
+    m_idleTimer->setInterval(0);
+    connect(m_idleTimer, &QTimer::timeout, this, &TMainForm::UpdateActions);
+
+    createActions();
+    createMenus();
+    createToolBar();
+    createPanels();
+    createStatusBar();
+    FindDialog = new TFindDialog(this);
+    connect(FindDialog, &TFindDialog::findRequested, this, [this] {
+        LastSearch = FindDialog->findText();
+        SearchNext();
+    });
+
+    m_outputLines.setObserver(this);
+    SetOutputEmpty(true);
+    LastSearch.clear();
+    UpdateActions();
+}
+
+TMainForm::~TMainForm()
+{
+    m_outputLines.setObserver(nullptr);
+}
+
+void TMainForm::createActions()
+{
+    auto make = [this](const char *name, const QString &caption, const QString &hint,
+                       const QKeySequence &shortcut, const QIcon &icon) {
+        auto *action = new QAction(icon, caption, this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(shortcut);
+        action->setStatusTip(hint);
+        action->setToolTip(hint.isEmpty() ? QString(caption).remove(QLatin1Char('&')) : hint);
+        addAction(action); // shortcuts work whatever has the focus
+        return action;
+    };
+    using namespace ImageIndex;
+    actFileNew = make("actFileNew", QStringLiteral("&New Script"), QStringLiteral("Create a new script"),
+                      QKeySequence(QStringLiteral("Ctrl+N")), picture("document-new", ConfigNew));
+    actFileOpen = make("actFileOpen", QStringLiteral("&Open script..."), QStringLiteral("Open an existing script"),
+                       QKeySequence(QStringLiteral("Ctrl+O")), picture("document-open", ConfigOpen));
+    actFileSave = make("actFileSave", QStringLiteral("&Save Script"), QStringLiteral("Save the active script"),
+                       QKeySequence(QStringLiteral("Ctrl+S")), picture("document-save", ConfigSave));
+    actFileSaveAs = make("actFileSaveAs", QStringLiteral("Save Script &As..."),
+                         QStringLiteral("Save the active script to a specific file"),
+                         QKeySequence(QStringLiteral("Ctrl+Alt+S")), picture("document-save-as", ConfigSaveAs));
+    actFileSaveAll = make("actFileSaveAll", QStringLiteral("Sav&e All Scripts"),
+                          QStringLiteral("Save all opened scripts"), QKeySequence(QStringLiteral("Ctrl+Shift+S")),
+                          picture("document-save-all", ConfigSave));
+    actFileClose = make("actFileClose", QStringLiteral("&Close Script"), QStringLiteral("Close the active script"),
+                        QKeySequence(QStringLiteral("Ctrl+W")), picture("document-close", ClosePanel));
+    actFileExit = make("actFileExit", QStringLiteral("E&xit Program"), QStringLiteral("Exit the program"),
+                       QKeySequence(QStringLiteral("Alt+F4")), picture("application-exit", ProgramExit));
+    actBuildCompile = make("actBuildCompile", QStringLiteral("&Compile Script"),
+                           QStringLiteral("Perform syntax check on the active script"),
+                           QKeySequence(Qt::Key_F9), imageListIcon(Compile));
+    actEditUndo = make("actEditUndo", QStringLiteral("&Undo"), QStringLiteral("Undo the previous action"),
+                       QKeySequence(QStringLiteral("Ctrl+Z")), picture("edit-undo", ClearRemove));
+    actEditRedo = make("actEditRedo", QStringLiteral("&Redo"), QStringLiteral("Redo the previous action"),
+                       QKeySequence(QStringLiteral("Ctrl+Y")), picture("edit-redo", ClearRemove));
+    actEditCut = make("actEditCut", QStringLiteral("Cu&t"), QStringLiteral("Cut the selected text to the clipboard"),
+                      QKeySequence(QStringLiteral("Ctrl+X")), imageListIcon(Cut));
+    actEditCopy = make("actEditCopy", QStringLiteral("&Copy"),
+                       QStringLiteral("Copy the selected text to the clipboard"),
+                       QKeySequence(QStringLiteral("Ctrl+C")), imageListIcon(ImageIndex::Copy));
+    actEditPaste = make("actEditPaste", QStringLiteral("&Paste"), QStringLiteral("Paste text from the clipboard"),
+                        QKeySequence(QStringLiteral("Ctrl+V")), imageListIcon(Paste));
+    actEditSelectAll = make("actEditSelectAll", QStringLiteral("Select A&ll"), QStringLiteral("Select all text"),
+                            QKeySequence(QStringLiteral("Ctrl+A")), picture("edit-select-all", ClearAll));
+    actSearchFind = make("actSearchFind", QStringLiteral("&Find..."), QStringLiteral("Search for text"),
+                         QKeySequence(QStringLiteral("Ctrl+F")), imageListIcon(Find));
+    actSearchFindNext = make("actSearchFindNext", QStringLiteral("Find &Next"),
+                             QStringLiteral("Search again for the same text"), QKeySequence(Qt::Key_F3),
+                             imageListIcon(FindNext));
+    actHelpContents = make("actHelpContents", QStringLiteral("&Contents..."), {}, {}, imageListIcon(HelpContents));
+    const QIcon reference = picture("text-html", HelpContents);
+    actHelpRefDatatypes = make("actHelpRefDatatypes", QStringLiteral("Data types..."), {}, {}, reference);
+    actHelpRefFuncsProcs = make("actHelpRefFuncsProcs", QStringLiteral("Functions and procedures..."), {}, {},
+                                reference);
+    actHelpRefClasses = make("actHelpRefClasses", QStringLiteral("Classes..."), {}, {}, reference);
+    actHelpRefRecordsEnums = make("actHelpRefRecordsEnums", QStringLiteral("Records and enumerations..."), {}, {},
+                                  reference);
+    actHelpAbout = make("actHelpAbout", QStringLiteral("A&bout..."), QStringLiteral("Display program's about information"),
+                        {}, imageListIcon(HelpAbout));
+
+    m_pageActions = {actFileSave, actFileSaveAs, actFileSaveAll, actFileClose, actBuildCompile,
+                     actEditUndo, actEditRedo, actEditCut, actEditCopy, actEditPaste,
+                     actEditSelectAll, actSearchFind, actSearchFindNext};
+
+    connect(actFileNew, &QAction::triggered, this, &TMainForm::actFileNewExecute);
+    connect(actFileOpen, &QAction::triggered, this, &TMainForm::actFileOpenExecute);
+    connect(actFileSave, &QAction::triggered, this, &TMainForm::actFileSaveExecute);
+    connect(actFileSaveAs, &QAction::triggered, this, &TMainForm::actFileSaveAsExecute);
+    connect(actFileSaveAll, &QAction::triggered, this, &TMainForm::actFileSaveAllExecute);
+    connect(actFileClose, &QAction::triggered, this, &TMainForm::actFileCloseExecute);
+    connect(actFileExit, &QAction::triggered, this, &QWidget::close);
+    connect(actBuildCompile, &QAction::triggered, this, &TMainForm::actBuildCompileExecute);
+    connect(actEditUndo, &QAction::triggered, this, [this] { runOnEditor([](TEditorTabsheet &p) { p.Editor->undo(); }); });
+    connect(actEditRedo, &QAction::triggered, this, [this] { runOnEditor([](TEditorTabsheet &p) { p.Editor->redo(); }); });
+    connect(actEditCut, &QAction::triggered, this, [this] { runOnEditor([](TEditorTabsheet &p) { p.Editor->cut(); }); });
+    connect(actEditCopy, &QAction::triggered, this, [this] { runOnEditor([](TEditorTabsheet &p) { p.Editor->copy(); }); });
+    connect(actEditPaste, &QAction::triggered, this, [this] { runOnEditor([](TEditorTabsheet &p) { p.Editor->paste(); }); });
+    connect(actEditSelectAll, &QAction::triggered, this,
+            [this] { runOnEditor([](TEditorTabsheet &p) { p.Editor->selectAll(true); }); });
+    connect(actSearchFind, &QAction::triggered, this, &TMainForm::actSearchFindExecute);
+    connect(actSearchFindNext, &QAction::triggered, this, &TMainForm::actSearchFindNextExecute);
+    connect(actHelpContents, &QAction::triggered, this, [this] { ShowHelp(HelpKeyword); });
+    connect(actHelpRefDatatypes, &QAction::triggered, this, [this] { ShowHelp(QStringLiteral("HTML/Datatypes.html")); });
+    connect(actHelpRefFuncsProcs, &QAction::triggered, this,
+            [this] { ShowHelp(QStringLiteral("HTML/Functionsandprocedures.html")); });
+    connect(actHelpRefClasses, &QAction::triggered, this, [this] { ShowHelp(QStringLiteral("HTML/Classes.html")); });
+    connect(actHelpRefRecordsEnums, &QAction::triggered, this,
+            [this] { ShowHelp(QStringLiteral("HTML/Recordsandenumerations.html")); });
+    connect(actHelpAbout, &QAction::triggered, this, &TMainForm::actHelpAboutExecute);
+
+    // F1: the window's help page.
+    auto *contextHelp = new QAction(this);
+    contextHelp->setObjectName(QStringLiteral("actHelpContext"));
+    contextHelp->setShortcut(QKeySequence::HelpContents);
+    addAction(contextHelp);
+    connect(contextHelp, &QAction::triggered, this, [this] { ShowHelp(property("helpKeyword").toString()); });
+}
+
+void TMainForm::createMenus()
+{
+    auto menu = [this](const char *name, const QString &title) {
+        QMenu *m = menuBar()->addMenu(title);
+        m->setObjectName(QString::fromLatin1(name));
+        m->setToolTipsVisible(true);
+        return m;
+    };
+    mnuFile = menu("mnuFile", QStringLiteral("&File"));
+    mnuFile->addActions({actFileNew, actFileOpen, actFileSave, actFileSaveAs, actFileSaveAll, actFileClose});
+    mnuFile->addSeparator();
+    mnuFile->addAction(actFileExit);
+
+    mnuEdit = menu("mnuEdit", QStringLiteral("&Edit"));
+    mnuEdit->addActions({actEditUndo, actEditRedo});
+    mnuEdit->addSeparator();
+    mnuEdit->addActions({actEditCut, actEditCopy, actEditPaste, actEditSelectAll});
+
+    mnuSearch = menu("mnuSearch", QStringLiteral("&Search"));
+    mnuSearch->addActions({actSearchFind, actSearchFindNext});
+
+    mnuBuild = menu("mnuBuild", QStringLiteral("&Build"));
+    mnuBuild->addAction(actBuildCompile);
+
+    mnuHelp = menu("mnuHelp", QStringLiteral("?"));
+    mnuHelp->addAction(actHelpContents);
+    mnuReferences = mnuHelp->addMenu(QStringLiteral("&References"));
+    mnuReferences->setObjectName(QStringLiteral("mnuReferences"));
+    mnuReferences->addActions({actHelpRefDatatypes, actHelpRefFuncsProcs, actHelpRefClasses, actHelpRefRecordsEnums});
+    mnuHelp->addSeparator();
+    mnuHelp->addAction(actHelpAbout);
+
+    // "X" at the right end of the menu bar closes the active script.
+    mnuClose = new QToolButton(menuBar());
+    mnuClose->setObjectName(QStringLiteral("mnuClose"));
+    mnuClose->setText(QStringLiteral("X"));
+    mnuClose->setAutoRaise(true);
+    mnuClose->setToolTip(actFileClose->statusTip());
+    mnuClose->setAccessibleName(QStringLiteral("Close script"));
+    connect(mnuClose, &QToolButton::clicked, actFileClose, &QAction::trigger);
+    connect(actFileClose, &QAction::changed, mnuClose, [this] { mnuClose->setEnabled(actFileClose->isEnabled()); });
+    menuBar()->setCornerWidget(mnuClose, Qt::TopRightCorner);
+
+    PpmEditor = new QMenu(this);
+    PpmEditor->setObjectName(QStringLiteral("PpmEditor"));
+    PpmEditor->addActions({actEditCut, actEditCopy, actEditPaste, actEditSelectAll});
+    PpmEditor->addSeparator();
+    PpmEditor->addMenu(mnuReferences);
+
+    // The output menu shows the usual keys; they act on the whole pane.
+    PpmOutput = new QMenu(this);
+    PpmOutput->setObjectName(QStringLiteral("PpmOutput"));
+    mnuOutputCut = PpmOutput->addAction(imageListIcon(ImageIndex::Cut), QStringLiteral("Cut\tCtrl+X"));
+    mnuOutputCut->setObjectName(QStringLiteral("mnuOutputCut"));
+    mnuOutputCopy = PpmOutput->addAction(imageListIcon(ImageIndex::Copy), QStringLiteral("Copy\tCtrl+C"));
+    mnuOutputCopy->setObjectName(QStringLiteral("mnuOutputCopy"));
+    PpmOutput->addSeparator();
+    mnuOutputClear = PpmOutput->addAction(imageListIcon(ImageIndex::ClearRemove), QStringLiteral("Clear"));
+    mnuOutputClear->setObjectName(QStringLiteral("mnuOutputClear"));
+    connect(mnuOutputCut, &QAction::triggered, this, &TMainForm::OutputCut);
+    connect(mnuOutputCopy, &QAction::triggered, this, &TMainForm::OutputCopy);
+    connect(mnuOutputClear, &QAction::triggered, this, &TMainForm::OutputClear);
+}
+
+void TMainForm::createToolBar()
+{
+    ToolBar = addToolBar(QStringLiteral("Tool bar"));
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setAccessibleName(QStringLiteral("Tool bar"));
+    ToolBar->setMovable(false);
+    ToolBar->setFloatable(false);
+    ToolBar->setFixedHeight(ToolBarHeight);
+    ToolBar->setIconSize(QSize(16, 16));
+    ToolBar->toggleViewAction()->setEnabled(false);
+    ToolBar->addActions({actFileNew, actFileOpen, actFileSave, actFileSaveAll});
+    ToolBar->addSeparator();
+    ToolBar->addActions({actEditUndo, actEditRedo});
+    ToolBar->addSeparator();
+    ToolBar->addActions({actSearchFind, actSearchFindNext});
+    ToolBar->addSeparator();
+    ToolBar->addActions({actEditCut, actEditCopy, actEditPaste});
+    ToolBar->addSeparator();
+    ToolBar->addAction(actBuildCompile);
+}
+
+void TMainForm::createPanels()
+{
+    splitterEditOutput = new QSplitter(Qt::Vertical, this);
+    splitterEditOutput->setObjectName(QStringLiteral("splitterEditOutput"));
+    splitterEditOutput->setChildrenCollapsible(false);
+
+    PageCtrlEditor = new QTabWidget(splitterEditOutput);
+    PageCtrlEditor->setObjectName(QStringLiteral("PageCtrlEditor"));
+    PageCtrlEditor->setAccessibleName(QStringLiteral("Open scripts"));
+    PageCtrlEditor->setDocumentMode(true);
+    PageCtrlEditor->setMovable(false);
+    connect(PageCtrlEditor, &QTabWidget::currentChanged, this, [this] {
+        updateCaption();
+        scheduleUpdate();
+    });
+
+    pnlOutput = new QWidget(splitterEditOutput);
+    pnlOutput->setObjectName(QStringLiteral("pnlOutput"));
+    auto *outputLayout = new QHBoxLayout(pnlOutput);
+    outputLayout->setContentsMargins(0, 0, 0, 0);
+    outputLayout->setSpacing(0);
+    pnlTitle = new TTitlePanel(Qt::Vertical, QStringLiteral("Output"),
+                               imageListIcon(ImageIndex::TitleOutput), {}, pnlOutput);
+    pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
+    mmoOutput = new QPlainTextEdit(pnlOutput);
+    mmoOutput->setObjectName(QStringLiteral("mmoOutput"));
+    mmoOutput->setAccessibleName(QStringLiteral("Compiler output"));
+    mmoOutput->setReadOnly(true);
+    mmoOutput->setLineWrapMode(QPlainTextEdit::NoWrap);
+    mmoOutput->setUndoRedoEnabled(false);
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPixelSize(13);
+    mmoOutput->setFont(font);
+    mmoOutput->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(mmoOutput, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        mmoOutput->setFocus();
+        PpmOutput->exec(mmoOutput->mapToGlobal(pos));
+    });
+    connect(mmoOutput, &QPlainTextEdit::textChanged, this,
+            [this] { SetOutputEmpty(mmoOutput->document()->isEmpty()); });
+    mmoOutput->viewport()->installEventFilter(this);
+    outputLayout->addWidget(pnlTitle);
+    outputLayout->addWidget(mmoOutput, 1);
+
+    splitterEditOutput->addWidget(PageCtrlEditor);
+    splitterEditOutput->addWidget(pnlOutput);
+    splitterEditOutput->setStretchFactor(0, 1);
+    splitterEditOutput->setStretchFactor(1, 0);
+    splitterEditOutput->setSizes({height() - OutputHeight, OutputHeight});
+    setCentralWidget(splitterEditOutput);
+}
+
+void TMainForm::createStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("statusBar"));
+    bar->setSizeGripEnabled(true);
+    const char *names[3] = {"pnlHint", "pnlCaret", "pnlLines"};
+    const char *accessible[3] = {"Hint", "Caret position", "Line count"};
+    for (int i = 0; i < 3; ++i) {
+        statusPanels[i] = new QLabel(bar);
+        statusPanels[i]->setObjectName(QString::fromLatin1(names[i]));
+        statusPanels[i]->setAccessibleName(QString::fromLatin1(accessible[i]));
+    }
+    // Panel 0 takes what the other two leave.
+    statusPanels[1]->setFixedWidth(CaretPanelWidth);
+    statusPanels[2]->setFixedWidth(LinesPanelWidth);
+    bar->addWidget(statusPanels[0], 1);
+    bar->addPermanentWidget(statusPanels[1]);
+    bar->addPermanentWidget(statusPanels[2]);
+}
+
+// ---------------------------------------------------------------- pages
+
+int TMainForm::PageCount() const
+{
+    return PageCtrlEditor->count();
+}
+
+TEditorTabsheet *TMainForm::Page(int index) const
+{
+    return qobject_cast<TEditorTabsheet *>(PageCtrlEditor->widget(index));
+}
+
+TEditorTabsheet *TMainForm::ActivePage() const
+{
+    return qobject_cast<TEditorTabsheet *>(PageCtrlEditor->currentWidget());
+}
+
+int TMainForm::PageIndexOfFile(const QString &path) const
+{
+    for (int i = 0; i < PageCount(); ++i)
+        if (Page(i)->FileName == path)
+            return i;
+    return -1;
+}
+
+QString TMainForm::FileNameOfPage(int index) const
+{
+    if (index < 0 || index >= PageCount())
+        return {};
+    return Page(index)->FileName;
+}
+
+bool TMainForm::OpenFile(const QString &path)
+{
+    const int existing = PageIndexOfFile(path);
+    if (existing >= 0) {
+        PageCtrlEditor->setCurrentIndex(existing);
+        return true;
+    }
+    try {
+        if (!QFileInfo::exists(path))
+            writeScriptFile(path, GetScriptTemplate() + QStringLiteral("\r\n"), TScriptEncoding::Utf8);
+        auto *page = new TEditorTabsheet;
+        try {
+            page->SetFileName(path);
+            page->LoadFromFile(path);
+        } catch (...) {
+            delete page;
+            throw;
+        }
+        QsciScintilla *editor = page->Editor;
+        editor->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(editor, &QWidget::customContextMenuRequested, this,
+                [this, editor](const QPoint &pos) { PpmEditor->exec(editor->mapToGlobal(pos)); });
+        editor->viewport()->installEventFilter(this);
+        editor->installEventFilter(this);
+        connect(editor, &QsciScintilla::cursorPositionChanged, this, &TMainForm::scheduleUpdate);
+        connect(editor, &QsciScintilla::selectionChanged, this, &TMainForm::scheduleUpdate);
+        connect(editor, &QsciScintilla::modificationChanged, this, &TMainForm::scheduleUpdate);
+        connect(editor, &QsciScintilla::linesChanged, this, &TMainForm::scheduleUpdate);
+        connect(page, &QWidget::windowTitleChanged, this, [this, page](const QString &title) {
+            const int index = PageCtrlEditor->indexOf(page);
+            if (index >= 0)
+                PageCtrlEditor->setTabText(index, title);
+        });
+        const int index = PageCtrlEditor->addTab(page, page->windowTitle());
+        PageCtrlEditor->setTabToolTip(index, path);
+        PageCtrlEditor->setCurrentIndex(index);
+        setWindowTitle(ProgramName + QStringLiteral(" - ") + path);
+        editor->setFocus();
+        UpdateActions();
+        return true;
+    } catch (const std::exception &error) {
+        ShowErrorReport(QString::fromUtf8(error.what()));
+    }
+    return false;
+}
+
+bool TMainForm::SaveIfModified(const QString &path, bool noPrompt, bool saveAs)
+{
+    const int index = PageIndexOfFile(path);
+    if (index < 0)
+        return true;
+    TEditorTabsheet *page = Page(index);
+    const bool fileExists = QFileInfo::exists(path);
+    if (!saveAs && !page->Editor->isModified() && fileExists)
+        return true;
+
+    if (!noPrompt) {
+        switch (askQuestion(QStringLiteral("Save file \"") + path + QStringLiteral("\"?"))) {
+        case QMessageBox::No:
+            return true;
+        case QMessageBox::Yes:
+            break;
+        default:
+            return false;
+        }
+    }
+    QString target = path;
+    if (saveAs || !fileExists) {
+        target = chooseSaveFileName(path);
+        if (target.isEmpty())
+            return false;
+    }
+    try {
+        page->SaveToFile(target);
+    } catch (const std::exception &error) {
+        // The text stays in the page, still marked modified; the command stops.
+        ShowErrorReport(QString::fromUtf8(error.what()));
+        return false;
+    }
+    if (target != path) {
+        page->SetFileName(target);
+        PageCtrlEditor->setTabToolTip(PageCtrlEditor->indexOf(page), target);
+    }
+    scheduleUpdate();
+    return true;
+}
+
+void TMainForm::ClosePage(const QString &path)
+{
+    const int index = PageIndexOfFile(path);
+    if (index < 0)
+        return;
+    TEditorTabsheet *page = Page(index);
+    PageCtrlEditor->removeTab(index);
+    delete page;
+    updateCaption();
+    UpdateActions();
+}
+
+void TMainForm::OpenCommandLineFile(const QStringList &arguments)
+{
+    if (arguments.isEmpty())
+        return;
+    const QFileInfo file(arguments.first());
+    if (file.isFile())
+        OpenFile(file.absoluteFilePath());
+}
+
+void TMainForm::HandOver(int argumentCount, const QStringList &arguments)
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    if (argumentCount < 1 || arguments.isEmpty())
+        return;
+    // The sender makes its path absolute; a relative one would name a file of
+    // some other folder here.
+    const QFileInfo file(arguments.first());
+    if (file.isAbsolute() && file.isFile())
+        OpenFile(arguments.first());
+}
+
+// ---------------------------------------------------------------- file actions
+
+void TMainForm::actFileNewExecute()
+{
+    const QString path = chooseOpenFileName(true);
+    if (!path.isEmpty())
+        OpenFile(path);
+}
+
+void TMainForm::actFileOpenExecute()
+{
+    const QString path = chooseOpenFileName(false);
+    if (!path.isEmpty())
+        OpenFile(path);
+}
+
+void TMainForm::actFileSaveExecute()
+{
+    if (TEditorTabsheet *page = ActivePage())
+        SaveIfModified(page->FileName, true, false);
+}
+
+void TMainForm::actFileSaveAsExecute()
+{
+    if (TEditorTabsheet *page = ActivePage())
+        SaveIfModified(page->FileName, true, true);
+}
+
+void TMainForm::actFileSaveAllExecute()
+{
+    for (int i = 0; i < PageCount(); ++i)
+        SaveIfModified(Page(i)->FileName, true, false);
+}
+
+void TMainForm::actFileCloseExecute()
+{
+    TEditorTabsheet *page = ActivePage();
+    if (!page)
+        return;
+    if (!SaveIfModified(page->FileName, false, false))
+        return;
+    ClosePage(page->FileName);
+    if (PageCount() == 0)
+        close();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    for (int i = 0; i < PageCount(); ++i) {
+        if (!SaveIfModified(Page(i)->FileName, false, false)) {
+            event->ignore();
+            return;
+        }
+    }
+    FindDialog->close();
+    event->accept();
+}
+
+// ---------------------------------------------------------------- compile and output
+
+void TMainForm::actBuildCompileExecute()
+{
+    TEditorTabsheet *page = ActivePage();
+    if (!page || !SaveIfModified(page->FileName, true, false))
+        return;
+    m_outputLines.Clear();
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        CompileScriptFile(page->FileName, &m_outputLines);
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    QApplication::restoreOverrideCursor();
+    if (!error.isEmpty())
+        ShowErrorReport(error);
+}
+
+void TMainForm::outputLineAdded(const QString &line)
+{
+    mmoOutput->appendPlainText(line);
+}
+
+void TMainForm::outputLinesCleared()
+{
+    mmoOutput->clear();
+}
+
+QString TMainForm::OutputText() const
+{
+    return mmoOutput->toPlainText();
+}
+
+void TMainForm::SetOutputEmpty(bool empty)
+{
+    OutputEmpty = empty;
+    mnuOutputCut->setEnabled(!empty);
+    mnuOutputCopy->setEnabled(!empty);
+    mnuOutputClear->setEnabled(!empty);
+}
+
+void TMainForm::OutputCopy()
+{
+    if (OutputEmpty)
+        return;
+    ClipLines = mmoOutput->toPlainText().split(QLatin1Char('\n'));
+    QString text;
+    for (const QString &line : std::as_const(ClipLines))
+        text += line + QLatin1Char('\n');
+    ClipLines.clear();
+    QApplication::clipboard()->setText(text);
+}
+
+void TMainForm::OutputCut()
+{
+    OutputCopy();
+    OutputClear();
+}
+
+void TMainForm::OutputClear()
+{
+    m_outputLines.Clear();
+}
+
+void TMainForm::JumpToMessagePosition(const QString &line)
+{
+    const int number = messageLineNumber(line);
+    TEditorTabsheet *page = ActivePage();
+    if (number < 0 || !page)
+        return;
+    QsciScintilla *editor = page->Editor;
+    const int row = qBound(0, number - 1, qMax(0, editor->lines() - 1));
+    const long start = editor->positionFromLineIndex(row, 0);
+    const long end = editor->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, row);
+    // The whole line selected, the caret at its column 1.
+    editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, end, start);
+    editor->setFirstVisibleLine(row);
+    editor->setFocus();
+}
+
+// ---------------------------------------------------------------- search
+
+void TMainForm::actSearchFindExecute()
+{
+    FindDialog->setFindText(LastSearch);
+    FindDialog->show();
+    FindDialog->raise();
+    FindDialog->activateWindow();
+}
+
+void TMainForm::actSearchFindNextExecute()
+{
+    if (LastSearch.isEmpty())
+        actSearchFindExecute();
+    else
+        SearchNext();
+}
+
+void TMainForm::SearchNext()
+{
+    TEditorTabsheet *page = ActivePage();
+    if (!page)
+        return;
+    QsciScintilla *editor = page->Editor;
+    const QByteArray bytes = editorBytes(*editor);
+    const QString text = QString::fromUtf8(bytes);
+    const auto selectionEnd = qsizetype(editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND));
+    const std::optional<TTextMatch> match =
+        findNextMatch(text, characterIndex(bytes, selectionEnd), LastSearch, FindDialog->matchCase());
+    if (!match) {
+        showInformation(QStringLiteral("Cannot find the text: \"") + LastSearch + QLatin1Char('"'));
+        return;
+    }
+    const qsizetype start = bytePosition(text, match->start);
+    const qsizetype end = start + QStringView(text).mid(match->start, match->length).toUtf8().size();
+    editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, end, start);
+    editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, start, end);
+}
+
+// ---------------------------------------------------------------- state
+
+void TMainForm::scheduleUpdate()
+{
+    if (!m_idleTimer->isActive())
+        m_idleTimer->start();
+}
+
+void TMainForm::UpdateActions()
+{
+    UpdateCaretStatus();
+    TEditorTabsheet *page = ActivePage();
+    for (QAction *action : std::as_const(m_pageActions))
+        action->setEnabled(page != nullptr);
+    mnuClose->setEnabled(page != nullptr);
+    if (page) {
+        QString caption = QFileInfo(page->FileName).fileName();
+        if (page->Editor->isModified())
+            caption += QStringLiteral(" *");
+        PageCtrlEditor->setTabText(PageCtrlEditor->currentIndex(), caption);
+    }
+}
+
+void TMainForm::UpdateCaretStatus()
+{
+    TEditorTabsheet *page = ActivePage();
+    if (!page) {
+        statusPanels[1]->setText(QStringLiteral("Ln: 0   Col: 0   Sel: 0"));
+        statusPanels[2]->setText(QStringLiteral("Lines: 0"));
+        return;
+    }
+    QsciScintilla *editor = page->Editor;
+    int line = 0, index = 0;
+    editor->getCursorPosition(&line, &index);
+    const long caret = editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    const long column = editor->SendScintilla(QsciScintillaBase::SCI_GETCOLUMN, caret)
+        + editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONNCARETVIRTUALSPACE, 0);
+    const long selection = editor->SendScintilla(QsciScintillaBase::SCI_COUNTCHARACTERS,
+                                                 editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART),
+                                                 editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND));
+    statusPanels[1]->setText(QStringLiteral("Ln: %1   Col: %2   Sel: %3").arg(line + 1).arg(column + 1).arg(selection));
+    statusPanels[2]->setText(QStringLiteral("Lines: %1").arg(editor->lines()));
+}
+
+void TMainForm::updateCaption()
+{
+    TEditorTabsheet *page = ActivePage();
+    setWindowTitle(page ? ProgramName + QStringLiteral(" - ") + page->FileName : ProgramName);
+}
+
+void TMainForm::runOnEditor(void (*command)(TEditorTabsheet &))
+{
+    if (TEditorTabsheet *page = ActivePage()) {
+        page->Editor->setFocus();
+        command(*page);
+    }
+}
+
+// ---------------------------------------------------------------- help and about
+
+QString TMainForm::HelpFilePath(const QString &keyword)
+{
+    QString page = keyword;
+    if (page.startsWith(QStringLiteral("HTML/"), Qt::CaseInsensitive))
+        page = page.mid(5);
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/html/") + page);
+}
+
+bool TMainForm::ShowHelp(const QString &keyword)
+{
+    const QString path = HelpFilePath(keyword);
+    if (!QFileInfo(path).isFile()) {
+        showWarning(QStringLiteral("The help page \"%1\" was not found.").arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    if (!openUrl(QUrl::fromLocalFile(path))) {
+        showWarning(QStringLiteral("The help page \"%1\" could not be opened in the web browser.")
+                        .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    return true;
+}
+
+void TMainForm::actHelpAboutExecute()
+{
+    ShowAboutBox(this, ProgramName, QStringLiteral("A Trelvano companion tool for"),
+                 QStringLiteral("editing and compiling script files."));
+}
+
+// ---------------------------------------------------------------- events
+
+bool TMainForm::localPasFiles(const QMimeData *mime, QStringList *paths) const
+{
+    if (!mime || !mime->hasUrls())
+        return false;
+    bool anyLocal = false;
+    for (const QUrl &url : mime->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        anyLocal = true;
+        const QString path = url.toLocalFile();
+        if (paths && QFileInfo(path).suffix().toLower() == QLatin1String("pas"))
+            paths->append(path);
+    }
+    return anyLocal;
+}
+
+void TMainForm::DropFiles(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        if (QFileInfo(path).suffix().toLower() == QLatin1String("pas"))
+            OpenFile(QFileInfo(path).absoluteFilePath());
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (localPasFiles(event->mimeData(), nullptr))
+        event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent *event)
+{
+    QStringList paths;
+    localPasFiles(event->mimeData(), &paths);
+    event->acceptProposedAction();
+    DropFiles(paths);
+}
+
+bool TMainForm::event(QEvent *event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        statusPanels[0]->setText(static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // The editor claims every plain key (F3, F9, ...) for itself; the window's
+    // short-cuts come first.
+    if (event->type() == QEvent::ShortcutOverride && qobject_cast<QsciScintilla *>(watched)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QKeySequence pressed(key->keyCombination());
+        for (const QAction *action : actions()) {
+            if (!action->shortcut().isEmpty() && action->shortcut() == pressed) {
+                event->ignore();
+                return true;
+            }
+        }
+    }
+    if (watched == mmoOutput->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        QTextCursor cursor = mmoOutput->cursorForPosition(mouse->position().toPoint());
+        cursor.movePosition(QTextCursor::StartOfBlock);
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        mmoOutput->setTextCursor(cursor);
+        JumpToMessagePosition(cursor.block().text());
+        return true;
+    }
+    // Files dropped on an editor open as pages instead of landing in its text.
+    const bool drag = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove;
+    if ((drag || event->type() == QEvent::Drop) && qobject_cast<QWidget *>(watched)
+        && qobject_cast<QsciScintilla *>(watched->parent() ? watched->parent() : watched)) {
+        auto *dropEvent = static_cast<QDropEvent *>(event);
+        QStringList paths;
+        if (localPasFiles(dropEvent->mimeData(), &paths)) {
+            dropEvent->acceptProposedAction();
+            if (event->type() == QEvent::Drop)
+                DropFiles(paths);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- questions and dialogs
+
+QMessageBox::StandardButton TMainForm::askQuestion(const QString &text)
+{
+    return QMessageBox::question(this, ProgramName, text,
+                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+}
+
+void TMainForm::showInformation(const QString &text)
+{
+    QMessageBox::information(this, ProgramName, text, QMessageBox::Ok);
+}
+
+void TMainForm::showWarning(const QString &text)
+{
+    QMessageBox::warning(this, ProgramName, text, QMessageBox::Ok);
+}
+
+QString TMainForm::chooseOpenFileName(bool newFile)
+{
+    QFileDialog dialog(this, newFile ? QStringLiteral("New Script") : QStringLiteral("Open Script"));
+    dialog.setNameFilter(ScriptFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(newFile ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(QStringLiteral("pas"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+QString TMainForm::chooseSaveFileName(const QString &path)
+{
+    QFileDialog dialog(this, QStringLiteral("Save Script As"));
+    dialog.setNameFilter(ScriptFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("pas"));
+    dialog.selectFile(path);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+bool TMainForm::openUrl(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+} // namespace Quillotra

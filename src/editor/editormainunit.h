@@ -1,0 +1,147 @@
+#pragma once
+// Quillotra's main window: a page control with one editor page per open script,
+// the compile output pane below it and a status bar with the caret position.
+// New, Open, Save (As, All), Close, Compile, the edit commands, Find and Find
+// Next, the help pages and the about box; files dropped on the window and files
+// handed over by a second start are opened in pages.
+
+#include "main/outputlines.h"
+
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QStringList>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMimeData;
+class QPlainTextEdit;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QUrl;
+class TEditorTabsheet;
+class TFindDialog;
+class TTitlePanel;
+
+namespace Quillotra {
+
+class TMainForm : public QMainWindow, private TOutputLinesObserver {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // Shows the file in a page: activates its page when it is open already,
+    // creates it with the script template when it does not exist, else loads
+    // it into a new page. False (after the error box) when it cannot.
+    bool OpenFile(const QString &path);
+    // False when the user cancelled or the file could not be written.
+    bool SaveIfModified(const QString &path, bool noPrompt, bool saveAs);
+    void ClosePage(const QString &path);
+    int PageIndexOfFile(const QString &path) const;
+    QString FileNameOfPage(int index) const;
+    void JumpToMessagePosition(const QString &line);
+    // The first argument, when a file exists there.
+    void OpenCommandLineFile(const QStringList &arguments);
+    void UpdateCaretStatus();
+    void SearchNext();
+    void SetOutputEmpty(bool empty);
+    // What the window does when idle: caret status, action state, the active
+    // page's caption. Runs soon after every change; tests call it directly.
+    void UpdateActions();
+
+    // A second start handed over its arguments: restore the window, open the file.
+    void HandOver(int argumentCount, const QStringList &arguments);
+
+    int PageCount() const;
+    TEditorTabsheet *Page(int index) const;
+    TEditorTabsheet *ActivePage() const;
+    QString OutputText() const;
+
+    QString LastSearch;
+    bool OutputEmpty = true;
+
+    // Components by their names.
+    QToolBar *ToolBar = nullptr;
+    QTabWidget *PageCtrlEditor = nullptr;
+    QSplitter *splitterEditOutput = nullptr;
+    QWidget *pnlOutput = nullptr;
+    TTitlePanel *pnlTitle = nullptr;
+    QPlainTextEdit *mmoOutput = nullptr;
+    QLabel *statusPanels[3] = {};
+    TFindDialog *FindDialog = nullptr;
+
+    QAction *actFileNew = nullptr, *actFileOpen = nullptr, *actFileSave = nullptr,
+            *actFileSaveAs = nullptr, *actFileSaveAll = nullptr, *actFileClose = nullptr,
+            *actFileExit = nullptr, *actBuildCompile = nullptr, *actEditUndo = nullptr,
+            *actEditRedo = nullptr, *actEditCut = nullptr, *actEditCopy = nullptr,
+            *actEditPaste = nullptr, *actEditSelectAll = nullptr, *actSearchFind = nullptr,
+            *actSearchFindNext = nullptr, *actHelpContents = nullptr, *actHelpRefDatatypes = nullptr,
+            *actHelpRefFuncsProcs = nullptr, *actHelpRefClasses = nullptr,
+            *actHelpRefRecordsEnums = nullptr, *actHelpAbout = nullptr;
+    QAction *mnuOutputCut = nullptr, *mnuOutputCopy = nullptr, *mnuOutputClear = nullptr;
+    QMenu *mnuFile = nullptr, *mnuEdit = nullptr, *mnuSearch = nullptr, *mnuBuild = nullptr,
+          *mnuHelp = nullptr, *mnuReferences = nullptr, *PpmEditor = nullptr, *PpmOutput = nullptr;
+    QToolButton *mnuClose = nullptr;
+
+    // The page "HTML/Name.html" of help/html beside the executable.
+    static QString HelpFilePath(const QString &keyword);
+    bool ShowHelp(const QString &keyword);
+
+    // The action handlers.
+    void actFileNewExecute();
+    void actFileOpenExecute();
+    void actFileSaveExecute();
+    void actFileSaveAsExecute();
+    void actFileSaveAllExecute();
+    void actFileCloseExecute();
+    void actBuildCompileExecute();
+    void actSearchFindExecute();
+    void actSearchFindNextExecute();
+    void actHelpAboutExecute();
+    void OutputCopy();
+    void OutputCut();
+    void OutputClear();
+    // Opens the .pas files among dropped files, in order.
+    void DropFiles(const QStringList &paths);
+
+protected:
+    // Questions, boxes, dialogs and the browser: tests replace them.
+    virtual QMessageBox::StandardButton askQuestion(const QString &text);
+    virtual void showInformation(const QString &text);
+    virtual void showWarning(const QString &text);
+    // Empty when cancelled. New accepts a name that does not exist yet.
+    virtual QString chooseOpenFileName(bool newFile);
+    virtual QString chooseSaveFileName(const QString &path);
+    virtual bool openUrl(const QUrl &url);
+
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createPanels();
+    void createStatusBar();
+    void scheduleUpdate();
+    void updateCaption();
+    void runOnEditor(void (*command)(TEditorTabsheet &));
+    bool localPasFiles(const QMimeData *mime, QStringList *paths) const;
+
+    void outputLineAdded(const QString &line) override;
+    void outputLinesCleared() override;
+
+    TOutputLines m_outputLines;   // the message list a compile writes into
+    QStringList ClipLines;        // scratch list for the output's clipboard text
+    QTimer *m_idleTimer = nullptr;
+    QList<QAction *> m_pageActions; // enabled only while a page is open
+};
+
+} // namespace Quillotra

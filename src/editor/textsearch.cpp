@@ -1,0 +1,16 @@
+#include "editor/textsearch.h"
+
+std::optional<TTextMatch> findNextMatch(const QString &text, qsizetype from, const QString &what,
+                                        bool caseSensitive)
+{
+    if (what.isEmpty())
+        return std::nullopt;
+    const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    from = qBound<qsizetype>(0, from, text.size());
+    qsizetype at = text.indexOf(what, from, cs);
+    if (at < 0)
+        at = text.indexOf(what, 0, cs);
+    if (at < 0)
+        return std::nullopt;
+    return TTextMatch{at, what.size()};
+}
