@@ -5,7 +5,9 @@
 #include "main/measurementpartsstore.h"
 
 #include "can/candriver.h"
+#include "can/fakepcan/fakepcan.h"
 #include "can/loopbackdriver.h"
+#include "can/peakdriver.h"
 #include "config/explorersettings.h"
 #include "filters/messagefilter.h"
 #include "generator/generator.h"
@@ -29,6 +31,7 @@
 
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -531,4 +534,41 @@ TEST_F(MeasurementFixture, ADriverThatGaveUpReceivingIsReportedOncePerMeasuremen
         EXPECT_EQ(output.lines().count(line), 1);
         measurement().Stop();
     }
+}
+
+// A PEAK adapter whose frame arrives just before the stop: the receive thread's
+// hand-over is still pending when the driver is destroyed, which serves it
+// after the time manager is gone. The frame is stored with time stamp 0 and
+// the unloaded scripts do not see it.
+TEST_F(MeasurementFixture, FrameReadWhileThePeakDriverIsDestroyedCarriesNoTimeStamp)
+{
+    fakepcan::reset();
+    explorer.CanName = QStringLiteral("Peak CAN USB");
+    explorer.CanHardware = hwPeakUsb;
+    measurement().SetDriverFactory([](std::unique_ptr<TCanDriver> &driver, int32_t hardware, int32_t channel) {
+        driver = std::make_unique<TPeakDriver>(hardware, channel, FAKEPCAN_PATH);
+        return true;
+    });
+    addScript("seen.pas", "procedure OnMessage(msg: TScriptMsg);\nbegin\n  Write('seen ' + IntToHex(msg.id, 3));\nend;\n");
+    ASSERT_TRUE(measurement().Start());
+
+    TPCANMsg late{};
+    late.ID = 0x5A5;
+    late.MSGTYPE = PCAN_MESSAGE_STANDARD;
+    late.LEN = 1;
+    late.DATA[0] = 0x42;
+    fakepcan::push(0x51, late);
+    // No events served: the hand-over waits until the stop destroys the driver.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(messageList.Count(), 0);
+
+    measurement().Stop();
+    ASSERT_EQ(messageList.Count(), 1);
+    const TMsgListEntry *entry = messageList.Get(0);
+    EXPECT_EQ(entry->direction, dirReceived);
+    EXPECT_EQ(uint32_t(entry->msg.id), 0x5A5u);
+    EXPECT_EQ(int64_t(entry->msg.timestamp), 0);
+    EXPECT_EQ(measurement().RxCount(), 1u);
+    EXPECT_FALSE(fakepcan::channel(0x51).initialized);
+    EXPECT_FALSE(output.lines().join('\n').contains("seen")) << output.lines().join('\n').toStdString();
 }

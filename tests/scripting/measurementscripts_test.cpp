@@ -117,6 +117,27 @@ TEST_F(MeasurementScriptsTest, TwoScriptsSeeEveryEventInListOrder)
     EXPECT_TRUE(view.errors.isEmpty());
 }
 
+// A key bound to a generator message and handled by a script: the generator
+// sends first, so on the loopback the frame reaches "OnMessage" before the
+// key reaches "OnKey". Other keys reach "OnKey" only.
+TEST_F(MeasurementScriptsTest, GeneratorKeyIsSentBeforeTheScriptsGetTheKey)
+{
+    TTreeData keyed;
+    keyed.msg.id = 0x42;
+    keyed.msg.dlc = 1;
+    keyed.key = 'k';
+    generator.List().Append(keyed);
+    addScript("a.pas", tracer("A"));
+    addScript("b.pas", tracer("B"));
+    ASSERT_TRUE(measurement->Start());
+    measurement->KeyPress('k');
+    measurement->KeyPress('j');
+    measurement->Stop();
+    EXPECT_EQ(scriptLines(), (QStringList{"A start", "B start", "A msg 042", "B msg 042", "A key k", "B key k",
+                                          "A key j", "B key j", "A stop", "B stop"}));
+    EXPECT_EQ(generator.List().Get(0).count, 1u);
+}
+
 TEST_F(MeasurementScriptsTest, SecondOfThreeFailingToCompileStartsNothing)
 {
     addScript("one.pas", tracer("A"));
