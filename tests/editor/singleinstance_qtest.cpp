@@ -229,7 +229,8 @@ private slots:
         second.setWorkingDirectory(dir.path());
         second.start(QStringLiteral(QUILLOTRA_PATH), {QStringLiteral("given.pas"), QStringLiteral("extra")});
         QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 5000);
-        QVERIFY(second.waitForFinished(5000));
+        // The event loop above may have seen it end already.
+        QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 5000);
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(received.first().at(0).toInt(), 2);
