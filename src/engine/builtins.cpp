@@ -1,12 +1,14 @@
 // The built-in routines written in C++: conversions, string routines, Format.
 #include "engine/scriptimpl.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <vector>
 
 namespace engine {
 
@@ -127,6 +129,188 @@ std::string withThousands(const std::string& fixed) {
 }
 
 void ret(HostCall& c, const std::string& s) { c.returnString(s); }
+
+// One section of a FormatFloat format: digit placeholders ('0' always
+// written, '#' only when significant), '.', ',' (thousands), "E+00" and the
+// like, quoted or other literal text.
+struct FloatPicture {
+    std::string_view text;
+    int intPlaces = 0;    // placeholders before the point
+    int intZeros = 0;     // placeholders from the first '0' before the point
+    int fracMin = 0;      // placeholders after the point up to the last '0'
+    int fracMax = 0;      // all placeholders after the point
+    bool thousands = false;
+    bool scientific = false;
+    bool expPlus = false;  // "E+": the sign is always written
+    int expDigits = 0;
+    char expLetter = 'E';
+};
+
+// Calls visit(index, ch) for each character of the section outside quotes;
+// quoted text goes to literal(text).
+template <class Visit, class Literal>
+void walkPicture(std::string_view f, Visit visit, Literal literal) {
+    for (size_t i = 0; i < f.size(); ++i) {
+        char ch = f[i];
+        if (ch == '\'' || ch == '"') {
+            size_t end = f.find(ch, i + 1);
+            if (end == std::string_view::npos) end = f.size();
+            literal(f.substr(i + 1, end - i - 1));
+            i = end;
+            continue;
+        }
+        i = visit(i, ch);
+    }
+}
+
+bool exponentAt(std::string_view f, size_t i) {
+    return (f[i] == 'E' || f[i] == 'e') && i + 1 < f.size() && (f[i + 1] == '+' || f[i + 1] == '-');
+}
+
+FloatPicture parsePicture(std::string_view f) {
+    FloatPicture p;
+    p.text = f;
+    bool afterPoint = false;
+    walkPicture(
+        f,
+        [&](size_t i, char ch) {
+            if (p.scientific) return i;
+            if (ch == '0' || ch == '#') {
+                if (afterPoint) {
+                    ++p.fracMax;
+                    if (ch == '0') p.fracMin = p.fracMax;
+                } else {
+                    ++p.intPlaces;
+                    if (ch == '0' || p.intZeros > 0) ++p.intZeros;
+                }
+            } else if (ch == '.') {
+                afterPoint = true;
+            } else if (ch == ',') {
+                p.thousands = true;
+            } else if (exponentAt(f, i)) {
+                p.scientific = true;
+                p.expLetter = ch;
+                p.expPlus = f[i + 1] == '+';
+                size_t k = i + 2;
+                while (k < f.size() && f[k] == '0' && p.expDigits < 4) ++p.expDigits, ++k;
+                return k - 1;
+            }
+            return i;
+        },
+        [](std::string_view) {});
+    return p;
+}
+
+std::string formatPicture(const FloatPicture& p, double v, bool withSign) {
+    // the digits before and after the point, and the exponent
+    std::string digits, frac;
+    int exponent = 0;
+    if (p.scientific) {
+        int places = std::max(p.intPlaces, 1);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*e", places + p.fracMax - 1, std::fabs(v));
+        std::string m = buf;
+        size_t e = m.find('e');
+        exponent = v == 0 ? 0 : std::atoi(m.c_str() + e + 1) - (places - 1);
+        m.erase(e);
+        m.erase(std::remove(m.begin(), m.end(), '.'), m.end());
+        digits = m.substr(0, size_t(places));
+        frac = m.substr(size_t(places));
+    } else {
+        std::string fixed = fixedHalfAway(std::fabs(v), p.fracMax);
+        size_t dot = fixed.find('.');
+        digits = fixed.substr(0, dot);
+        if (dot != std::string::npos) frac = fixed.substr(dot + 1);
+    }
+    while (int(frac.size()) > p.fracMin && frac.back() == '0') frac.pop_back();
+    if (digits == "0" && p.intZeros == 0) digits.clear();
+    if (int(digits.size()) < p.intZeros) digits.insert(0, size_t(p.intZeros - int(digits.size())), '0');
+    bool nonZero = digits.find_first_not_of('0') != std::string::npos || frac.find_first_not_of('0') != std::string::npos;
+
+    std::string out;
+    if (withSign && v < 0 && nonZero) out += '-';
+    int place = 0, fracPlace = 0;
+    bool afterPoint = false, done = false;
+    const int excess = int(digits.size()) - p.intPlaces;
+    auto putDigit = [&](int index) {
+        out += digits[size_t(index)];
+        int left = int(digits.size()) - 1 - index;
+        if (p.thousands && left > 0 && left % 3 == 0) out += ',';
+    };
+    walkPicture(
+        p.text,
+        [&](size_t i, char ch) {
+            if (done) {
+                out += ch;
+                return i;
+            }
+            if (ch == '0' || ch == '#') {
+                if (afterPoint) {
+                    if (fracPlace < int(frac.size())) out += frac[size_t(fracPlace)];
+                    ++fracPlace;
+                    return i;
+                }
+                if (place == 0)
+                    for (int k = 0; k < excess; ++k) putDigit(k);
+                int index = excess + place++;
+                if (index >= 0) putDigit(index);
+            } else if (ch == '.') {
+                if (!afterPoint && !frac.empty()) out += '.';
+                afterPoint = true;
+            } else if (ch == ',') {
+            } else if (p.scientific && exponentAt(p.text, i)) {
+                std::string e = std::to_string(std::abs(exponent));
+                if (int(e.size()) < p.expDigits) e.insert(0, size_t(p.expDigits - int(e.size())), '0');
+                out += p.expLetter;
+                if (exponent < 0) out += '-';
+                else if (p.expPlus) out += '+';
+                out += e;
+                size_t k = i + 2;
+                while (k < p.text.size() && p.text[k] == '0') ++k;
+                done = true;
+                return k - 1;
+            } else {
+                out += ch;
+            }
+            return i;
+        },
+        [&](std::string_view text) { out += text; });
+    return out;
+}
+
+// Sections "positive;negative;zero"; an empty one falls back to the first,
+// an empty format to the general one.
+std::string formatFloat(std::string_view format, double v) {
+    if (std::isnan(v) || std::isinf(v)) return generalFloat(v, 15);
+    std::vector<std::string_view> sections;
+    size_t start = 0;
+    char quote = 0;
+    for (size_t i = 0; i <= format.size(); ++i) {
+        if (i < format.size() && quote) {
+            if (format[i] == quote) quote = 0;
+        } else if (i < format.size() && (format[i] == '\'' || format[i] == '"')) {
+            quote = format[i];
+        } else if (i == format.size() || format[i] == ';') {
+            sections.push_back(format.substr(start, i - start));
+            start = i + 1;
+            if (sections.size() == 3) break;
+        }
+    }
+    std::string_view section = sections[0];
+    bool withSign = true;
+    if (v < 0 && sections.size() > 1 && !sections[1].empty()) {
+        section = sections[1];
+        withSign = false;
+    }
+    if (sections.size() > 2 && !sections[2].empty()) {
+        FloatPicture first = parsePicture(section);
+        if (formatPicture(first, v, false).find_first_of("123456789") == std::string::npos) section = sections[2];
+    }
+    if (section.empty() || (std::fabs(v) >= 1e18 && parsePicture(section).scientific == false))
+        return generalFloat(v, 15);
+    return formatPicture(parsePicture(section), v, withSign);
+}
+
 
 }  // namespace
 
@@ -306,6 +490,13 @@ const std::vector<SystemFunc>& systemFuncs() {
              if (s.empty() || *end || errno == ERANGE || s.find_first_of("xXnNiI") != std::string::npos)
                  convertError("'" + std::string(c.string(0)) + "' is not a valid floating point value");
              c.returnReal(v);
+         }},
+        {"function FormatFloat(const Format: string; Value: Extended): string;",
+         [](HostCall& c) { ret(c, formatFloat(c.string(0), c.real(1))); }},
+        {"function UpCase(Ch: Char): Char;",
+         [](HostCall& c) {
+             char ch = c.character(0);
+             c.returnInteger(uint8_t(ch >= 'a' && ch <= 'z' ? ch - 32 : ch));
          }},
         {"function UpperCase(const S: string): string;",
          [](HostCall& c) {

@@ -1906,6 +1906,9 @@ std::vector<int> Compiler::Impl::argAreas(const ProcSig* sig, const std::vector<
         if (pt->isAggregate() && mode != ParamMode::Var && mode != ParamMode::Out) {
             Val v = expr(args[i], pt);
             if (v.type->isError) v.type = tError;
+            // a set constructor gets its cells here too, not above the arguments
+            if (v.isConst && v.type->kind == TypeKind::Set && assignable(pt, v))
+                v = setTemp(convert(v, pt, args[i]->pos), args[i]->pos);
             pre[i] = v;
             continue;
         }

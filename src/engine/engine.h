@@ -282,6 +282,8 @@ public:
     // An empty function binds the declaration to the engine's own routine of
     // that name (Format, IntToHex, CompareText, TrimLeft, ... see builtins.cpp).
     void addFunction(std::string_view declaration, HostFunction function);
+    // The declaration texts given to addFunction, in the order of registration.
+    std::vector<std::string> functionDeclarations() const;
     void setVerifyHook(VerifyHook hook);
 
     // Host classes. TObject (Create, Free, Destroy, ClassName, ClassNameIs,

@@ -143,6 +143,13 @@ void Script::addFunction(std::string_view declaration, HostFunction function) {
     m_impl->hostRegs.push_back({std::string(declaration), std::move(function)});
 }
 
+std::vector<std::string> Script::functionDeclarations() const {
+    std::vector<std::string> out;
+    out.reserve(m_impl->hostRegs.size());
+    for (const HostReg& h : m_impl->hostRegs) out.push_back(h.decl);
+    return out;
+}
+
 void Script::setVerifyHook(VerifyHook hook) { m_impl->verify = std::move(hook); }
 
 bool Script::compile(std::string_view source) {

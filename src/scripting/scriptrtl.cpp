@@ -23,6 +23,11 @@ void RegisterRuntimeLibrary(engine::Script &script, const RtlFormatSettings &set
         }
     });
 
+    // The engine has these routines itself; an empty callable binds its own
+    // implementation under our declaration text.
+    script.addFunction("function Format(const Format: string; const Args: array of const): string;", {});
+    script.addFunction("function IntToHex ( DecimalValue : Integer; MinimumWidth : Integer ) : string;", {});
+
     // Letters compare as upper case, so '_' sorts after them as usual in Pascal.
     script.addFunction("function CompareText ( const String1, String2 : string ) : Integer;",
                        [](engine::HostCall &call) {
@@ -33,12 +38,11 @@ void RegisterRuntimeLibrary(engine::Script &script, const RtlFormatSettings &set
                 return call.returnInteger(upper(a[i]) < upper(b[i]) ? -1 : 1);
         call.returnInteger(a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0);
     });
-    // The engine has these routines itself; an empty callable binds its own
-    // implementation under our declaration text.
     script.addFunction("function CompareStr ( const String1, String2 : string ) : Integer;", {});
     script.addFunction("function TrimLeft ( const Text : String ) : String;", {});
     script.addFunction("function TrimRight ( const Text : String ) : String;", {});
 
+    registerRtlStringRoutines(script);
     registerRtlFiles(script);
     registerRtlDateTime(script, settings);
     registerRtlClasses(script);

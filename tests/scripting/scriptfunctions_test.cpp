@@ -4,11 +4,14 @@
 #include "can/candriver.h"
 #include "scripting/scripthandler.h"
 #include "scripting/scriptengine.h"
+#include "scripting/scriptstate.h"
 #include "scripttestutil.h"
 #include "timing/timemanager.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -132,6 +135,47 @@ end;
 )");
     script.RunOnStart();
     EXPECT_EQ(output.lines(), (QStringList{"c.pas x.trz 0", "00FF 1.50"}));
+}
+
+// Every function of the program's table is declared with exactly its text
+// (the editor shows these), whether bound here or to the engine's own routine.
+TEST_F(ScriptFunctionsTest, FunctionsAreDeclaredWithTheirDeclarationTexts)
+{
+    const std::vector<std::string> declared = script.state().program.functionDeclarations();
+    const char *const table[] = {
+        "procedure Write(const s: string);",
+        "procedure Clear;",
+        "procedure SendMessage(msg: TScriptMsg);",
+        "function CreateTimer(callback: TScriptTimerCallback): Integer;",
+        "procedure StartTimer(handle: Integer; interval: Integer);",
+        "procedure StopTimer(handle: Integer);",
+        "procedure Beep;",
+        "function Format(const Format: string; const Args: array of const): string;",
+        "function IntToHex ( DecimalValue : Integer; MinimumWidth : Integer ) : string;",
+        "function TimeToStr ( Time : TDateTime ) : string;",
+        "function CompareText ( const String1, String2 : string ) : Integer;",
+        "function CompareStr ( const String1, String2 : string ) : Integer;",
+        "function TrimLeft ( const Text : String ) : String;",
+        "function TrimRight ( const Text : String ) : String;",
+        "function ChangeFileExt ( const FileName, Extension : string ) : string;",
+        "function ExtractFileExt ( const FullFileName : string ) : string;",
+        "function ExtractFileDir ( const FullFileName : string ) : string;",
+        "function ExtractFilePath ( const FullFileName : string ) : string;",
+        "function ExtractFileName ( const FullFileName : string ) : string;",
+        "function ExtractFileDrive ( const FullFileName : string ) : string;",
+        "function ExtractRelativepath(const BaseName: string; const DestNAme: string):string;",
+        "function ExpandFileName(const FileName: string): string;",
+        "function GetCurrentDir : string;",
+        "function SetCurrentDir ( const Dir : string ) : Boolean;",
+        "function RenameFile ( const OldName, NewName : string ) : Boolean;",
+        "function DirectoryExists ( const DirectoryName : string ) : Boolean;",
+        "function FileExists(const Name: String): Boolean;",
+        "function DeleteFile ( const FileName : string ) : Boolean;",
+        "function CreateDir ( const Dir : string ) : Boolean;",
+        "function RemoveDir ( const Dir : string ) : Boolean;",
+    };
+    for (const char *text : table)
+        EXPECT_NE(std::find(declared.begin(), declared.end(), text), declared.end()) << text;
 }
 
 class ScriptTimerTest : public ScriptFunctionsTest {

@@ -9,6 +9,10 @@ begin
   Show(MakeP(3, 4));
   n := 5;
   Write(IntToStr(Count([1, 2, n])));
+  Write(IntToStr(Count([1, 2, 3, 4])));
+  Write(IntToStr(Count([])));
 end.
 // expect: 3,40
 // expect: 3
+// expect: 4
+// expect: 0
