@@ -1618,15 +1618,17 @@ Val Compiler::Impl::exprCall(Expr* e, bool asStatement) {
         Symbol* s = lookup(callee->left->lower);
         if (s && s->kind == SymKind::ExcClass) {
             markUsed(s, false);
-            if (callee->lower != "create") {
+            const bool fmt = callee->lower == "createfmt";
+            if (callee->lower != "create" && !fmt) {
                 error(callee->pos, "Unknown identifier '" + callee->text + "'");
                 return err;
             }
-            if (e->args.size() != 1) {
-                error(p, "Wrong number of parameters in call to 'Create'");
+            if (e->args.size() != (fmt ? 2u : 1u)) {
+                error(p, std::string("Wrong number of parameters in call to '") + (fmt ? "CreateFmt" : "Create") + "'");
                 return err;
             }
-            Val m = expr(e->args[0], tString);
+            // CreateFmt(F, Args) is Create(Format(F, Args)) with the engine's own Format
+            Val m = fmt ? callRoutine(scopes[0].syms.at("format"), e, e->args, p) : expr(e->args[0], tString);
             m = convert(m, tString, e->args[0]->pos);
             if (m.type->isError) return err;
             int r = toReg(m);
@@ -2572,6 +2574,24 @@ bool Compiler::Impl::appendInPlace(Stmt* s, const Loc& l) {
     return true;
 }
 
+// E.Message := text on an exception object (to raise it again with more context).
+bool Compiler::Impl::assignExceptionMessage(Stmt* s) {
+    Expr* base = s->target->left;
+    Symbol* named = base->kind == ExprKind::Name ? lookup(base->lower) : nullptr;
+    if (named && named->kind == SymKind::ExcClass) return false;
+    const Type* bt = probeType(base);
+    if (!bt || bt->kind != TypeKind::Exception) return false;
+    Val e = expr(base);
+    if (e.type->isError) return true;
+    int r = toReg(e);
+    Val v = convert(expr(s->value, tString), tString, s->value->pos);
+    if (v.type->isError) return true;
+    emit(OP_EXCSETM, r, toReg(v));
+    freeVal(v);
+    freeVal(e);
+    return true;
+}
+
 void Compiler::Impl::assign(Stmt* s) {
     if (assignProperty(s)) return;
     Expr* t = s->target;
@@ -2631,6 +2651,7 @@ void Compiler::Impl::assign(Stmt* s) {
             return;
         }
     }
+    if (t->kind == ExprKind::Field && t->lower == "message" && assignExceptionMessage(s)) return;
     Val target = lvalue(t);
     if (target.type->isError) {
         Val v = expr(s->value);

@@ -160,6 +160,7 @@ struct Compiler::Impl {
     void stmt(Stmt* s);
     void stmts(const std::vector<Stmt*>& list);
     void assign(Stmt* s);
+    bool assignExceptionMessage(Stmt* s);
     void callStmt(Stmt* s);
     void ifStmt(Stmt* s);
     void caseStmt(Stmt* s);

@@ -178,6 +178,7 @@ OP(RAISE,    "R---")  // raise the exception object in a (its reference moves)
 OP(ENDFIN,   "R---")  // end of a finally block: raise a again when it is set
 OP(EXCNEW,   "RRI-")  // a = new exception of class c with message b
 OP(EXCMSG,   "RR--")  // a = message of exception b
+OP(EXCSETM,  "RR--")  // message of exception a = string b
 OP(EXCCLS,   "RR--")  // a = class name of exception b
 OP(EXCIS,    "RRI-")  // a = exception b is of class c
 OP(OBJIS,    "RRI-")  // a = object b is of host class c (nil: false)

@@ -19,6 +19,7 @@ const ExcClassInfo kExcClasses[ExcClassCount] = {
     {"EFilerError", ExcStreamError}, {"EReadError", ExcFilerError}, {"EWriteError", ExcFilerError},
     {"EListError", 0}, {"EStringListError", 0}, {"EBitsError", 0}, {"EParserError", 0},
     {"EResNotFound", 0}, {"EInOutError", 0}, {"EAbstractError", 0},
+    {"EComponentError", 0},
 };
 
 // Larger requests are refused as out of memory before the system overcommits.

@@ -48,7 +48,7 @@ enum ExcClass : int {
     // the classes and streams library
     ExcStreamError, ExcFCreateError, ExcFOpenError, ExcFilerError, ExcReadError, ExcWriteError,
     ExcListError, ExcStringListError, ExcBitsError, ExcParserError, ExcResNotFound, ExcInOutError,
-    ExcAbstractError,
+    ExcAbstractError, ExcComponentError,
     ExcClassCount
 };
 const char* excClassName(int cls);

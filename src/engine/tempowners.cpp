@@ -88,6 +88,7 @@ private:
         case OP_GSETMO: consume(in.b, i); return;
         case OP_PSETMO: consume(in.c, i); kill(in.a, i); return;
         case OP_RAISE: consume(in.a, i); return;
+        case OP_EXCSETM: return;  // changes the object, not the register
         case OP_ZERO:
             for (int k = 0; k < in.b; ++k) kill(in.a + k, i);
             return;

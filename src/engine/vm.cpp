@@ -550,6 +550,11 @@ void ScriptImpl::run(size_t entry) {
                 RA.p = strFrom(static_cast<ExcRec*>(RB.p)->message);
                 NEXT();
             }
+            CASE(EXCSETM) {
+                if (!RA.p) RAISE_VM(ExcAccessViolation, "Access to a nil exception object");
+                static_cast<ExcRec*>(RA.p)->message = std::string(strView(RB.p));
+                NEXT();
+            }
             CASE(EXCCLS) {
                 if (!RB.p) RAISE_VM(ExcAccessViolation, "Access to a nil exception object");
                 RA.p = strFrom(excClassName(static_cast<ExcRec*>(RB.p)->cls));

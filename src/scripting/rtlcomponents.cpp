@@ -51,10 +51,10 @@ void RtlComponent::setName(const std::string &name)
     if (name == m_name)
         return;
     if (!name.empty() && !isPascalIdentifier(name))
-        throw engine::HostError("Exception", "'" + name + "' is not a valid component name");
+        throw engine::HostError("EComponentError", "'" + name + "' is not a valid component name");
     if (RtlComponent *owner = this->owner()) {
         if (!sameText(name, m_name) && owner->findComponent(name))
-            throw engine::HostError("Exception", "A component named " + name + " already exists");
+            throw engine::HostError("EComponentError", "A component named " + name + " already exists");
     }
     m_name = name;
 }
@@ -121,7 +121,7 @@ void RtlComponent::insertComponent(RtlComponent &component)
     if (component.owner() == this)
         return;
     if (findComponent(component.m_name))
-        throw engine::HostError("Exception", "A component named " + component.m_name + " already exists");
+        throw engine::HostError("EComponentError", "A component named " + component.m_name + " already exists");
     if (RtlComponent *previous = component.owner())
         previous->removeComponent(component);
     m_components.push_back(component.handle());

@@ -580,7 +580,7 @@ void registerRtlDateTime(engine::Script &script, const RtlFormatSettings &settin
 {
     using engine::HostCall;
     const auto s = std::make_shared<const RtlFormatSettings>(settings);
-    // The library's own failures become script runtime errors.
+    // Invalid dates, times and date texts raise EConvertError in the script.
     const auto guarded = [](auto body) {
         return [body](HostCall &call) {
             std::string message;
@@ -590,7 +590,7 @@ void registerRtlDateTime(engine::Script &script, const RtlFormatSettings &settin
             } catch (const std::invalid_argument &error) {
                 message = error.what();
             }
-            call.raise(message);
+            call.raise("EConvertError", message);
         };
     };
 

@@ -24,7 +24,7 @@ begin
     X.Name := NewName;
     Write('named [' + X.Name + ']');
   except
-    on E: Exception do Write(E.ClassName + ': ' + E.Message);
+    on E: EComponentError do Write(E.ClassName + ': ' + E.Message);
   end;
 end;
 
@@ -80,12 +80,12 @@ begin
   D := TComponent.Create(Root);
   TryName(D, '');
   Names(Root);
-// expect: Exception: A component named alpha already exists
+// expect: EComponentError: A component named alpha already exists
 // expect: named [BETA]
 // expect: named [Beta]
-// expect: Exception: '1st' is not a valid component name
-// expect: Exception: 'two words' is not a valid component name
-// expect: Exception: 'Dotted.Name' is not a valid component name
+// expect: EComponentError: '1st' is not a valid component name
+// expect: EComponentError: 'two words' is not a valid component name
+// expect: EComponentError: 'Dotted.Name' is not a valid component name
 // expect: named [_x9]
 // expect: named []
 // expect: named [Alpha2]
@@ -123,7 +123,7 @@ begin
 // expect: Delta now in Alpha
 // expect: Root owns 2:[Alpha2][Alpha]
 // expect: Alpha owns 2:[Gamma][Delta]
-// expect: Exception: A component named Alpha already exists
+// expect: EComponentError: A component named Alpha already exists
 // expect: Alpha now in Root
 // expect: Exception: A component cannot own itself or one of its owners
 // expect: Exception: A component cannot own itself or one of its owners

@@ -39,7 +39,7 @@ begin
   try
     Write(text + ' -> ' + DateToStr(StrToDate(text)));
   except
-    on E: Exception do Write(E.Message);
+    on E: EConvertError do Write(E.ClassName + ': ' + E.Message);
   end;
 end;
 
@@ -118,17 +118,22 @@ begin
   try
     d := EncodeTime(25, 0, 0, 0);
   except
-    on E: Exception do Write(E.Message);
+    on E: EConvertError do Write(E.ClassName + ': ' + E.Message);
   end;
   try
     Write(FormatDateTime('yyyy', 1e10));
   except
-    on E: Exception do Write(E.Message);
+    on E: EConvertError do Write(E.ClassName + ': ' + E.Message);
   end;
   try
     DecodeDate(-700000, y, m, dd);
   except
-    on E: Exception do Write(E.Message);
+    on E: EConvertError do Write(E.ClassName + ': ' + E.Message);
+  end;
+  try
+    d := EncodeDate(2024, 13, 1);
+  except
+    on E: EConvertError do Write(E.ClassName + ': ' + E.Message);
   end;
   d := EncodeDate(2023, 2, 29);
   Write('not reached');
@@ -180,10 +185,10 @@ end.
 // expect: 1 Mar 2024 -> 01.03.2024
 // expect: 1.december.99 -> 01.12.1999
 // expect: 09.02.24 -> 09.02.2024
-// expect: '31.4.2024' is not a valid date
-// expect: '' is not a valid date
-// expect: '1.2.3.4' is not a valid date
-// expect: 'abc' is not a valid date
+// expect: EConvertError: '31.4.2024' is not a valid date
+// expect: EConvertError: '' is not a valid date
+// expect: EConvertError: '1.2.3.4' is not a valid date
+// expect: EConvertError: 'abc' is not a valid date
 // expect: day in this year: yes
 // expect: 0
 // expect: 1709211909
@@ -195,7 +200,8 @@ end.
 // expect: time of day: yes
 // expect: now after today: yes
 // expect: this century: yes
-// expect: Invalid time: hour 25, minute 0, second 0, millisecond 0
-// expect: Invalid date and time value 10000000000
-// expect: Invalid date and time value -700000
+// expect: EConvertError: Invalid time: hour 25, minute 0, second 0, millisecond 0
+// expect: EConvertError: Invalid date and time value 10000000000
+// expect: EConvertError: Invalid date and time value -700000
+// expect: EConvertError: Invalid date: year 2024, month 13, day 1
 // expect runtime error: Invalid date: year 2023, month 2, day 29
