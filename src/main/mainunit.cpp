@@ -771,14 +771,19 @@ QString TMainForm::chooseSaveFileName()
     return dialog.selectedFiles().constFirst();
 }
 
-QString TMainForm::chooseLogFileName(bool save)
+QString TMainForm::chooseLogFileName(bool save, TLogFormat &format)
 {
     QFileDialog dialog(this);
     QStringList filters;
     for (const TLogFormatInfo &format : LogFormats())
         filters.append(format.filter);
+    if (!save)
+        filters.insert(1, AnyLogFileFilter()); // loading recognises the format by the content
     dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(LogFormats().front().suffix);
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &filter) {
+        dialog.setDefaultSuffix(LogFormatInfo(LogFormatOfFilter(filter)).suffix);
+    });
     if (save) {
         dialog.setWindowTitle(QStringLiteral("Save log file as"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -790,6 +795,7 @@ QString TMainForm::chooseLogFileName(bool save)
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
+    format = LogFormatOfFilter(dialog.selectedNameFilter());
     return dialog.selectedFiles().constFirst();
 }
 
@@ -924,11 +930,14 @@ void TMainForm::actTraceFindNextExecute()
 
 void TMainForm::actTraceLoadLogExecute()
 {
-    const QString fileName = chooseLogFileName(false);
+    TLogFormat format = TLogFormat::Trelvano; // loading recognises it by the content
+    const QString fileName = chooseLogFileName(false, format);
     if (fileName.isEmpty())
         return;
     switch (traceForm->LoadLog(fileName)) {
     case TtraceForm::LogResult::Done:
+        if (const QString skipped = traceForm->LastLoadReport().skippedLinesText(); !skipped.isEmpty())
+            OutputForm->OutputLines().Add(skipped);
         traceForm->Rebuild();
         actTracePause->setChecked(false);
         if (m_messageList->Count() > 0)
@@ -946,10 +955,11 @@ void TMainForm::actTraceLoadLogExecute()
 
 void TMainForm::actTraceSaveLogExecute()
 {
-    const QString fileName = chooseLogFileName(true);
+    TLogFormat format = TLogFormat::Trelvano;
+    const QString fileName = chooseLogFileName(true, format);
     if (fileName.isEmpty())
         return;
-    if (traceForm->SaveLog(fileName) == TtraceForm::LogResult::Failed)
+    if (traceForm->SaveLog(fileName, format) == TtraceForm::LogResult::Failed)
         showMessage(QMessageBox::Critical, ProgramName,
                     QStringLiteral("Could not create the log file. Make sure its location is writable, and try again."));
 }

@@ -5,6 +5,7 @@
 // open and save configuration files. It owns the objects that live for the whole
 // run and the measurement control, and is the measurement's view.
 
+#include "trace/logformats.h"
 #include "config/usersettings.h"
 #include "main/measurementview.h"
 
@@ -170,7 +171,8 @@ protected:
     virtual QString chooseOpenFileName();
     virtual QString chooseSaveFileName();
     // The log file dialogs: open (an existing file) or save (asks before overwriting).
-    virtual QString chooseLogFileName(bool save);
+    // format: the log format of the filter chosen in the save dialog.
+    virtual QString chooseLogFileName(bool save, TLogFormat &format);
     // Hands a page to the desktop's browser.
     virtual bool openUrl(const QUrl &url);
 

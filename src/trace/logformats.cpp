@@ -15,12 +15,6 @@
 
 namespace {
 
-const QString OwnFilter = QStringLiteral("Trelvano Log File (*.log)");
-const QString CandumpFilter = QStringLiteral("candump Log File (*.log)");
-const QString AscFilter = QStringLiteral("Vector ASC Log File (*.asc)");
-const QString Trc21Filter = QStringLiteral("PEAK Trace File 2.1 (*.trc)");
-const QString Trc11Filter = QStringLiteral("PEAK Trace File 1.1 (*.trc)");
-
 // One reader for every format but the own one.
 class TForeignReader {
 public:
@@ -271,26 +265,37 @@ bool SaveLogFile(TLogFormat format, const QString &FileName, const TMessageList 
     return WriteLogFile(FileName, List, Last, processEvents);
 }
 
-QStringList SaveLogFileFilters()
+const std::vector<TLogFormatInfo> &LogFormats()
 {
-    return {OwnFilter, CandumpFilter, AscFilter, Trc21Filter, Trc11Filter};
+    static const std::vector<TLogFormatInfo> formats{
+        {TLogFormat::Trelvano, QStringLiteral("Trelvano Log File (*.log)"), QStringLiteral("log")},
+        {TLogFormat::Candump, QStringLiteral("candump Log File (*.log)"), QStringLiteral("log")},
+        {TLogFormat::VectorAsc, QStringLiteral("Vector ASC Log File (*.asc)"), QStringLiteral("asc")},
+        {TLogFormat::PeakTrc21, QStringLiteral("PEAK Trace File 2.1 (*.trc)"), QStringLiteral("trc")},
+        {TLogFormat::PeakTrc11, QStringLiteral("PEAK Trace File 1.1 (*.trc)"), QStringLiteral("trc")},
+    };
+    return formats;
 }
 
-QStringList OpenLogFileFilters()
+TLogFormat LogFormatOfFilter(const QString &filter)
 {
-    return {OwnFilter, QStringLiteral("All CAN Log Files (*.log *.asc *.trc)"), CandumpFilter, AscFilter,
-            QStringLiteral("PEAK Trace File (*.trc)")};
-}
-
-TLogFormat LogFormatForFilter(const QString &filter)
-{
-    if (filter == CandumpFilter)
-        return TLogFormat::Candump;
-    if (filter == AscFilter)
-        return TLogFormat::VectorAsc;
-    if (filter == Trc21Filter)
-        return TLogFormat::PeakTrc21;
-    if (filter == Trc11Filter)
-        return TLogFormat::PeakTrc11;
+    for (const TLogFormatInfo &info : LogFormats()) {
+        if (info.filter == filter)
+            return info.format;
+    }
     return TLogFormat::Trelvano;
+}
+
+const TLogFormatInfo &LogFormatInfo(TLogFormat format)
+{
+    for (const TLogFormatInfo &info : LogFormats()) {
+        if (info.format == format)
+            return info;
+    }
+    return LogFormats().front();
+}
+
+QString AnyLogFileFilter()
+{
+    return QStringLiteral("All CAN Log Files (*.log *.asc *.trc)");
 }

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 enum class TLogFormat { Trelvano, Candump, VectorAsc, PeakTrc11, PeakTrc21 };
 
@@ -42,9 +43,16 @@ bool LoadLogFile(const QString &FileName, TMessageList &List, TLogLoadReport &re
 bool SaveLogFile(TLogFormat format, const QString &FileName, const TMessageList &List, int32_t Last,
                  const TLogProgress &processEvents = {});
 
-// File dialog filters: the save dialog offers one per format, the own first;
-// the open dialog the own format, all log files, and each other format.
-QStringList SaveLogFileFilters();
-QStringList OpenLogFileFilters();
-// The format of one of SaveLogFileFilters(); the own format for anything else.
-TLogFormat LogFormatForFilter(const QString &filter);
+struct TLogFormatInfo {
+    TLogFormat format;
+    QString filter;  // file dialog filter, "Name (*.ext)"
+    QString suffix;  // default extension without the dot
+};
+
+// The formats in the order the file dialogs offer them, the own first.
+const std::vector<TLogFormatInfo> &LogFormats();
+// The format of a dialog filter; the own format for an unknown filter.
+TLogFormat LogFormatOfFilter(const QString &filter);
+const TLogFormatInfo &LogFormatInfo(TLogFormat format);
+// The open dialog's filter for a log file of any format.
+QString AnyLogFileFilter();

@@ -7,39 +7,12 @@
 
 #include <algorithm>
 
-const std::vector<TLogFormatInfo> &LogFormats()
-{
-    static const std::vector<TLogFormatInfo> formats{
-        {TLogFormat::Trelvano, QStringLiteral("Trelvano Log File (*.log)"), QStringLiteral("log"), &ReadLogFile,
-         &WriteLogFile},
-    };
-    return formats;
-}
-
-TLogFormat LogFormatOfFilter(const QString &filter)
-{
-    for (const TLogFormatInfo &info : LogFormats()) {
-        if (info.filter == filter)
-            return info.format;
-    }
-    return LogFormats().front().format;
-}
-
-const TLogFormatInfo &LogFormatInfo(TLogFormat format)
-{
-    for (const TLogFormatInfo &info : LogFormats()) {
-        if (info.format == format)
-            return info;
-    }
-    return LogFormats().front();
-}
-
-TLogTransferResult ReadTraceLog(TLogFormat format, const QString &fileName, TMessageList &List,
-                                const std::function<void()> &clearRows, const TLogProgress &progress)
+TLogTransferResult ReadTraceLog(const QString &fileName, TMessageList &List, const std::function<void()> &clearRows,
+                                const TLogProgress &progress, TLogLoadReport &report)
 {
     try {
-        return LogFormatInfo(format).read(fileName, List, clearRows, progress) ? TLogTransferResult::Done
-                                                               : TLogTransferResult::Failed;
+        return LoadLogFile(fileName, List, report, clearRows, progress) ? TLogTransferResult::Done
+                                                                        : TLogTransferResult::Failed;
     } catch (const TLogTransferCancelled &) {
         return TLogTransferResult::Cancelled;
     }
@@ -49,7 +22,8 @@ TLogTransferResult WriteTraceLog(TLogFormat format, const QString &fileName, con
                                  int32_t Last, const TLogProgress &progress)
 {
     try {
-        return LogFormatInfo(format).write(fileName, List, Last, progress) ? TLogTransferResult::Done : TLogTransferResult::Failed;
+        return SaveLogFile(format, fileName, List, Last, progress) ? TLogTransferResult::Done
+                                                                   : TLogTransferResult::Failed;
     } catch (const TLogTransferCancelled &) {
         QFile::remove(fileName);
         return TLogTransferResult::Cancelled;

@@ -1,9 +1,8 @@
 #pragma once
-// The Load Log File and Save Log File flows without the window: which log
-// formats are offered and which reader or writer serves each. Today there is
-// one format, the program's own text log; others plug in here.
+// The Load Log File and Save Log File flows without the window: a transfer
+// that a progress callback may cancel, in any of the log formats.
 
-#include "trace/logfile.h"
+#include "trace/logformats.h"
 
 #include <QString>
 
@@ -13,37 +12,17 @@
 
 class TMessageList;
 
-enum class TLogFormat { Trelvano };
-
-using TLogReader = bool (*)(const QString &fileName, TMessageList &List, const std::function<void()> &clearRows,
-                            const TLogProgress &progress);
-using TLogWriter = bool (*)(const QString &fileName, const TMessageList &List, int32_t Last,
-                            const TLogProgress &progress);
-
-struct TLogFormatInfo {
-    TLogFormat format;
-    QString filter; // file dialog filter, "Name (*.ext)"
-    QString suffix; // default extension without the dot
-    TLogReader read;
-    TLogWriter write;
-};
-
-// The formats in the order the file dialogs offer them.
-const std::vector<TLogFormatInfo> &LogFormats();
-// The format of a dialog filter; the first format for an unknown filter.
-TLogFormat LogFormatOfFilter(const QString &filter);
-const TLogFormatInfo &LogFormatInfo(TLogFormat format);
-
 enum class TLogTransferResult { Done, Failed, Cancelled };
 
 // Thrown from a progress callback to abandon a transfer.
 struct TLogTransferCancelled {};
 
-// Reads a log file into List: clearRows runs once the file has been read, just
-// before List takes over the new messages. Failed or cancelled: List and the
-// rows are untouched.
-TLogTransferResult ReadTraceLog(TLogFormat format, const QString &fileName, TMessageList &List,
-                                const std::function<void()> &clearRows, const TLogProgress &progress);
+// Reads a log file of any format (recognised by its content) into List:
+// clearRows runs once the file has been read, just before List takes over the
+// new messages. Failed or cancelled: List and the rows are untouched. report
+// tells the format and the lines skipped.
+TLogTransferResult ReadTraceLog(const QString &fileName, TMessageList &List, const std::function<void()> &clearRows,
+                                const TLogProgress &progress, TLogLoadReport &report);
 // Writes the entries 0 to Last of List. A cancelled save removes the partial file.
 TLogTransferResult WriteTraceLog(TLogFormat format, const QString &fileName, const TMessageList &List,
                                  int32_t Last, const TLogProgress &progress);

@@ -343,11 +343,11 @@ bool TtraceForm::Find()
 
 // ---------------------------------------------------------------- log files
 
-TtraceForm::LogResult TtraceForm::SaveLog(const QString &fileName)
+TtraceForm::LogResult TtraceForm::SaveLog(const QString &fileName, TLogFormat format)
 {
     const int32_t last = (m_model->Paused() ? m_model->FrozenCount() : m_messageList.Count()) - 1;
     TLogTransferProgress progress(window(), QStringLiteral("Saving the log file..."), qMax(0, last + 1));
-    const TLogTransferResult result = WriteTraceLog(TLogFormat::Trelvano, fileName, m_messageList, last,
+    const TLogTransferResult result = WriteTraceLog(format, fileName, m_messageList, last,
                                                     [&progress] { progress.step(); });
     return result == TLogTransferResult::Done ? LogResult::Done
            : result == TLogTransferResult::Cancelled ? LogResult::Cancelled
@@ -358,8 +358,8 @@ TtraceForm::LogResult TtraceForm::LoadLog(const QString &fileName)
 {
     TLogTransferProgress progress(window(), QStringLiteral("Loading the log file..."), EstimateLogLines(fileName));
     const TLogTransferResult result =
-        ReadTraceLog(TLogFormat::Trelvano, fileName, m_messageList, [this] { ClearAll(); },
-                     [&progress] { progress.step(); });
+        ReadTraceLog(fileName, m_messageList, [this] { ClearAll(); }, [&progress] { progress.step(); },
+                     m_lastLoadReport);
     return result == TLogTransferResult::Done ? LogResult::Done
            : result == TLogTransferResult::Cancelled ? LogResult::Cancelled
                                                      : LogResult::Failed;

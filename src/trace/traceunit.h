@@ -5,6 +5,7 @@
 // The main window's Trace actions drive it and are handed to it, so that its
 // updates can enable them and its pop-up menu can show them.
 
+#include "trace/logformats.h"
 #include "config/tracesettings.h"
 
 #include <QWidget>
@@ -83,8 +84,10 @@ public:
     // paused, all otherwise; loading replaces the message list (the rows are
     // emptied first) and leaves the trace as it was when reading fails.
     enum class LogResult { Done, Failed, Cancelled };
-    LogResult SaveLog(const QString &fileName);
+    LogResult SaveLog(const QString &fileName, TLogFormat format = TLogFormat::Trelvano);
+    // Any log format, recognised by its content; LastLoadReport() tells which and what was skipped.
     LogResult LoadLog(const QString &fileName);
+    const TLogLoadReport &LastLoadReport() const { return m_lastLoadReport; }
 
     // Column widths and sort order of the configuration file.
     TraceWindowSettings Settings() const;
@@ -120,4 +123,5 @@ private:
     bool m_findExt = false;
     bool m_findValid = false;
     bool m_applying = false; // settings being applied: no configModified
+    TLogLoadReport m_lastLoadReport;
 };

@@ -151,8 +151,9 @@ TEST(LogFormats, AreRecognisedByContentNotByName)
     EXPECT_EQ(LogFormatForFileName(QStringLiteral("a/b.ASC")), TLogFormat::VectorAsc);
     EXPECT_EQ(LogFormatForFileName(QStringLiteral("b.trc")), TLogFormat::PeakTrc21);
     EXPECT_EQ(LogFormatForFileName(QStringLiteral("b.log")), TLogFormat::Trelvano);
-    for (const QString &filter : SaveLogFileFilters())
-        EXPECT_EQ(LogFormatForFilter(filter) == TLogFormat::Trelvano, filter == SaveLogFileFilters().first()) << filter.toStdString();
+    for (const TLogFormatInfo &info : LogFormats())
+        EXPECT_EQ(LogFormatOfFilter(info.filter), info.format) << info.filter.toStdString();
+    EXPECT_EQ(LogFormats().front().filter, QStringLiteral("Trelvano Log File (*.log)"));
 }
 
 TEST(LogFormats, MalformedLinesAreSkippedAndCountedFromTheFirst)
