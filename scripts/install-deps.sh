@@ -10,6 +10,7 @@ packages=(
   libpugixml-dev libgtest-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick fonts-dejavu-core
   clang libclang-rt-14-dev
+  python3-can can-utils   # the CAN tools the log file tests exchange traces with
 )
 # Lua is only the yardstick of the script engine's benchmarks.
 [ "${1:-}" = "--bench" ] && packages+=(lua5.4)
