@@ -50,37 +50,38 @@ private:
     TTrcReader m_trc;
 };
 
-// Frames each format finds in the first lines of head; the most wins.
+// How many of the first lines of head isFrame accepts.
+template <typename IsFrame>
+int countFrames(std::string_view head, IsFrame isFrame)
+{
+    int frames = 0;
+    size_t pos = 0;
+    for (int lines = 0; pos < head.size() && lines < 50; ++lines) {
+        size_t end = head.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos)
+            end = head.size();
+        frames += isFrame(head.substr(pos, end - pos)) ? 1 : 0;
+        pos = end + 1;
+    }
+    return frames;
+}
+
+// The format that finds the most frames in the first lines of head; the own
+// format wins a tie.
 TLogFormat guessByLines(std::string_view head)
 {
-    const TLogFormat candidates[] = {TLogFormat::Candump, TLogFormat::VectorAsc, TLogFormat::PeakTrc21};
-    int best = 0;
+    int best = countFrames(head, [](std::string_view line) {
+        TCanMsg msg;
+        int32_t direction;
+        return ParseLogLine(line, msg, direction);
+    });
     TLogFormat chosen = TLogFormat::Trelvano;
-    {
-        // The own format first: its lines are the most common here.
-        int frames = 0, lines = 0;
-        for (size_t pos = 0; pos < head.size() && lines < 50; ++lines) {
-            size_t end = head.find_first_of("\r\n", pos);
-            if (end == std::string_view::npos)
-                end = head.size();
-            TCanMsg msg;
-            int32_t direction;
-            frames += ParseLogLine(head.substr(pos, end - pos), msg, direction) ? 1 : 0;
-            pos = end + 1;
-        }
-        best = frames;
-    }
-    for (TLogFormat format : candidates) {
+    for (TLogFormat format : {TLogFormat::Candump, TLogFormat::VectorAsc, TLogFormat::PeakTrc21}) {
         TForeignReader reader(format);
-        int frames = 0, lines = 0;
-        for (size_t pos = 0; pos < head.size() && lines < 50; ++lines) {
-            size_t end = head.find_first_of("\r\n", pos);
-            if (end == std::string_view::npos)
-                end = head.size();
+        const int frames = countFrames(head, [&reader](std::string_view line) {
             TLogRecord record;
-            frames += reader.parse(head.substr(pos, end - pos), record) == TLogLine::Frame ? 1 : 0;
-            pos = end + 1;
-        }
+            return reader.parse(line, record) == TLogLine::Frame;
+        });
         if (frames > best) {
             best = frames;
             chosen = format;
