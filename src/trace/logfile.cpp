@@ -2,6 +2,7 @@
 
 #include "timing/roundhalfaway.h"
 #include "trace/linereader.h"
+#include "trace/logtext.h"
 #include "trace/messagelist.h"
 
 #include <QDate>
@@ -109,17 +110,6 @@ char* formatLine(const TCanMsg& msg, int32_t direction, char* out)
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A decimal floating-point number: [sign] digits [. digits] [e [sign] digits],
 // with at least one digit before the exponent.
 bool parseFloat(std::string_view word, double& value)
@@ -164,7 +154,7 @@ bool parseHex(std::string_view word, uint32_t& value)
         return false;
     uint64_t v = 0;
     for (char c : word) {
-        const int d = hexValue(c);
+        const int d = logtext::hexDigit(c);
         if (d < 0)
             return false;
         v = v * 16 + unsigned(d);
@@ -199,21 +189,6 @@ bool parseDecimal(std::string_view word, int32_t& value)
     if (v > INT32_MAX)
         return false;
     value = int32_t(v);
-    return true;
-}
-
-bool equalsNoCase(std::string_view word, const char* lower)
-{
-    const size_t n = std::strlen(lower);
-    if (word.size() != n)
-        return false;
-    for (size_t i = 0; i < n; ++i) {
-        char c = word[i];
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        if (c != lower[i])
-            return false;
-    }
     return true;
 }
 
@@ -309,16 +284,16 @@ bool ParseLogLine(std::string_view Line, TCanMsg& Msg, int32_t& Direction)
     msg.timestamp = RoundHalfAway(seconds * 1000000.0);
 
     int32_t direction;
-    if (equalsNoCase(words[1], "rx"))
+    if (logtext::equalsNoCase(words[1], "rx"))
         direction = dirReceived;
-    else if (equalsNoCase(words[1], "tx"))
+    else if (logtext::equalsNoCase(words[1], "tx"))
         direction = dirTransmitted;
     else
         return false;
 
-    if (equalsNoCase(words[2], "ext"))
+    if (logtext::equalsNoCase(words[2], "ext"))
         msg.ext = true;
-    else if (!equalsNoCase(words[2], "std"))
+    else if (!logtext::equalsNoCase(words[2], "std"))
         return false;
 
     uint32_t id; // parsed apart: no reference into the packed record

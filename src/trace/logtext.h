@@ -1,5 +1,5 @@
 #pragma once
-// Small text scanners shared by the readers of the other tools' log formats:
+// Small text scanners shared by the log file readers:
 // words, hexadecimal and decimal numbers, and times with a fraction, all on
 // string views without allocating.
 
