@@ -10,12 +10,12 @@ namespace {
 
 QString messageKey(int n, const char *suffix)
 {
-    return QStringLiteral("Message%1/%2").arg(n).arg(QLatin1String(suffix));
+    return QStringLiteral("Message") + QString::number(n) + QLatin1Char('/') + QLatin1String(suffix);
 }
 
 QString dataKey(int n, int i)
 {
-    return QStringLiteral("Message%1/Data%2").arg(n).arg(i);
+    return QStringLiteral("Message") + QString::number(n) + QStringLiteral("/Data") + QString::number(i);
 }
 
 QString widthKey(int column)

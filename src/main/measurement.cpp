@@ -11,31 +11,16 @@
 #include "main/statuspanels.h"
 #include "scripting/scripthandler.h"
 #include "timing/timemanager.h"
+#include "timing/timeofdaytext.h"
 #include "trace/messagelist.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
-#include <QRegularExpression>
 #include <QTime>
 
 #include <exception>
-
-namespace {
-
-// The current local time of day in the system's long time format, without
-// the time zone that Qt's long format adds.
-QString timeOfDay()
-{
-    const QLocale locale = QLocale::system();
-    QString format = locale.timeFormat(QLocale::LongFormat);
-    format.remove(QRegularExpression(QStringLiteral("\\s*t+")));
-    return locale.toString(QTime::currentTime(), format.trimmed());
-}
-
-} // namespace
 
 TMeasurement::TMeasurement(TMeasurementView &view, const TMeasurementParts &parts, QObject *parent)
     : QObject(parent), m_view(view), m_parts(parts)
@@ -109,7 +94,9 @@ bool TMeasurement::Start()
     m_driver->SetBaudrate(explorer.CanBaudrate);
 
     if (!m_driver->Connect()) {
-        const QString where = QStringLiteral("%1 (channel %2).").arg(explorer.CanName).arg(explorer.CanChannel);
+        // The interface name is the user's text: never a format.
+        const QString where =
+            explorer.CanName + QStringLiteral(" (channel ") + QString::number(explorer.CanChannel) + QStringLiteral(").");
         output.Add(QStringLiteral("[ERROR] Could not connect to ") + where);
         const std::string reason = m_driver->ConnectError(); // "can0: No such device"
         if (!reason.empty())
@@ -133,11 +120,10 @@ bool TMeasurement::Start()
     // Time stamp 0 on the wall clock, for log formats that keep absolute times.
     m_parts.messageList.SetStartTime(QDateTime::currentMSecsSinceEpoch() * 1000 - m_timeManager->GetTimestamp());
 
-    output.Add(QStringLiteral("Start of measurement at ") + timeOfDay() + QStringLiteral("."));
-    output.Add(QStringLiteral("Using %1 on channel %2 (%3 bits/sec).")
-                   .arg(explorer.CanName)
-                   .arg(explorer.CanChannel)
-                   .arg(m_driver->GetBaudrate()));
+    output.Add(QStringLiteral("Start of measurement at ") + LongTimeText(QTime::currentTime()) + QStringLiteral("."));
+    output.Add(QStringLiteral("Using ") + explorer.CanName + QStringLiteral(" on channel ") +
+               QString::number(explorer.CanChannel) + QStringLiteral(" (") +
+               QString::number(m_driver->GetBaudrate()) + QStringLiteral(" bits/sec)."));
 
     SetMeasurementRunning(true);
     scripts.SetDriver(m_driver.get());
@@ -208,7 +194,7 @@ void TMeasurement::Stop()
     m_parts.scripts.SetTimeManager(nullptr);
 
     m_view.traceRebuild();
-    m_parts.output.Add(QStringLiteral("End of measurement at ") + timeOfDay() + QStringLiteral("."));
+    m_parts.output.Add(QStringLiteral("End of measurement at ") + LongTimeText(QTime::currentTime()) + QStringLiteral("."));
 }
 
 void TMeasurement::StopAndClearForNewConfiguration()

@@ -80,5 +80,6 @@ bool parseRunArguments(const QStringList &args, TRunOptions &options, QString &e
 
 QString runSummaryLine(uint32_t txCount, uint32_t rxCount, int32_t tracedCount)
 {
-    return QStringLiteral("Tx: %1  Rx: %2  Traced: %3").arg(txCount).arg(rxCount).arg(tracedCount);
+    return QStringLiteral("Tx: %1  Rx: %2  Traced: %3")
+        .arg(QString::number(txCount), QString::number(rxCount), QString::number(tracedCount));
 }

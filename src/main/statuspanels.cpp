@@ -6,10 +6,8 @@ QString RunningTimeText(int64_t ms)
     const int hours = int(seconds / 3600 % 24);
     const int minutes = int(seconds / 60 % 60);
     const int secs = int(seconds % 60);
-    return QStringLiteral("%1:%2:%3")
-        .arg(hours, 2, 10, QLatin1Char('0'))
-        .arg(minutes, 2, 10, QLatin1Char('0'))
-        .arg(secs, 2, 10, QLatin1Char('0'));
+    auto twoDigits = [](int value) { return QString::number(value).rightJustified(2, QLatin1Char('0')); };
+    return twoDigits(hours) + QLatin1Char(':') + twoDigits(minutes) + QLatin1Char(':') + twoDigits(secs);
 }
 
 QString TxText(uint64_t count)

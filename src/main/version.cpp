@@ -2,7 +2,7 @@
 
 QString GetVersionNumber()
 {
-    return QStringLiteral("%1.%2").arg(VersionMajor).arg(VersionMinor, 2, 10, QLatin1Char('0'));
+    return QString::number(VersionMajor) + QLatin1Char('.') + QString::number(VersionMinor).rightJustified(2, QLatin1Char('0'));
 }
 
 QString GetVersionText(const QString &programName)

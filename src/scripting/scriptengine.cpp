@@ -87,10 +87,8 @@ QString TCustomPascalScript::messageLine(const Message &message)
     static const char *const kinds[] = {"Error", "Warning", "Hint"};
     // The module name between "] " and "(" is always empty for a script file.
     return QStringLiteral("[%1] (%2:%3): %4")
-        .arg(QLatin1String(kinds[message.kind]))
-        .arg(message.row)
-        .arg(message.column)
-        .arg(message.text);
+        .arg(QLatin1String(kinds[message.kind]), QString::number(message.row), QString::number(message.column),
+             message.text);
 }
 
 bool TCustomPascalScript::hasOnStart() const { return m_state->onStart >= 0; }

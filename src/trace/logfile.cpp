@@ -1,15 +1,15 @@
 #include "trace/logfile.h"
 
 #include "timing/roundhalfaway.h"
+#include "timing/timeofdaytext.h"
 #include "trace/linereader.h"
 #include "trace/logtext.h"
 #include "trace/messagelist.h"
 
-#include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QTime>
 
 #include <array>
 #include <charconv>
@@ -195,8 +195,9 @@ bool parseDecimal(std::string_view word, int32_t& value)
 QByteArray headerText(const QString& fileName)
 {
     const QLocale locale = QLocale::system();
-    const QString dateTime = locale.toString(QDate::currentDate(), QLocale::ShortFormat) + ' ' +
-                             locale.toString(QTime::currentTime(), QLocale::LongFormat);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString dateTime =
+        locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') + LongTimeText(now.time(), locale);
     QByteArray text;
     text += "; =================== Trelvano message log ===================\r\n";
     text += ";\r\n";

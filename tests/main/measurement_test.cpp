@@ -237,6 +237,35 @@ TEST_F(MeasurementFixture, FailedConnectReportsAndLeavesCountersAsTheyWere)
     EXPECT_EQ(view.panels[1], "Tx: 0"); // the status bar was reset first
 }
 
+// The interface name is the user's text: "%" signs in it are printed as they stand.
+class InterfaceNameFixture : public MeasurementFixture, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(InterfaceNameFixture, NameIsPrintedLiterallyInTheStartLine)
+{
+    explorer.CanName = QString::fromUtf8(GetParam());
+    ASSERT_TRUE(measurement().Start());
+    EXPECT_EQ(output.Get(1), QStringLiteral("Using ") + explorer.CanName +
+                                 QStringLiteral(" on channel 1 (500000 bits/sec)."));
+    measurement().Stop();
+}
+
+TEST_P(InterfaceNameFixture, NameIsPrintedLiterallyWhenTheConnectFails)
+{
+    explorer.CanName = QString::fromUtf8(GetParam());
+    measurement().SetDriverFactory([](std::unique_ptr<TCanDriver> &driver, int32_t, int32_t) {
+        driver = std::make_unique<UnpluggedDriver>();
+        return true;
+    });
+    EXPECT_FALSE(measurement().Start());
+    const QString where = explorer.CanName + QStringLiteral(" (channel 1).");
+    EXPECT_EQ(output.lines(), (QStringList{QStringLiteral("[ERROR] Could not connect to ") + where,
+                                           QStringLiteral("Start of measurement aborted.")}));
+    EXPECT_EQ(view.connectionError, QStringLiteral("Could not connect to ") + where);
+}
+
+INSTANTIATE_TEST_SUITE_P(PercentSigns, InterfaceNameFixture,
+                         ::testing::Values("Loop %2 %3 CAN", "%1", "100% load %L1", "%%", "%99 %0 %"));
+
 TEST_F(MeasurementFixture, ScriptCompileErrorAbortsTheStart)
 {
     addScript("good.pas", "procedure OnStart;\nbegin\nend;\n");

@@ -2,11 +2,14 @@
 
 #include "filters/messagefilter.h"
 #include "timing/roundhalfaway.h"
+#include "timing/timeofdaytext.h"
 #include "trace/messagelist.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
 #include <QList>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -81,7 +84,9 @@ TEST(LogFile, WritesHeaderAndFixedColumns)
     list.Add(frame(0, false, 10000000000000, {0x0A}), dirReceived); // 10000000 s: wider than 11
 
     int events = 0;
+    const QDateTime before = QDateTime::currentDateTime();
     ASSERT_TRUE(WriteLogFile(path, list, 100, [&] { ++events; }));
+    const QDateTime after = QDateTime::currentDateTime();
     EXPECT_EQ(events, 3);
 
     const QList<QByteArray> lines = readAll(path).split('\n');
@@ -93,8 +98,15 @@ TEST(LogFile, WritesHeaderAndFixedColumns)
     EXPECT_EQ(lines[1], ";\r");
     EXPECT_EQ(lines[2], "; File: " + path.toLocal8Bit() + "\r");
     EXPECT_EQ(lines[3], ";\r");
-    EXPECT_TRUE(lines[4].startsWith("; Date and time: ")) << lines[4].constData();
-    EXPECT_GT(lines[4].size(), 20);
+    // The same long time without a zone as the measurement's start and end lines.
+    auto dateAndTime = [](const QDateTime &t) {
+        const QLocale locale = QLocale::system();
+        return ("; Date and time: " + locale.toString(t.date(), QLocale::ShortFormat) + ' ' +
+                LongTimeText(t.time(), locale))
+                   .toLocal8Bit() +
+               '\r';
+    };
+    EXPECT_TRUE(lines[4] == dateAndTime(before) || lines[4] == dateAndTime(after)) << lines[4].constData();
     EXPECT_EQ(lines[5], ";\r");
     EXPECT_EQ(lines[6], ";Time (sec)  Dir  Type  Id (hex)  Dlc  Data (hex)\r");
     EXPECT_EQ(lines[7], ";----------  ---  ----  --------  ---  -----------------------\r");
