@@ -34,8 +34,8 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusTipEvent>
-#include <QToolBar>
 #include <QTableView>
+#include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -759,7 +759,7 @@ QString TMainForm::chooseOpenFileName()
 
 QString TMainForm::chooseSaveFileName()
 {
-    // The only dialog that asks before overwriting an existing file.
+    // Asks before overwriting an existing file, for this run of the dialog only.
     QFileDialog dialog(this, QStringLiteral("Save configuration as"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -313,15 +313,14 @@ void TTraceModel::updateScrolling(int32_t pending)
     }
 
     const bool reset = empty && !m_inReset;
-    if (reset) {
+    if (reset)
         beginResetModel();
-        m_rows.clear();
-    } else if (!m_inReset) {
+    else if (!m_inReset)
         beginInsertRows(QModelIndex(), int(m_rows.size()), int(m_rows.size()) + pending - 1);
-    }
     if (empty)
         m_rows.clear();
-    m_rows.reserve(m_rows.size() + size_t(pending));
+    if (m_rows.empty())
+        m_rows.reserve(size_t(pending)); // a rebuilt display costs no more than its rows
     for (int32_t i = 0; i < pending; ++i)
         m_rows.push_back(m_list.Get(m_nextIndex++));
     if (reset)
