@@ -144,7 +144,7 @@ bool Compiler::Impl::constExpr(Expr* e, ConstVal& out) {
             Type* ty = t->type;
             if (s->index == BiSizeOf) {
                 out.type = tInteger;
-                out.i = ty->cells * 8;
+                out.i = sizeOfType(ty);
                 return true;
             }
             if (ty->kind == TypeKind::StaticArray) ty = ty->index;
@@ -2474,7 +2474,7 @@ Val Compiler::Impl::callBuiltin(Symbol* s, const std::vector<Expr*>& args, Pos p
         if (v.type->isError) return err;
         ConstVal c;
         c.type = tInteger;
-        c.i = v.type->cells * 8;
+        c.i = sizeOfType(v.type);
         return constVal(c);
     }
     case BiWriteLn: {

@@ -15,18 +15,6 @@ std::string CompilerMessage::toString() const {
 
 namespace {
 
-size_t packedSize(const Type* t) {
-    if (t->kind == TypeKind::Record) {
-        size_t n = 0;
-        for (auto& f : t->fields) n += packedSize(f.type);
-        return n;
-    }
-    if (t->kind == TypeKind::StaticArray) return size_t(t->index->high - t->index->low + 1) * packedSize(t->elem);
-    if (t->kind == TypeKind::Set) return 32;
-    int w = std::abs(packedWidth(t));
-    return size_t(w >= 100 ? w - 100 : w);
-}
-
 void packValue(const Cell* c, const Type* t, uint8_t*& out) {
     if (t->kind == TypeKind::Record) {
         for (auto& f : t->fields) packValue(c + f.offset, f.type, out);

@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/lexer.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,39 @@ inline int packedWidth(const Type* t) {
     case TypeKind::Double: return 108;
     case TypeKind::Int64: return 8;
     default: return 0;
+    }
+}
+
+// Bytes of a value in a packed byte image (host records and untyped
+// buffers): scalars by packedWidth, records the sum of their fields, sets 32;
+// what has no packed form (strings, references) takes none.
+inline size_t packedSize(const Type* t) {
+    if (t->kind == TypeKind::Record) {
+        size_t n = 0;
+        for (auto& f : t->fields) n += packedSize(f.type);
+        return n;
+    }
+    if (t->kind == TypeKind::StaticArray) return size_t(t->index->high - t->index->low + 1) * packedSize(t->elem);
+    if (t->kind == TypeKind::Set) return 32;
+    int w = std::abs(packedWidth(t));
+    return size_t(w >= 100 ? w - 100 : w);
+}
+
+// SizeOf of the scripts: the packed size, so that Stream.Write(X, SizeOf(X))
+// writes all of X; a reference (string, dynamic array, object, procedure)
+// counts as a 4-byte pointer, a method value as two.
+inline int64_t sizeOfType(const Type* t) {
+    switch (t->kind) {
+    case TypeKind::Record: {
+        int64_t n = 0;
+        for (auto& f : t->fields) n += sizeOfType(f.type);
+        return n;
+    }
+    case TypeKind::StaticArray: return (t->index->high - t->index->low + 1) * sizeOfType(t->elem);
+    case TypeKind::String: case TypeKind::DynArray: case TypeKind::Class: case TypeKind::ClassRef:
+    case TypeKind::Exception: case TypeKind::Procedure: return 4;
+    case TypeKind::Method: return 8;
+    default: return int64_t(packedSize(t));
     }
 }
 
