@@ -789,7 +789,7 @@ Val Compiler::Impl::fieldAccess(Val base, Expr* e) {
     return fld;
 }
 
-Val Compiler::Impl::exprIndex(Expr* e) {
+Val Compiler::Impl::exprIndex(Expr* e, ElementRun* run) {
     Val err;
     err.type = tError;
     Expr* b = e->left;
@@ -800,7 +800,7 @@ Val Compiler::Impl::exprIndex(Expr* e) {
         if (base.type->isError) return err;
         if (isClassValue(base) && indexedProperty(findMember(base.type->classId, b->lower)))
             return classMember(base, b->lower, b->text, e->args, true, false, b->pos);
-        return indexAccess(fieldAccess(base, b), e);
+        return indexAccess(fieldAccess(base, b), e, run);
     }
     if (b->kind == ExprKind::Name) {
         Scope* with = nullptr;
@@ -818,16 +818,27 @@ Val Compiler::Impl::exprIndex(Expr* e) {
         }
         return classMember(base, lowerCase(m->name), m->name, e->args, true, false, e->pos);
     }
-    return indexAccess(base, e);
+    return indexAccess(base, e, run);
 }
 
 // base[i, j, ...] for strings and arrays.
-Val Compiler::Impl::indexAccess(Val base, Expr* e) {
+Val Compiler::Impl::indexAccess(Val base, Expr* e, ElementRun* run) {
     Val err;
     err.type = tError;
     for (Expr* ix : e->args) {
         if (base.type->isError) return err;
         Type* t = base.type;
+        const bool runFromHere = run && ix == e->args.back();
+        if (t->kind == TypeKind::String && runFromHere) {
+            Val i = expr(ix);
+            if (!i.type->isInteger()) {
+                if (!i.type->isError) error(ix->pos, "Type mismatch: expected Integer, found " + typeName(i.type));
+                return err;
+            }
+            run->reg = temp();
+            emit(OP_MOV, run->reg, toReg(i));
+            return base;
+        }
         if (t->kind == TypeKind::String) {
             int s = toReg(base);
             Val i = expr(ix);
@@ -862,6 +873,10 @@ Val Compiler::Impl::indexAccess(Val base, Expr* e) {
                     l.off = 0;
                 }
                 l.off += int((k - t->index->low) * t->elem->cells);
+                if (runFromHere) {
+                    run->reg = temp();
+                    emit(OP_LOADI, run->reg, int(t->index->high - k + 1));
+                }
             } else {
                 int a = addrOf(l);
                 int ir = toReg(i);
@@ -870,6 +885,11 @@ Val Compiler::Impl::indexAccess(Val base, Expr* e) {
                 l.kind = Loc::Ptr;
                 l.reg = r;
                 l.off = 0;
+                if (runFromHere) {
+                    run->reg = temp();
+                    emit(OP_LOADK, run->reg, constCell(Cell{.i = t->index->high + 1}));
+                    emit(OP_SUB_I64, run->reg, run->reg, ir);
+                }
             }
             l.type = t->elem;
             base = Val();
@@ -885,6 +905,11 @@ Val Compiler::Impl::indexAccess(Val base, Expr* e) {
                 return err;
             }
             int ir = toReg(i);
+            if (runFromHere) {
+                run->reg = temp();
+                emit(OP_DLEN, run->reg, a);
+                emit(OP_SUB_I64, run->reg, run->reg, ir);
+            }
             Loc l;
             l.type = t->elem;
             if (t->elem->cells == 1) {
@@ -1700,7 +1725,8 @@ void Compiler::Impl::passArgs(const ProcSig* sig, const std::vector<Expr*>& args
         curPos = a->pos;
         if (pt->kind == TypeKind::Untyped) {
             // the variable's address and its type
-            Val v = lvalue(a);
+            ElementRun run;
+            Val v = a->kind == ExprKind::Index ? exprIndex(a, &run) : lvalue(a);
             cell += 2;
             if (v.type->isError) continue;
             if (v.loc.kind == Loc::None || v.isTypeRef) {
@@ -1718,10 +1744,16 @@ void Compiler::Impl::passArgs(const ProcSig* sig, const std::vector<Expr*>& args
             markUsed(v.loc.sym, prm.mode != ParamMode::Const);
             if (v.loc.sym) v.loc.sym->used = true;
             emit(OP_MOV, cell - 2, addrOf(v.loc));
-            emit(OP_LOADI, cell - 1, typeIndex(v.type));
+            if (run.reg >= 0) {
+                emit(OP_SHLK_I64, run.reg, run.reg, 32);
+                emit(OP_ORK, cell - 1, run.reg, kUntypedRun | typeIndex(v.type));
+            } else {
+                emit(OP_LOADI, cell - 1, typeIndex(v.type));
+            }
             continue;
         }
-        if (prm.mode == ParamMode::Var || prm.mode == ParamMode::Out) {
+        const bool byRef = prm.mode == ParamMode::Var || prm.mode == ParamMode::Out;
+        if (byRef && pt->kind != TypeKind::OpenArray) {
             Val v = lvalue(a);
             if (v.type->isError) {
                 cell += 1;
@@ -1798,6 +1830,11 @@ void Compiler::Impl::passArgs(const ProcSig* sig, const std::vector<Expr*>& args
         }
         if (pt->kind == TypeKind::OpenArray) {
             Type* et = pt->elem;
+            if (a->kind == ExprKind::SetCons && byRef) {
+                error(a->pos, "Variable required");
+                cell += 2;
+                continue;
+            }
             if (a->kind == ExprKind::SetCons) {
                 int n = int(a->args.size());
                 int area = areas[i];
@@ -1826,6 +1863,11 @@ void Compiler::Impl::passArgs(const ProcSig* sig, const std::vector<Expr*>& args
                 cell += 2;
                 continue;
             }
+            if (byRef && (v.loc.kind == Loc::None || v.loc.readOnly)) {
+                error(a->pos, v.loc.kind == Loc::None ? "Variable required" : "Cannot assign to a read-only variable");
+                cell += 2;
+                continue;
+            }
             Type* vt = v.type;
             if ((vt->kind == TypeKind::StaticArray || vt->kind == TypeKind::DynArray || vt->kind == TypeKind::OpenArray) &&
                 rootType(vt->elem) == rootType(et)) {
@@ -1842,7 +1884,7 @@ void Compiler::Impl::passArgs(const ProcSig* sig, const std::vector<Expr*>& args
                     emit(OP_MOV, cell, v.loc.reg + v.loc.off);
                     emit(OP_MOV, cell + 1, v.loc.reg + v.loc.off + 1);
                 }
-                if (v.loc.sym) markUsed(v.loc.sym, false);
+                if (v.loc.sym) markUsed(v.loc.sym, byRef);
             } else {
                 error(a->pos, "Type mismatch: expected " + typeName(pt) + ", found " + typeName(vt));
             }

@@ -179,8 +179,14 @@ struct Compiler::Impl {
     Val exprBinary(Expr* e, Type* want);
     Val exprUnary(Expr* e);
     Val exprCall(Expr* e, bool asStatement);
-    Val exprIndex(Expr* e);
-    Val indexAccess(Val base, Expr* e);
+    // run: an element given for an untyped parameter stands for the rest of
+    // its array; S[i] for the string's bytes from i on (the string's location
+    // is returned, run->reg holds i)
+    struct ElementRun {
+        int reg = -1;  // elements (string: first index) from the element on
+    };
+    Val exprIndex(Expr* e, ElementRun* run = nullptr);
+    Val indexAccess(Val base, Expr* e, ElementRun* run = nullptr);
     Val exprField(Expr* e);
     Val fieldAccess(Val base, Expr* e);
     Val exprSetCons(Expr* e, Type* want);

@@ -424,26 +424,58 @@ ConstArg HostCall::constArg(int i, size_t index) const {
     return a;
 }
 
-// An untyped parameter takes two cells: the variable's address and its type.
+// An untyped parameter takes two cells: the variable's address and its type,
+// for an element run also the count of elements (a string: the first index).
 namespace {
 struct UntypedArg {
     Cell* at = nullptr;
     const Type* type = nullptr;
+    bool isRun = false;
+    int64_t run = 0;
 };
 UntypedArg untyped(HostCallState& st, int i) {
     const Type* t = argType(st, i);
     if (t->kind != TypeKind::Untyped) return {};
     Cell* c = argArea(st, i);
-    return {static_cast<Cell*>(c[0].p), st.impl->prog->typeTable[size_t(c[1].i)]};
+    const uint64_t info = uint64_t(c[1].i);
+    UntypedArg u{static_cast<Cell*>(c[0].p), st.impl->prog->typeTable[size_t(info & (kUntypedRun - 1))]};
+    u.isRun = (info & kUntypedRun) != 0;
+    u.run = int32_t(info >> 32);
+    return u;
+}
+// The first byte of a string buffer (S or S[i]) within the string's bytes.
+size_t stringStart(const UntypedArg& u) {
+    if (!u.isRun) return 0;
+    if (u.run < 1 || u.run > strLen(u.at->p) + 1)
+        throw VmError{ExcRangeError, "String index out of range (" + std::to_string(u.run) + ")"};
+    return size_t(u.run - 1);
+}
+// The elements a buffer covers: a whole value, a dynamic array's elements, or
+// a run of elements from one on.
+struct Elements {
+    Cell* first = nullptr;
+    const Type* type = nullptr;
+    int64_t count = 0;
+};
+Elements elements(const UntypedArg& u) {
+    if (u.isRun) return {u.at, u.type, std::max<int64_t>(u.run, 0)};
+    if (u.type->kind == TypeKind::DynArray) {
+        auto* a = static_cast<ArrRec*>(u.at->p);
+        return {a ? a->data() : nullptr, u.type->elem, a ? a->len : 0};
+    }
+    return {u.at, u.type, 1};
 }
 size_t untypedSize(const UntypedArg& u) {
     if (!u.type) return 0;
-    if (u.type->kind == TypeKind::String) return size_t(strLen(u.at->p));
-    if (u.type->kind == TypeKind::DynArray) {
-        auto* a = static_cast<ArrRec*>(u.at->p);
-        return a ? size_t(a->len) * packedSize(u.type->elem) : 0;
-    }
-    return packedSize(u.type);
+    if (u.type->kind == TypeKind::String) return size_t(strLen(u.at->p)) - stringStart(u);
+    Elements e = elements(u);
+    return size_t(e.count) * packedSize(e.type);
+}
+std::vector<uint8_t> packElements(const Elements& e, size_t size) {
+    std::vector<uint8_t> image(size);
+    uint8_t* p = image.data();
+    for (int64_t k = 0; k < e.count; ++k) packValue(e.first + k * e.type->cells, e.type, p);
+    return image;
 }
 [[noreturn]] void bufferOverrun() { throw VmError{ExcRangeError, "Buffer too small"}; }
 }  // namespace
@@ -456,18 +488,10 @@ void HostCall::readBuffer(int i, void* dst, size_t n) const {
     if (n > size) bufferOverrun();
     if (n == 0) return;
     if (u.type->kind == TypeKind::String) {
-        std::memcpy(dst, strView(u.at->p).data(), n);
+        std::memcpy(dst, strView(u.at->p).data() + stringStart(u), n);
         return;
     }
-    std::vector<uint8_t> image(size);
-    uint8_t* p = image.data();
-    if (u.type->kind == TypeKind::DynArray) {
-        auto* a = static_cast<ArrRec*>(u.at->p);
-        for (int64_t k = 0; k < a->len; ++k) packValue(a->data() + k * a->elemCells, u.type->elem, p);
-    } else {
-        packValue(u.at, u.type, p);
-    }
-    std::memcpy(dst, image.data(), n);
+    std::memcpy(dst, packElements(elements(u), size).data(), n);
 }
 
 void HostCall::writeBuffer(int i, const void* src, size_t n) {
@@ -476,25 +500,16 @@ void HostCall::writeBuffer(int i, const void* src, size_t n) {
     if (n > size) bufferOverrun();
     if (n == 0) return;
     if (u.type->kind == TypeKind::String) {
-        std::memcpy(strUnique(*u.at)->data(), src, n);
+        const size_t start = stringStart(u);
+        std::memcpy(strUnique(*u.at)->data() + start, src, n);
         return;
     }
     // Bytes beyond n keep their value: pack the old image, overlay, unpack.
-    std::vector<uint8_t> image(size);
-    uint8_t* p = image.data();
-    auto* a = u.type->kind == TypeKind::DynArray ? static_cast<ArrRec*>(u.at->p) : nullptr;
-    if (a) {
-        for (int64_t k = 0; k < a->len; ++k) packValue(a->data() + k * a->elemCells, u.type->elem, p);
-    } else {
-        packValue(u.at, u.type, p);
-    }
+    Elements e = elements(u);
+    std::vector<uint8_t> image = packElements(e, size);
     std::memcpy(image.data(), src, n);
     const uint8_t* q = image.data();
-    if (a) {
-        for (int64_t k = 0; k < a->len; ++k) unpackValue(a->data() + k * a->elemCells, u.type->elem, q);
-    } else {
-        unpackValue(u.at, u.type, q);
-    }
+    for (int64_t k = 0; k < e.count; ++k) unpackValue(e.first + k * e.type->cells, e.type, q);
 }
 
 void HostCall::setInteger(int i, int64_t value) { argCell(m_state, i).i = value; }

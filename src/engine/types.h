@@ -86,6 +86,11 @@ inline int paramCells(const Type* t) {
     return t->kind == TypeKind::OpenArray || t->kind == TypeKind::ArrayOfConst || t->kind == TypeKind::Untyped ? 2 : 1;
 }
 
+// An untyped argument's second cell: the type index, and for an array element
+// or S[i] given as the buffer kUntypedRun with the count of elements from that
+// one on (a string: the index i) in the upper 32 bits.
+constexpr int kUntypedRun = 1 << 30;
+
 // Width of a scalar in the packed byte image of a record the host sees
 // (fields in declaration order, no gaps): bytes, negative when signed, 104 and
 // 108 for 4- and 8-byte floats, 0 for what has no packed form.
