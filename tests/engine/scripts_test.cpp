@@ -1,11 +1,7 @@
 // Runs every script file below tests/engine: the expectations are written in
-// the file itself.
-//   // expect: LINE                 a line the program writes (Write or WriteLn), in order
-//   // expect error: MESSAGE        a compiler message (also "expect warning:", "expect hint:");
-//                                   when any is given, the message list must match exactly
-//   // expect runtime error: TEXT   the main block ends with this uncaught runtime error
-// A file without message expectations must compile without errors.
+// the file itself (support/scriptexpectations.h).
 #include "engine/engine.h"
+#include "support/scriptexpectations.h"
 
 #include <gtest/gtest.h>
 
@@ -42,42 +38,16 @@ std::string readFile(const fs::path& p) {
     return ss.str();
 }
 
-std::string after(const std::string& line, const std::string& key) {
-    size_t at = line.find(key);
-    if (at == std::string::npos) return {};
-    std::string v = line.substr(at + key.size());
-    while (!v.empty() && (v.back() == '\r' || v.back() == ' ')) v.pop_back();
-    if (!v.empty() && v[0] == ' ') v.erase(0, 1);
-    return v;
-}
-
 class ScriptFile : public ::testing::TestWithParam<ScriptCase> {};
 
 TEST_P(ScriptFile, RunsAsExpected) {
     const ScriptCase& sc = GetParam();
     std::string src = readFile(sc.path);
-    std::vector<std::string> expectOut, expectMsgs;
-    std::string expectRuntime;
-    bool wantRuntime = false;
-    std::istringstream lines(src);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find("// expect: ") != std::string::npos || (line.find("// expect:") != std::string::npos &&
-                                                              after(line, "// expect:").empty()))
-            expectOut.push_back(after(line, "// expect:"));
-        else if (line.find("// expect error: ") != std::string::npos)
-            expectMsgs.push_back(after(line, "// expect error: "));
-        else if (line.find("// expect warning: ") != std::string::npos)
-            expectMsgs.push_back(after(line, "// expect warning: "));
-        else if (line.find("// expect hint: ") != std::string::npos)
-            expectMsgs.push_back(after(line, "// expect hint: "));
-        else if (line.find("// expect runtime error: ") != std::string::npos) {
-            expectRuntime = after(line, "// expect runtime error: ");
-            wantRuntime = true;
-        }
-    }
+    const ScriptExpectations expected = ScriptExpectations::parse(src);
 
     engine::Script script;
-    std::vector<std::string> out;
+    ScriptResult result;
+    std::vector<std::string>& out = result.output;
     script.writeLine = [&](std::string_view s) { out.emplace_back(s); };
     script.addType("TScriptMsg", "record id: LongWord; dlc: Byte; data: array [0..7] of Byte; ext: Boolean; end;");
     script.addType("TScriptTimerCallback", "Procedure of object");
@@ -108,34 +78,14 @@ TEST_P(ScriptFile, RunsAsExpected) {
         return {};
     });
 
-    bool ok = false;
-    std::string runtime;
-    bool gotRuntime = false;
     try {
-        ok = script.compile(src);
+        result.compiled = script.compile(src);
     } catch (const engine::ScriptRuntimeError& e) {
-        ok = true;
-        runtime = e.what();
-        gotRuntime = true;
+        result.compiled = true;
+        result.runtimeError = e.what();
     }
-    std::vector<std::string> msgs;
-    for (auto& m : script.messages()) msgs.push_back(m.toString());
-    if (!expectMsgs.empty()) {
-        EXPECT_EQ(msgs, expectMsgs) << sc.name;
-        return;
-    }
-    ASSERT_TRUE(ok) << sc.name << ":\n" << [&] {
-        std::string all;
-        for (auto& m : msgs) all += m + "\n";
-        return all;
-    }();
-    EXPECT_EQ(out, expectOut) << sc.name;
-    if (wantRuntime) {
-        EXPECT_TRUE(gotRuntime) << sc.name << ": no runtime error";
-        EXPECT_EQ(runtime, expectRuntime) << sc.name;
-    } else {
-        EXPECT_FALSE(gotRuntime) << sc.name << ": runtime error " << runtime;
-    }
+    for (auto& m : script.messages()) result.messages.push_back(m.toString());
+    expectScriptResult(sc.name, expected, result);
 }
 
 std::string caseName(const ::testing::TestParamInfo<ScriptCase>& info) {

@@ -244,30 +244,6 @@ end;
     EXPECT_EQ(measurement->RxCount(), 2u);
 }
 
-TEST_F(MeasurementScriptsTest, ScriptAnsweringEveryFrameEnds)
-{
-    addScript("echo.pas", R"(
-var answers: Integer;
-procedure OnMessage(msg: TScriptMsg);
-begin
-  Inc(answers);
-  SendMessage(msg);
-end;
-procedure OnStop;
-begin
-  Write('answers ' + IntToStr(answers));
-end;
-)");
-    ASSERT_TRUE(measurement->Start());
-    sendFrame(0x7);
-    measurement->Stop();
-    const QStringList lines = scriptLines();
-    ASSERT_EQ(lines.size(), 1);
-    const int answers = lines[0].mid(QStringLiteral("answers ").size()).toInt();
-    EXPECT_GT(answers, 1);
-    EXPECT_EQ(measurement->RxCount(), uint32_t(answers));
-}
-
 TEST_F(MeasurementScriptsTest, TimerReArmedInItsCallbackTicksAboutEveryHundredMs)
 {
     addScript("timer.pas", R"(

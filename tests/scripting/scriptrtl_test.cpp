@@ -1,13 +1,12 @@
 // The runtime library. Every script file below tests/scripting/rtl runs with
 // the library and fixed English date settings ('.' as date separator), in a
-// fresh temporary folder that is the current directory meanwhile. Inside the file:
-//   // expect: LINE                 a line the script writes, in order
-//   // expect runtime error: TEXT   the script ends with this uncaught runtime error
-//   // given file: NAME             an empty file made in the folder before the run
-//   // given folder: NAME           a folder made before the run
+// fresh temporary folder that is the current directory meanwhile, with the
+// files and folders it names made there first. The expectations are written in
+// the file itself (support/scriptexpectations.h).
 #include "scripting/scriptrtl.h"
 
 #include "engine/engine.h"
+#include "support/scriptexpectations.h"
 
 #include <QLocale>
 #include <QString>
@@ -55,21 +54,6 @@ std::string readFile(const fs::path &path)
     return text.str();
 }
 
-// The text after "// KEY " on the line, or nothing when the line has no such key.
-std::optional<std::string> directive(const std::string &line, const std::string &key)
-{
-    const std::string marker = "// " + key;
-    const size_t at = line.find(marker);
-    if (at == std::string::npos)
-        return std::nullopt;
-    std::string value = line.substr(at + marker.size());
-    if (!value.empty() && value[0] == ' ')
-        value.erase(0, 1);
-    while (!value.empty() && (value.back() == '\r' || value.back() == ' '))
-        value.pop_back();
-    return value;
-}
-
 // A temporary folder that is the current directory while the object lives.
 class WorkFolder {
 public:
@@ -110,44 +94,32 @@ TEST_P(RtlScriptFile, RunsAsExpected)
     WorkFolder folder;
     ASSERT_FALSE(folder.path().empty());
 
-    std::vector<std::string> expected;
-    std::optional<std::string> expectedError;
-    std::istringstream lines(source);
-    for (std::string line; std::getline(lines, line);) {
-        if (auto text = directive(line, "expect:"))
-            expected.push_back(*text);
-        else if (auto error = directive(line, "expect runtime error:"))
-            expectedError = error;
-        else if (auto name = directive(line, "given file:")) {
-            const fs::path file(*name);
-            if (file.has_parent_path())
-                fs::create_directories(file.parent_path());
-            std::ofstream{file};
-        } else if (auto dir = directive(line, "given folder:"))
-            fs::create_directories(*dir);
+    const ScriptExpectations expected = ScriptExpectations::parse(source);
+    for (const std::string &name : expected.givenFiles) {
+        const fs::path given(name);
+        if (given.has_parent_path())
+            fs::create_directories(given.parent_path());
+        std::ofstream{given};
     }
+    for (const std::string &name : expected.givenFolders)
+        fs::create_directories(name);
 
     engine::Script script;
-    std::vector<std::string> output;
-    script.writeLine = [&](std::string_view text) { output.emplace_back(text); };
+    ScriptResult result;
+    script.writeLine = [&](std::string_view text) { result.output.emplace_back(text); };
     script.addFunction("procedure Write(const s: string);",
-                       [&](engine::HostCall &call) { output.emplace_back(call.string(0)); });
+                       [&](engine::HostCall &call) { result.output.emplace_back(call.string(0)); });
     RegisterRuntimeLibrary(script, fixedSettings());
 
-    std::optional<std::string> error;
-    bool compiled = false;
     try {
-        compiled = script.compile(source);
+        result.compiled = script.compile(source);
     } catch (const engine::ScriptRuntimeError &e) {
-        compiled = true;
-        error = e.what();
+        result.compiled = true;
+        result.runtimeError = e.what();
     }
-    std::string messages;
     for (const auto &message : script.messages())
-        messages += message.toString() + "\n";
-    ASSERT_TRUE(compiled) << messages;
-    EXPECT_EQ(output, expected);
-    EXPECT_EQ(error, expectedError);
+        result.messages.push_back(message.toString());
+    expectScriptResult(file.name, expected, result);
 }
 
 std::string caseName(const ::testing::TestParamInfo<RtlScript> &info)

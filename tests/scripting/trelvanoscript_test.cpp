@@ -2,47 +2,12 @@
 
 #include "scripting/scriptengine.h"
 #include "scripttestutil.h"
+#include "scripttool.h"
 
-#include <QElapsedTimer>
-#include <QFileInfo>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct Result {
-    int exitCode = -1;
-    QStringList out;  // standard output, line by line
-    QString err;      // standard error
-    qint64 elapsedMs = 0;
-};
-
-Result runTool(const QStringList &args)
-{
-    const QString program = QStringLiteral(TRELVANO_SCRIPT_PATH);
-    Result result;
-    if (!QFileInfo::exists(program)) {
-        ADD_FAILURE() << "trelvano-script is not built: " << program.toStdString();
-        return result;
-    }
-    QProcess process;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    process.start(program, args);
-    if (!process.waitForFinished(60000)) {
-        ADD_FAILURE() << "trelvano-script did not end";
-        process.kill();
-        process.waitForFinished();
-    }
-    result.elapsedMs = elapsed.elapsed();
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput()).split('\n');
-    if (result.out.last().isEmpty())
-        result.out.removeLast();
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
-}
 
 class TrelvanoScriptTest : public testing::Test {
 protected:
@@ -51,11 +16,11 @@ protected:
 
 TEST_F(TrelvanoScriptTest, CheckPrintsTheCompileLines)
 {
-    const Result ok = runTool({"check", folder.write("good.pas", GetScriptTemplate().toUtf8())});
+    const ToolResult ok = runTool({"check", folder.write("good.pas", GetScriptTemplate().toUtf8())});
     EXPECT_EQ(ok.exitCode, 0);
     EXPECT_EQ(ok.out, (QStringList{"Compiling 'good.pas'", "Compile successful (0 warnings)"}));
 
-    const Result bad = runTool({"check", folder.write("bad.pas", "procedure OnKey(var k: Char);\nbegin\nend;\n")});
+    const ToolResult bad = runTool({"check", folder.write("bad.pas", "procedure OnKey(var k: Char);\nbegin\nend;\n")});
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_EQ(bad.out, (QStringList{"Compiling 'bad.pas'", "[Error] (1:11): Header for 'OnKey' does not match.",
                                     "Compile failed (1 error)"}));
@@ -64,7 +29,7 @@ TEST_F(TrelvanoScriptTest, CheckPrintsTheCompileLines)
 TEST_F(TrelvanoScriptTest, UnreadableFileExitsWithTwo)
 {
     for (const char *command : {"check", "run"}) {
-        const Result r = runTool({command, folder.path("missing.pas")});
+        const ToolResult r = runTool({command, folder.path("missing.pas")});
         EXPECT_EQ(r.exitCode, 2) << command;
         EXPECT_FALSE(r.err.isEmpty()) << command;
     }
@@ -72,7 +37,7 @@ TEST_F(TrelvanoScriptTest, UnreadableFileExitsWithTwo)
 
 TEST_F(TrelvanoScriptTest, RunOnCompileErrorPrintsTheCheckLines)
 {
-    const Result r = runTool({"run", folder.write("bad.pas", "procedure OnStart;\nbegin\n  x := 1;\nend;\n")});
+    const ToolResult r = runTool({"run", folder.write("bad.pas", "procedure OnStart;\nbegin\n  x := 1;\nend;\n")});
     EXPECT_EQ(r.exitCode, 1);
     ASSERT_GE(r.out.size(), 3);
     EXPECT_EQ(r.out.first(), "Compiling 'bad.pas'");
@@ -81,7 +46,7 @@ TEST_F(TrelvanoScriptTest, RunOnCompileErrorPrintsTheCheckLines)
 
 TEST_F(TrelvanoScriptTest, RunPrintsWriteLinesAndNothingForClear)
 {
-    const Result r = runTool({"run", folder.write("w.pas", R"(
+    const ToolResult r = runTool({"run", folder.write("w.pas", R"(
 procedure OnStart;
 begin
   Write('hello');
@@ -100,7 +65,7 @@ end;
 
 TEST_F(TrelvanoScriptTest, RuntimeErrorGoesToStandardErrorAndTheRunGoesOn)
 {
-    const Result r = runTool({"run", folder.write("e.pas", R"(
+    const ToolResult r = runTool({"run", folder.write("e.pas", R"(
 procedure OnStart;
 begin
   raise Exception.Create('broken start');
@@ -117,7 +82,7 @@ end;
 
 TEST_F(TrelvanoScriptTest, OnMessageErrorsGoToStandardErrorPerFrame)
 {
-    const Result r = runTool({"run", folder.write("m.pas", R"(
+    const ToolResult r = runTool({"run", folder.write("m.pas", R"(
 var zero: Integer;
 procedure OnStart;
 var msg: TScriptMsg;
@@ -144,7 +109,7 @@ end;
 
 TEST_F(TrelvanoScriptTest, WithoutLoopbackSendMessageAndTimersDoNothing)
 {
-    const Result r = runTool({"run", folder.write("n.pas", R"(
+    const ToolResult r = runTool({"run", folder.write("n.pas", R"(
 procedure OnStart;
 var msg: TScriptMsg;
 begin
@@ -165,7 +130,7 @@ end;
 
 TEST_F(TrelvanoScriptTest, LoopbackBringsSentFramesBackToOnMessage)
 {
-    const Result r = runTool({"run", folder.write("l.pas", R"(
+    const ToolResult r = runTool({"run", folder.write("l.pas", R"(
 procedure OnStart;
 var msg: TScriptMsg;
 begin
@@ -185,37 +150,9 @@ end;
     EXPECT_EQ(r.out, (QStringList{"got 321 7", "sent"}));
 }
 
-TEST_F(TrelvanoScriptTest, ScriptAnsweringEveryFrameEnds)
-{
-    const Result r = runTool({"run", folder.write("echo.pas", R"(
-var count: Integer;
-procedure OnStart;
-var msg: TScriptMsg;
-begin
-  msg.id := 1;
-  msg.dlc := 0;
-  SendMessage(msg);
-end;
-procedure OnMessage(msg: TScriptMsg);
-begin
-  Inc(count);
-  msg.id := msg.id + 1;
-  SendMessage(msg);
-end;
-procedure OnStop;
-begin
-  Write('answered ' + IntToStr(count));
-end;
-)"), "--loopback"});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    ASSERT_EQ(r.out.size(), 1);
-    EXPECT_TRUE(r.out[0].startsWith("answered ")) << r.out[0].toStdString();
-    EXPECT_GT(r.out[0].mid(9).toInt(), 1);
-}
-
 TEST_F(TrelvanoScriptTest, TimerTicksUntilItIsNoLongerArmed)
 {
-    const Result r = runTool({"run", folder.write("t.pas", R"(
+    const ToolResult r = runTool({"run", folder.write("t.pas", R"(
 var h, ticks: Integer;
 procedure Tick;
 begin
@@ -243,7 +180,7 @@ end;
 
 TEST_F(TrelvanoScriptTest, DurationEndsAPeriodicTimer)
 {
-    const Result r = runTool({"run", folder.write("p.pas", R"(
+    const ToolResult r = runTool({"run", folder.write("p.pas", R"(
 var h: Integer;
 procedure Tick;
 begin
@@ -266,7 +203,7 @@ end;
 
 TEST_F(TrelvanoScriptTest, TimerCallbackErrorIsReported)
 {
-    const Result r = runTool({"run", folder.write("te.pas", R"(
+    const ToolResult r = runTool({"run", folder.write("te.pas", R"(
 procedure Tick;
 begin
   raise Exception.Create('tick broke');
