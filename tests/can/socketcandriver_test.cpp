@@ -186,6 +186,10 @@ TEST(SocketCanDriver, TimeStampsAreTheKernelsMovedOntoTheTimeBase)
     PairedDriver p;
     TTimeManager time;
     p.driver.SetTimeManager(&time);
+    // The clock starts when the time manager's thread first runs, which a busy
+    // machine delays; a frame from before that would be clamped to 0.
+    while (time.GetTimestamp() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     p.send(0x1, {});
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     p.send(0x2, {});
