@@ -81,19 +81,36 @@ std::vector<Token> tokenize(std::string_view src, std::vector<CompilerMessage>& 
     std::vector<Token> out;
     size_t i = 0;
     int row = 1;
-    size_t lineStart = 0;
     const size_t n = src.size();
-    auto col = [&](size_t at) { return int(at - lineStart) + 1; };
-    auto newline = [&](size_t at) {  // src[at] == '\n'
+    // a UTF-8 byte-order mark is no part of the text
+    if (src.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
+    size_t lineStart = i;
+    // Columns count characters: UTF-8 continuation bytes add none. Counted
+    // onwards from the last position asked, as tokens come in order.
+    size_t counted = lineStart;
+    int column = 1;
+    auto col = [&](size_t at) {
+        if (at < counted) {
+            counted = lineStart;
+            column = 1;
+        }
+        for (; counted < at; ++counted)
+            if ((uint8_t(src[counted]) & 0xC0) != 0x80) ++column;
+        return column;
+    };
+    // Lines end with CR LF, LF or a lone CR.
+    auto lineEnd = [&](size_t at) { return src[at] == '\n' || (src[at] == '\r' && (at + 1 >= n || src[at + 1] != '\n')); };
+    auto newline = [&](size_t at) {  // lineEnd(at)
         ++row;
-        lineStart = at + 1;
+        lineStart = counted = at + 1;
+        column = 1;
     };
     auto error = [&](int r, int c, std::string text) {
         messages.push_back({MessageKind::Error, r, c, std::move(text)});
     };
     while (i < n) {
         char c = src[i];
-        if (c == '\n') {
+        if (lineEnd(i)) {
             newline(i);
             ++i;
             continue;
@@ -104,7 +121,7 @@ std::vector<Token> tokenize(std::string_view src, std::vector<CompilerMessage>& 
         }
         int r0 = row, c0 = col(i);
         if (c == '/' && i + 1 < n && src[i + 1] == '/') {
-            while (i < n && src[i] != '\n') ++i;
+            while (i < n && src[i] != '\n' && src[i] != '\r') ++i;
             continue;
         }
         if (c == '{' || (c == '(' && i + 1 < n && src[i + 1] == '*')) {
@@ -124,7 +141,7 @@ std::vector<Token> tokenize(std::string_view src, std::vector<CompilerMessage>& 
                     closed = true;
                     break;
                 }
-                if (src[i] == '\n') newline(i);
+                if (lineEnd(i)) newline(i);
                 ++i;
             }
             if (!closed) {
@@ -205,7 +222,7 @@ std::vector<Token> tokenize(std::string_view src, std::vector<CompilerMessage>& 
                 if (src[i] == '\'') {
                     ++i;
                     bool closed = false;
-                    while (i < n && src[i] != '\n') {
+                    while (i < n && src[i] != '\n' && src[i] != '\r') {
                         if (src[i] == '\'') {
                             if (i + 1 < n && src[i + 1] == '\'') {
                                 value += '\'';
