@@ -1,40 +1,116 @@
 #pragma once
 // The configuration explorer: the tree of the configuration's CAN interface,
-// message filters and scripts, docked in the main window's left panel. This is
-// its frame (title bar with close button and the tree); the commands on the
-// tree's nodes build on it.
+// message filters and scripts, docked in the main window's left panel, with
+// the pop-up menus, keys and double clicks that change them. The commands
+// themselves live in TConfigExplorer; this window asks the questions, runs
+// the dialogs and starts the script editor.
 
+#include "config/configexplorer.h"
+
+#include <QMessageBox>
 #include <QWidget>
 
-class QTreeWidget;
-class QTreeWidgetItem;
-class TMessageFilterManager;
+#include <functional>
+
+class QAction;
+class QMenu;
+class QTreeView;
+class TCanConfigDialog;
+class TFilterConfigDialog;
+class TMessageList;
+class TOutputLines;
 class TTitlePanel;
+struct CanSettings;
 struct ExplorerSettings;
+
+// What the explorer needs of the main window. Unset members are skipped.
+struct ExplorerHost {
+    std::function<bool()> measurementRunning;
+    std::function<void()> startMeasurement; // actMeasureStartExecute
+    std::function<void()> stopMeasurement;  // actMeasureStopExecute
+    TOutputLines *output = nullptr;         // the output window's lines
+    const TMessageList *traceMessages = nullptr;
+    std::function<void(const CanSettings &)> saveMostRecentCan;
+};
 
 class TConfigForm : public QWidget {
     Q_OBJECT
 public:
     TConfigForm(ExplorerSettings &explorer, TMessageFilterManager &filters, QWidget *parent = nullptr);
 
-    ExplorerSettings &Explorer() { return m_explorer; }
+    void setHost(ExplorerHost host) { m_host = std::move(host); }
+    TConfigExplorer &Explorer() { return *m_explorer; }
 
     // The three folders with their children, fully expanded; the CAN interface selected.
     void RebuildTree();
-    QTreeWidgetItem *FindRootNode(const QString &text) const;
+    QModelIndex FindRootNode(const QString &text) const { return m_explorer->FindRootNode(text); }
     // Drops scripts whose file is gone; rebuilds the tree and reports a change when any left.
     void RemoveMissingScripts();
+    // The selected node; invalid when none is selected.
+    QModelIndex selectedNode() const;
+    void selectNode(const QModelIndex &node);
+
+    void ConfigureCanInterface();
+    bool EditFilter(int index);
+    void AddFilter();
+    void AddScript();
+    void EditScript(const QModelIndex &node);
+    void RemoveSelectedScript();
+    void RemoveSelectedFilter();
+    void ShowPopupForSelection();
 
     void btnCloseClick();
+    void ttvConfigContextPopup(const QPoint &position); // viewport co-ordinates
+    void ttvConfigDblClick();
+    // Whether the menus may open now (they refuse while a measurement runs).
+    bool PopupMenuScriptFolderPopup();
+    bool PopupMenuScriptPopup();
+    bool PopupMenuFilterFolderPopup();
+    bool PopupMenuFilterPopup();
 
     TTitlePanel *pnlTitle = nullptr;
-    QTreeWidget *ttvConfig = nullptr;
+    QTreeView *ttvConfig = nullptr;
+    QMenu *PopupMenuHardware = nullptr;
+    QMenu *PopupMenuFilterFolder = nullptr;
+    QMenu *PopupMenuFilter = nullptr;
+    QMenu *PopupMenuScriptFolder = nullptr;
+    QMenu *PopupMenuScript = nullptr;
+    QAction *mnuConfigure = nullptr;
+    QAction *MnuAddFilter = nullptr;
+    QAction *MnuFilterEdit = nullptr;
+    QAction *MnuFilterRemove = nullptr;
+    QAction *MnuAddScript = nullptr;
+    QAction *MnuCompileAll = nullptr;
+    QAction *MnuScriptEdit = nullptr;
+    QAction *MnuScriptCompile = nullptr;
+    QAction *MnuScriptRemove = nullptr;
 
 signals:
     void closeRequested();
     void configModified();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Seams for the dialogs, questions and the editor start, so tests can answer them.
+    virtual QMessageBox::StandardButton askQuestion(const QString &text);
+    virtual void showError(const QString &text);
+    // The script chosen in the open dialog; empty when cancelled.
+    virtual QString chooseScriptFile();
+    virtual bool execFilterDialog(TFilterConfigDialog &dialog);
+    virtual bool execCanDialog(TCanConfigDialog &dialog);
+    virtual QString scriptEditorExecutable() const;
+    virtual bool startEditor(const QString &editor, const QString &script);
+    virtual void popupMenu(QMenu *menu, const QPoint &globalPosition);
+
 private:
-    ExplorerSettings &m_explorer;
-    TMessageFilterManager &m_filters;
+    void createMenus();
+    void openMenu(TConfigExplorer::Menu menu, const QPoint &globalPosition);
+    bool measurementRunning() const { return m_host.measurementRunning && m_host.measurementRunning(); }
+    QWidget *dialogOwner() const;
+    void compileSelected();
+    void compileAll();
+
+    TConfigExplorer *m_explorer = nullptr;
+    ExplorerHost m_host;
 };

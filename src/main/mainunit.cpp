@@ -139,6 +139,9 @@ TMainForm::TMainForm(const UserSettingsFile &userSettings, QWidget *parent)
         *this, TMeasurementParts{OutputForm->OutputLines(), *m_messageList, *m_filterManager,
                                  *m_busloadEstimator, *m_runningIndicator, *m_scriptHandler,
                                  *m_generator, m_config->ConfigExplorer});
+    ConfigForm->setHost({[this] { return MeasurementRunning(); }, [this] { actMeasureStartExecute(); },
+                         [this] { actMeasureStopExecute(); }, &OutputForm->OutputLines(), m_messageList.get(),
+                         [this](const CanSettings &can) { m_config->UserSettings().SaveMostRecentCan(can); }});
 
     // 3. Stopped: the actions keep their initial state.
     // 6. Every docked window shown.

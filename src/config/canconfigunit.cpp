@@ -1,0 +1,167 @@
+#include "config/canconfigunit.h"
+
+#include "can/candriverfactory.h"
+#include "config/caninterfacechoices.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int DesignTimeChannelCount = 8; // the channel list before it is filled for a hardware
+
+QComboBox *makeList(const char *name, const QString &accessibleName, const QStringList &entries, QWidget *parent)
+{
+    auto *list = new QComboBox(parent);
+    list->setObjectName(QString::fromLatin1(name));
+    list->setAccessibleName(accessibleName);
+    list->setEditable(false);
+    list->addItems(entries);
+    return list;
+}
+
+} // namespace
+
+TCanConfigDialog::TCanConfigDialog(const CanSettings &current, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("CanConfigDialog"));
+    setWindowTitle(QStringLiteral("Configure CAN interface"));
+    setAccessibleName(windowTitle());
+    setProperty("helpKeyword", QStringLiteral("HTML/CANinterface.html"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    gbCanInterface = new QGroupBox(QStringLiteral("Specify your CAN interface settings"), this);
+    gbCanInterface->setObjectName(QStringLiteral("gbCanInterface"));
+    gbCanInterface->setAccessibleName(gbCanInterface->title());
+
+    cbbHardware = makeList("cbbHardware", QStringLiteral("Hardware"), canHardwareNames(), gbCanInterface);
+    cbbChannel = makeList("cbbChannel", QStringLiteral("Channel"), canChannelNames(DesignTimeChannelCount),
+                          gbCanInterface);
+    cbbBaudrate = makeList("cbbBaudrate", QStringLiteral("Baudrate"), canBaudrateNames(), gbCanInterface);
+    cbbBaudrate->setMaxVisibleItems(cbbBaudrate->count());
+
+    auto *form = new QFormLayout(gbCanInterface);
+    auto addRow = [&](QLabel *&label, const char *name, const QString &text, QComboBox *list) {
+        label = new QLabel(text, gbCanInterface);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setBuddy(list);
+        form->addRow(label, list);
+    };
+    addRow(lblHardware, "lblHardware", QStringLiteral("Hardware:"), cbbHardware);
+    addRow(lblChannel, "lblChannel", QStringLiteral("Channel:"), cbbChannel);
+    addRow(lblBaudrate, "lblBaudrate", QStringLiteral("Baudrate:"), cbbBaudrate);
+
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setAccessibleName(QStringLiteral("OK"));
+    btnOK->setAutoDefault(false);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setAccessibleName(QStringLiteral("Cancel"));
+    btnCancel->setAutoDefault(false);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(gbCanInterface);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+    // A fixed dialog border: the client area is 298 x 184 pixels unless the font needs more.
+    setMinimumSize(298, 184);
+    setFixedSize(sizeHint().expandedTo(QSize(298, 184)));
+
+    connect(cbbHardware, &QComboBox::activated, this, [this] { cbbHardwareChange(); });
+    connect(btnOK, &QPushButton::clicked, this, &TCanConfigDialog::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TCanConfigDialog::btnCancelClick);
+
+    // The dialog sees key presses before its controls.
+    installEventFilter(this);
+    for (QWidget *child : findChildren<QWidget *>())
+        child->installEventFilter(this);
+
+    ShowCurrentSettings(current);
+    cbbHardware->setFocus();
+}
+
+CanSettings TCanConfigDialog::chosenSettings() const
+{
+    CanSettings can;
+    can.CanName = CanName;
+    can.CanHardware = CanHardware;
+    can.CanChannel = uint8_t(CanChannel);
+    can.CanBaudrate = CanBaudrate;
+    return can;
+}
+
+void TCanConfigDialog::ShowCurrentSettings(const CanSettings &current)
+{
+    cbbHardware->setCurrentIndex(HardwareToIndex(current.CanHardware));
+    cbbChannel->setCurrentIndex(ChannelToIndex(current.CanChannel, DesignTimeChannelCount));
+    FillChannelList(current.CanHardware);
+    cbbBaudrate->setCurrentIndex(BaudrateToIndex(current.CanBaudrate));
+    takeSelections();
+    CanName = current.CanName;
+}
+
+void TCanConfigDialog::FillChannelList(int32_t hardware)
+{
+    int position = cbbChannel->currentIndex();
+    const int count = GetCanChannelCount(hardware);
+    cbbChannel->clear();
+    cbbChannel->addItems(canChannelNames(count));
+    if (position < 0 || position >= cbbChannel->count())
+        position = 0;
+    cbbChannel->setCurrentIndex(position);
+}
+
+void TCanConfigDialog::cbbHardwareChange()
+{
+    FillChannelList(IndexToHardware(cbbHardware->currentIndex()));
+}
+
+void TCanConfigDialog::takeSelections()
+{
+    CanHardware = IndexToHardware(cbbHardware->currentIndex());
+    CanChannel = IndexToChannel(cbbChannel->currentIndex(), cbbChannel->count());
+    CanBaudrate = IndexToBaudrate(cbbBaudrate->currentIndex());
+}
+
+void TCanConfigDialog::btnOKClick()
+{
+    takeSelections();
+    CanName = cbbHardware->currentText();
+    accept();
+}
+
+void TCanConfigDialog::btnCancelClick()
+{
+    reject();
+}
+
+bool TCanConfigDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Escape) {
+            btnCancelClick();
+            return true;
+        }
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (focusWidget() == btnCancel)
+                btnCancelClick();
+            else
+                btnOKClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The CAN interface dialog: hardware, channel and bit rate of the
+// configuration's CAN interface. Starts from the current settings; after OK
+// the explorer takes the four result fields.
+
+#include "config/cansettings.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+class TCanConfigDialog final : public QDialog {
+    Q_OBJECT
+public:
+    TCanConfigDialog(const CanSettings &current, QWidget *parent = nullptr);
+
+    // Result fields, valid after OK.
+    TCanHardware CanHardware = hwLoopback;
+    int CanChannel = 1;  // counted from 1
+    int CanBaudrate = 2; // bit-rate code 0 .. 10
+    QString CanName;
+    // The result fields as settings.
+    CanSettings chosenSettings() const;
+
+    void cbbHardwareChange();
+    void btnOKClick();
+    void btnCancelClick();
+
+    QGroupBox *gbCanInterface = nullptr;
+    QLabel *lblHardware = nullptr;
+    QLabel *lblChannel = nullptr;
+    QLabel *lblBaudrate = nullptr;
+    QComboBox *cbbHardware = nullptr;
+    QComboBox *cbbChannel = nullptr;
+    QComboBox *cbbBaudrate = nullptr;
+    QPushButton *btnOK = nullptr;
+    QPushButton *btnCancel = nullptr;
+
+protected:
+    // Escape and Enter, seen before the focused control.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FillChannelList(int32_t hardware);
+    void ShowCurrentSettings(const CanSettings &current);
+    void takeSelections();
+};

@@ -1,0 +1,261 @@
+#include "config/configexplorer.h"
+
+#include "config/explorersettings.h"
+#include "main/imageindex.h"
+#include "main/outputlines.h"
+#include "scripting/scriptengine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <exception>
+
+namespace {
+
+using Folder = ConfigTreeModel::Folder;
+
+void writeScriptTemplate(const QString &path)
+{
+    // Written as a whole or not at all: a failed write leaves no half file behind.
+    QSaveFile file(path);
+    const QByteArray text = (GetScriptTemplate() + QStringLiteral("\r\n")).toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        throw ScriptFileError(QStringLiteral("Cannot create file \"%1\": %2")
+                                  .arg(QDir::toNativeSeparators(path), file.errorString())
+                                  .toStdString());
+}
+
+} // namespace
+
+TConfigExplorer::TConfigExplorer(ExplorerSettings &settings, TMessageFilterManager &filters, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_filters(filters)
+{
+    RebuildTree();
+}
+
+ConfigTreeModel::Node TConfigExplorer::scriptNode(const QString &path) const
+{
+    return {QFileInfo(path).fileName(), ImageIndex::Script, QDir::toNativeSeparators(path)};
+}
+
+ConfigTreeModel::Node TConfigExplorer::filterNode(const TMessageFilter &filter) const
+{
+    return {filter.Name(), filter.FilterType() == ftPass ? ImageIndex::PassFilter : ImageIndex::StopFilter, {}};
+}
+
+void TConfigExplorer::RebuildTree()
+{
+    std::vector<ConfigTreeModel::Node> filters;
+    filters.reserve(size_t(m_filters.Count()));
+    for (int index = 0; index < m_filters.Count(); ++index)
+        filters.push_back(filterNode(*m_filters.Get(index)));
+    std::vector<ConfigTreeModel::Node> scripts;
+    scripts.reserve(size_t(m_settings.Scripts.size()));
+    for (const QString &script : std::as_const(m_settings.Scripts))
+        scripts.push_back(scriptNode(script));
+    m_model.rebuild({m_settings.CanName, ImageIndex::CanInterface, {}}, std::move(filters), std::move(scripts));
+}
+
+int TConfigExplorer::indexOfNode(const QModelIndex &node, Folder folder) const
+{
+    if (m_model.parentFolder(node) != folder)
+        return -1;
+    return m_model.firstChildWithText(folder, node.data().toString());
+}
+
+int TConfigExplorer::ScriptIndexOfNode(const QModelIndex &node) const
+{
+    const int index = indexOfNode(node, ConfigTreeModel::ScriptsFolder);
+    return index < m_settings.Scripts.size() ? index : -1;
+}
+
+int TConfigExplorer::FilterIndexOfNode(const QModelIndex &node) const
+{
+    return indexOfNode(node, ConfigTreeModel::FiltersFolder);
+}
+
+QModelIndex TConfigExplorer::CanInterfaceNode() const
+{
+    return m_model.childIndex(ConfigTreeModel::HardwareFolder, 0);
+}
+
+TConfigExplorer::Menu TConfigExplorer::ContextMenuFor(const QModelIndex &node, bool measurementRunning) const
+{
+    if (m_model.parentFolder(node) == ConfigTreeModel::HardwareFolder)
+        return Menu::Hardware;
+    return measurementRunning ? Menu::None : MenuForSelection(node);
+}
+
+TConfigExplorer::Menu TConfigExplorer::MenuForSelection(const QModelIndex &node) const
+{
+    switch (m_model.folderOf(node)) {
+    case ConfigTreeModel::FiltersFolder:
+        return Menu::FilterFolder;
+    case ConfigTreeModel::ScriptsFolder:
+        return Menu::ScriptFolder;
+    default:
+        break;
+    }
+    switch (m_model.parentFolder(node)) {
+    case ConfigTreeModel::HardwareFolder:
+        return Menu::Hardware;
+    case ConfigTreeModel::FiltersFolder:
+        return Menu::Filter;
+    case ConfigTreeModel::ScriptsFolder:
+        return Menu::Script;
+    default:
+        return Menu::None;
+    }
+}
+
+TConfigExplorer::AddScriptResult TConfigExplorer::AddScript(const QString &path)
+{
+    if (m_settings.Scripts.contains(path, Qt::CaseSensitive))
+        return AddScriptResult::AlreadyListed;
+    if (!QFileInfo::exists(path))
+        writeScriptTemplate(path);
+    m_settings.Scripts.append(path);
+    m_model.appendChild(ConfigTreeModel::ScriptsFolder, scriptNode(path));
+    emit configModified();
+    return AddScriptResult::Added;
+}
+
+int TConfigExplorer::RemoveMissingScripts()
+{
+    const int removed = m_settings.RemoveMissingScripts();
+    if (removed > 0) {
+        emit configModified();
+        RebuildTree();
+    }
+    return removed;
+}
+
+QString TConfigExplorer::RemoveScriptQuestion(const QModelIndex &node) const
+{
+    if (ScriptIndexOfNode(node) < 0)
+        return {};
+    return QStringLiteral("Are you sure you want to remove ") + node.data().toString() + QStringLiteral("?");
+}
+
+bool TConfigExplorer::RemoveScript(const QModelIndex &node)
+{
+    const int index = ScriptIndexOfNode(node);
+    if (index < 0)
+        return false;
+    m_settings.Scripts.removeAt(index);
+    m_model.removeChild(ConfigTreeModel::ScriptsFolder, node.row());
+    emit configModified();
+    return true;
+}
+
+QString TConfigExplorer::RemoveFilterQuestion(const QModelIndex &node) const
+{
+    const TMessageFilter *filter = m_filters.Get(FilterIndexOfNode(node));
+    if (!filter)
+        return {};
+    return QStringLiteral("Are you sure you want to remove filter \"") + filter->Name() + QStringLiteral("\" ?");
+}
+
+bool TConfigExplorer::RemoveFilter(const QModelIndex &node)
+{
+    const int index = FilterIndexOfNode(node);
+    if (!m_filters.Get(index))
+        return false;
+    m_filters.Delete(index);
+    m_model.removeChild(ConfigTreeModel::FiltersFolder, node.row());
+    emit configModified();
+    return true;
+}
+
+int TConfigExplorer::AddNewFilter()
+{
+    const int index = m_filters.Add(NewFilterName, ftPass);
+    RebuildTree();
+    return index;
+}
+
+void TConfigExplorer::DeleteFilter(int index)
+{
+    m_filters.Delete(index);
+}
+
+FilterEdit TConfigExplorer::FilterState(int index) const
+{
+    FilterEdit state;
+    const TMessageFilter *filter = m_filters.Get(index);
+    if (!filter)
+        return state;
+    state.name = filter->Name();
+    state.filterType = filter->FilterType();
+    state.ids.reserve(size_t(filter->IdCount()));
+    for (int n = 0; n < filter->IdCount(); ++n) {
+        TFilterId id;
+        filter->GetId(n, id.id, id.ext);
+        state.ids.push_back(id);
+    }
+    return state;
+}
+
+bool TConfigExplorer::ApplyFilterEdit(int index, const FilterEdit &edit)
+{
+    TMessageFilter *filter = m_filters.Get(index);
+    if (!filter)
+        return false;
+    filter->SetName(edit.name);
+    filter->SetFilterType(edit.filterType);
+    filter->ClearIds();
+    for (const TFilterId &id : edit.ids)
+        filter->AddId(id.id, id.ext);
+    emit configModified();
+    return true;
+}
+
+QString TConfigExplorer::ScriptPathOfNode(const QModelIndex &node) const
+{
+    const int index = ScriptIndexOfNode(node);
+    return index < 0 ? QString() : m_settings.Scripts.at(index);
+}
+
+void TConfigExplorer::CompileScript(int index, TOutputLines &output) const
+{
+    if (index < 0 || index >= m_settings.Scripts.size())
+        return;
+    try {
+        CompileScriptFile(m_settings.Scripts.at(index), &output);
+    } catch (const std::exception &error) {
+        // A deleted or unreadable file: say so and let the other scripts compile.
+        output.Add(QStringLiteral("[ERROR] ") + QString::fromStdString(error.what()));
+    }
+}
+
+void TConfigExplorer::CompileSelected(const QModelIndex &node, TOutputLines &output) const
+{
+    const int index = ScriptIndexOfNode(node);
+    if (index < 0)
+        return;
+    output.Clear();
+    CompileScript(index, output);
+}
+
+void TConfigExplorer::CompileAll(TOutputLines &output) const
+{
+    output.Clear();
+    for (int index = 0; index < m_settings.Scripts.size(); ++index)
+        CompileScript(index, output);
+}
+
+void TConfigExplorer::ApplyCanSettings(const CanSettings &can)
+{
+    static_cast<CanSettings &>(m_settings) = can;
+    UpdateCanNodeText();
+    emit configModified();
+}
+
+void TConfigExplorer::UpdateCanNodeText()
+{
+    m_model.setChildText(ConfigTreeModel::HardwareFolder, 0, m_settings.CanName);
+}

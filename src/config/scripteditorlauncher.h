@@ -1,0 +1,16 @@
+#pragma once
+// Starting the script editor Quillotra on a script: its executable lies beside
+// our own, it gets the script's full path as its only argument and runs on its
+// own (a running editor takes the file over from the new start).
+
+#include <QString>
+
+// The editor's file name on this platform ("Quillotra", "Quillotra.exe").
+QString scriptEditorFileName();
+// The editor beside the running program's own executable.
+QString scriptEditorPath();
+// The error text shown when the editor's executable is missing.
+QString scriptEditorMissingText();
+// Starts editor with script as its single argument (no shell involved) and
+// does not wait for it. False when it could not be started.
+bool startScriptEditor(const QString &editor, const QString &script);

@@ -1,0 +1,170 @@
+// The CAN interface dialog: what it shows for the current settings, how the
+// channel list follows the hardware, the result fields and its keys.
+
+#include "config/canconfigunit.h"
+#include "config/caninterfacechoices.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTest>
+
+class CanConfigDialogTest : public QObject {
+    Q_OBJECT
+
+private:
+    static CanSettings settings(int hardware, int channel, int baudrate, const char *name = "Loopback CAN")
+    {
+        CanSettings can;
+        can.CanHardware = TCanHardware(hardware);
+        can.CanChannel = uint8_t(channel);
+        can.CanBaudrate = baudrate;
+        can.CanName = QString::fromLatin1(name);
+        return can;
+    }
+
+    static QStringList entries(const QComboBox *list)
+    {
+        QStringList texts;
+        for (int n = 0; n < list->count(); ++n)
+            texts.append(list->itemText(n));
+        return texts;
+    }
+
+private slots:
+    void controlsAndTexts()
+    {
+        TCanConfigDialog dialog(settings(3, 1, 2));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Configure CAN interface"));
+        QCOMPARE(dialog.property("helpKeyword").toString(), QStringLiteral("HTML/CANinterface.html"));
+        QCOMPARE(dialog.gbCanInterface->title(), QStringLiteral("Specify your CAN interface settings"));
+        QCOMPARE(entries(dialog.cbbHardware), (QStringList{"Loopback CAN", "Peak CAN USB", "Peak CAN PCI", "Peak CAN PC Card"}));
+        QCOMPARE(entries(dialog.cbbBaudrate),
+                 (QStringList{"1 MBit/s", "800 kBit/s", "500 kBit/s", "250 kBit/s", "125 kBit/s", "100 kBit/s",
+                              "83.333 kBit/s", "33.333 kBit/s", "20 kBit/s", "10 kBit/s", "5 kBit/s"}));
+        QCOMPARE(dialog.cbbBaudrate->maxVisibleItems(), 11);
+        QCOMPARE(dialog.btnOK->text(), QStringLiteral("OK"));
+        QCOMPARE(dialog.btnCancel->text(), QStringLiteral("Cancel"));
+        for (QWidget *control : dialog.findChildren<QWidget *>()) {
+            if (!control->objectName().isEmpty() && !control->objectName().startsWith(QLatin1String("qt_")))
+                QVERIFY2(!control->accessibleName().isEmpty() || control->objectName().startsWith(QLatin1String("lbl")),
+                         qPrintable(control->objectName()));
+        }
+        QVERIFY(dialog.width() >= 298 && dialog.height() >= 184);
+    }
+
+    void showsTheCurrentSettings_data()
+    {
+        QTest::addColumn<int>("hardware");
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<int>("baudrate");
+        QTest::addColumn<QString>("hardwareText");
+        QTest::addColumn<QStringList>("channels");
+        QTest::addColumn<QString>("channelText");
+        QTest::addColumn<QString>("baudrateText");
+        QTest::addColumn<int>("resultHardware");
+        QTest::addColumn<int>("resultChannel");
+        QTest::addColumn<int>("resultBaudrate");
+
+        const QStringList eight = canChannelNames(8);
+        QTest::newRow("loopback offers one channel") << 3 << 1 << 2 << "Loopback CAN" << QStringList{"Channel 1"}
+                                                     << "Channel 1" << "500 kBit/s" << 3 << 1 << 2;
+        QTest::newRow("USB channel 5") << 0 << 5 << 0 << "Peak CAN USB" << eight << "Channel 5" << "1 MBit/s" << 0 << 5 << 0;
+        QTest::newRow("PCI channel 8") << 1 << 8 << 10 << "Peak CAN PCI" << eight << "Channel 8" << "5 kBit/s" << 1 << 8 << 10;
+        QTest::newRow("PC Card has two channels") << 2 << 2 << 6 << "Peak CAN PC Card"
+                                                  << QStringList{"Channel 1", "Channel 2"} << "Channel 2"
+                                                  << "83.333 kBit/s" << 2 << 2 << 6;
+        QTest::newRow("a channel the PC Card lacks") << 2 << 5 << 3 << "Peak CAN PC Card"
+                                                     << QStringList{"Channel 1", "Channel 2"} << "Channel 1"
+                                                     << "250 kBit/s" << 2 << 1 << 3;
+        QTest::newRow("channel 0") << 0 << 0 << 1 << "Peak CAN USB" << eight << "Channel 1" << "800 kBit/s" << 0 << 1 << 1;
+        QTest::newRow("channel 200") << 0 << 200 << 1 << "Peak CAN USB" << eight << "Channel 1" << "800 kBit/s" << 0 << 1 << 1;
+        QTest::newRow("unknown hardware shows loopback") << 17 << 1 << 2 << "Loopback CAN" << QStringList{"Channel 1"}
+                                                         << "Channel 1" << "500 kBit/s" << 3 << 1 << 2;
+        QTest::newRow("bit rate code 11") << 3 << 1 << 11 << "Loopback CAN" << QStringList{"Channel 1"} << "Channel 1"
+                                          << "500 kBit/s" << 3 << 1 << 2;
+        QTest::newRow("bit rate code -1") << 3 << 1 << -1 << "Loopback CAN" << QStringList{"Channel 1"} << "Channel 1"
+                                          << "500 kBit/s" << 3 << 1 << 2;
+    }
+
+    void showsTheCurrentSettings()
+    {
+        QFETCH(int, hardware);
+        QFETCH(int, channel);
+        QFETCH(int, baudrate);
+        TCanConfigDialog dialog(settings(hardware, channel, baudrate));
+        QTEST(dialog.cbbHardware->currentText(), "hardwareText");
+        QTEST(entries(dialog.cbbChannel), "channels");
+        QTEST(dialog.cbbChannel->currentText(), "channelText");
+        QTEST(dialog.cbbBaudrate->currentText(), "baudrateText");
+        dialog.btnOKClick();
+        QTEST(int(dialog.CanHardware), "resultHardware");
+        QTEST(dialog.CanChannel, "resultChannel");
+        QTEST(dialog.CanBaudrate, "resultBaudrate");
+        QTEST(dialog.CanName, "hardwareText");
+        QCOMPARE(dialog.chosenSettings().CanChannel, uint8_t(dialog.CanChannel));
+    }
+
+    void channelFollowsTheHardware()
+    {
+        TCanConfigDialog dialog(settings(3, 1, 2));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // Loopback to USB: eight channels, "Channel 1" still chosen.
+        dialog.cbbHardware->setCurrentIndex(1);
+        dialog.cbbHardwareChange();
+        QCOMPARE(dialog.cbbChannel->count(), 8);
+        QCOMPARE(dialog.cbbChannel->currentText(), QStringLiteral("Channel 1"));
+        // Channel 5 survives PCI (eight channels) but not the PC Card (two).
+        dialog.cbbChannel->setCurrentIndex(4);
+        dialog.cbbHardware->setCurrentIndex(2);
+        dialog.cbbHardwareChange();
+        QCOMPARE(dialog.cbbChannel->currentText(), QStringLiteral("Channel 5"));
+        dialog.cbbHardware->setCurrentIndex(3);
+        dialog.cbbHardwareChange();
+        QCOMPARE(dialog.cbbChannel->count(), 2);
+        QCOMPARE(dialog.cbbChannel->currentText(), QStringLiteral("Channel 1"));
+        dialog.btnOKClick();
+        QCOMPARE(dialog.chosenSettings().CanName, QStringLiteral("Peak CAN PC Card"));
+        QCOMPARE(dialog.chosenSettings().CanHardware, hwPeakPcCard);
+        QCOMPARE(dialog.chosenSettings().CanChannel, uint8_t(1));
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Enter on the bit-rate list confirms") << "cbbBaudrate" << int(Qt::Key_Return) << int(QDialog::Accepted);
+        QTest::newRow("Enter on the hardware list confirms") << "cbbHardware" << int(Qt::Key_Enter) << int(QDialog::Accepted);
+        QTest::newRow("Enter on OK confirms") << "btnOK" << int(Qt::Key_Return) << int(QDialog::Accepted);
+        QTest::newRow("Enter on Cancel cancels") << "btnCancel" << int(Qt::Key_Return) << int(QDialog::Rejected);
+        QTest::newRow("Escape cancels") << "cbbChannel" << int(Qt::Key_Escape) << int(QDialog::Rejected);
+    }
+
+    void keys()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        TCanConfigDialog dialog(settings(0, 1, 2, "Peak CAN USB"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.activateWindow();
+        auto *control = dialog.findChild<QWidget *>(focus);
+        QVERIFY(control);
+        control->setFocus();
+        QTRY_COMPARE(dialog.focusWidget(), control);
+        QTest::keyClick(control, Qt::Key(key));
+        QTEST(dialog.result(), "result");
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void hardwareListStartsWithTheFocus()
+    {
+        TCanConfigDialog dialog(settings(3, 1, 2));
+        QCOMPARE(dialog.focusWidget(), dialog.cbbHardware);
+    }
+};
+
+QTEST_MAIN(CanConfigDialogTest)
+#include "canconfig_qtest.moc"
