@@ -33,6 +33,8 @@ struct TPCANTimestamp {
 };
 
 constexpr TPCANStatus PCAN_ERROR_OK = 0x00000;
+constexpr TPCANStatus PCAN_ERROR_BUSLIGHT = 0x00004;    // the controller's error counters passed the light limit
+constexpr TPCANStatus PCAN_ERROR_BUSHEAVY = 0x00008;    // the controller's error counters passed the heavy limit
 constexpr TPCANStatus PCAN_ERROR_BUSOFF = 0x00010;      // the controller is bus off
 constexpr TPCANStatus PCAN_ERROR_QRCVEMPTY = 0x00020;   // bit: the receive queue is empty
 

@@ -2,6 +2,17 @@
 
 #include <stdexcept>
 
+namespace {
+
+// A read that returned a status message: the library answers with the bus state
+// (light, heavy, off) as its status. The adapter answered, so it is no failed read.
+bool isStatusMessage(TPCANStatus status, const TPCANMsg &message)
+{
+    return status != PCAN_ERROR_OK && message.MSGTYPE == PCAN_MESSAGE_STATUS;
+}
+
+} // namespace
+
 // TCanThread
 
 TCanThread::TCanThread(TPeakDriver *Driver) : Driver(Driver)
@@ -101,14 +112,14 @@ bool TPeakDriver::Connect()
 
     // Throw away what waited in the queue before the measurement. An adapter that
     // keeps failing reads must not hold the main thread here.
-    TPCANMsg message;
     TPCANTimestamp timestamp;
     int errors = 0;
     for (int reads = 0; reads < MaxDrainReads; ++reads) {
+        TPCANMsg message;
         const TPCANStatus status = m_pcan.CAN_Read(ChannelHandle, message, &timestamp);
         if (status & PCAN_ERROR_QRCVEMPTY)
             break;
-        errors = status == PCAN_ERROR_OK ? 0 : errors + 1;
+        errors = status == PCAN_ERROR_OK || isStatusMessage(status, message) ? 0 : errors + 1;
         if (errors >= MaxConsecutiveReadErrors)
             break;
     }
@@ -178,9 +189,11 @@ void TPeakDriver::ReadMessages()
             msg.timestamp = currentTimestamp();
             if (OnMsgReceived)
                 OnMsgReceived(this, msg);
-        } else {
-            if (message.MSGTYPE == PCAN_MESSAGE_STATUS && status == PCAN_ERROR_BUSOFF && OnBusError)
+        } else if (isStatusMessage(status, message)) {
+            errors = 0;
+            if (status == PCAN_ERROR_BUSOFF && OnBusError)
                 OnBusError(this, 0);
+        } else {
             if (++errors >= MaxConsecutiveReadErrors) {
                 // The adapter is gone: stop reading and stop waking for it.
                 m_receptionFailed = true;

@@ -6,7 +6,8 @@
 //
 // An adapter that keeps failing reads (unplugged) ends reception: after
 // MaxConsecutiveReadErrors failed reads in a row the driver stops reading until
-// the next Connect; transmitting and the measurement go on.
+// the next Connect; transmitting and the measurement go on. A status message
+// (bus light, heavy, off) is an answer of the adapter, not a failed read.
 
 #include "can/autoresetevent.h"
 #include "can/candriver.h"

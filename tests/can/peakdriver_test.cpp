@@ -236,6 +236,31 @@ TEST_F(PeakDriverTest, BusOffStatusRaisesBusError)
     EXPECT_EQ(rec.busErrors[0], 0);
 }
 
+// A bus that flaps between light and heavy errors sends status messages without
+// end; the adapter answers every read, so reception goes on.
+TEST_F(PeakDriverTest, StatusMessagesAreNoFailedReads)
+{
+    // Status messages before the start do not cut the drain short either.
+    for (int i = 0; i < 2 * TPeakDriver::MaxConsecutiveReadErrors; ++i)
+        fakepcan::pushStatus(usb1, PCAN_ERROR_BUSLIGHT);
+    fakepcan::push(usb1, pcanMsg(0x01, PCAN_MESSAGE_STANDARD, 1, {1}));
+    auto driver = makeDriver();
+    ASSERT_TRUE(driver->Connect());
+    EXPECT_EQ(fakepcan::channel(usb1).queued, 0u) << "everything waiting before the start was drained";
+
+    for (int i = 0; i < 3 * TPeakDriver::MaxConsecutiveReadErrors; ++i)
+        fakepcan::pushStatus(usb1, i % 2 ? PCAN_ERROR_BUSHEAVY : PCAN_ERROR_BUSLIGHT);
+    fakepcan::push(usb1, pcanMsg(0x10, PCAN_MESSAGE_STANDARD, 1, {5}));
+    ASSERT_TRUE(serveEventsUntil([&] { return rec.received.size() == 1; }));
+    EXPECT_FALSE(driver->ReceptionFailed());
+    EXPECT_EQ(+rec.received[0].id, 0x10u);
+    EXPECT_TRUE(rec.busErrors.empty()) << "only bus off is a bus error";
+
+    fakepcan::push(usb1, pcanMsg(0x11, PCAN_MESSAGE_STANDARD, 0, {}));
+    ASSERT_TRUE(serveEventsUntil([&] { return rec.received.size() == 2; }));
+    EXPECT_FALSE(driver->ReceptionFailed());
+}
+
 TEST_F(PeakDriverTest, TransmitWritesTheValidBytesOnly)
 {
     auto driver = makeDriver();

@@ -81,6 +81,15 @@ void push(TPCANHandle handle, const TPCANMsg &message, TPCANStatus status)
     updateSignal(c);
 }
 
+void pushStatus(TPCANHandle handle, TPCANStatus busState)
+{
+    TPCANMsg message;
+    message.MSGTYPE = PCAN_MESSAGE_STATUS;
+    message.LEN = 4;
+    message.DATA[3] = uint8_t(busState);
+    push(handle, message, busState);
+}
+
 ChannelState channel(TPCANHandle handle)
 {
     std::lock_guard lock(mutex);

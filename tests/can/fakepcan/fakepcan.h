@@ -42,6 +42,9 @@ void reset();
 void setFailures(const Failures &failures);
 // Appends a read result to a channel's receive queue (works on closed channels too).
 void push(TPCANHandle channel, const TPCANMsg &message, TPCANStatus status = PCAN_ERROR_OK);
+// Appends a status message as the library reports a change of the bus state: a
+// read answers the state (PCAN_ERROR_BUSLIGHT, _BUSHEAVY, _BUSOFF) as its status.
+void pushStatus(TPCANHandle channel, TPCANStatus busState);
 ChannelState channel(TPCANHandle channel);
 // Calls of any CAN_ function since the last reset.
 int libraryCalls();
