@@ -10,6 +10,8 @@
 // creates the missing elements and marks the store modified only when the
 // attribute's text really changes.
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -43,7 +45,8 @@ public:
     // An in-memory store without a file; Flush writes nothing.
     ConfigStore();
     // Opens the store on a file. Existing mode throws ConfigError when the file
-    // cannot be read or parsed, or its root element is not CONFIG.
+    // cannot be read, is not a well-formed XML document (the message names the
+    // line and column), or its root element is not CONFIG.
     ConfigStore(const QString &fileName, Mode mode);
     // Flushes; a failure here is swallowed (call Flush first to see it).
     ~ConfigStore();
@@ -70,6 +73,7 @@ public:
 
     void SetValue(const QString &key, int value);
     void SetValue(const QString &key, bool value);
+    // Characters that XML cannot hold (control characters, unpaired surrogates) are left out.
     void SetValue(const QString &key, const QString &value);
     void SetValue(const QString &key, const char *value) { SetValue(key, QString::fromUtf8(value)); }
 
@@ -83,6 +87,10 @@ public:
     QByteArray toXml() const;
 
 private:
+    // The first child element of that name, created when asked and missing.
+    pugi::xml_node child(pugi::xml_node parent, const QString &name, bool create) const;
+    // Walks the element components of a path; an empty node as soon as one is missing.
+    pugi::xml_node descend(pugi::xml_node node, const QStringList &components, bool create) const;
     pugi::xml_node startNode(const QString &key, bool create, QString *attribute) const;
     const char *readAttribute(const QString &key) const;
     void writeAttribute(const QString &key, const QString &text);
@@ -94,4 +102,6 @@ private:
     // The element of the open sections once resolved; elements are never
     // removed, so it stays valid until the sections change.
     mutable pugi::xml_node_struct *m_sectionNode = nullptr;
+    // Per element searched so far: the first child element of each name.
+    mutable QHash<pugi::xml_node_struct *, QHash<QByteArray, pugi::xml_node_struct *>> m_childIndex;
 };

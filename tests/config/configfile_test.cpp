@@ -324,20 +324,43 @@ TEST_F(ConfigFileTest, GeneratorMessagesReadWithDefaultsAndSortedByTheStoredOrde
     EXPECT_EQ(t.list.ColumnWidth(6), 110);
 }
 
-TEST_F(ConfigFileTest, WrongRootElementIsRefusedAndNothingChanges)
+TEST_F(ConfigFileTest, MalformedFileOrWrongRootIsRefusedAndNothingChanges)
 {
-    for (const char *fixture : {"wrong_root.trx", "not_well_formed.trx"}) {
-        SCOPED_TRACE(fixture);
+    // A complete configuration with one fault each: without a strict parser most
+    // of them would load and replace the current one.
+    const QByteArray full = readFile(fixturePath("full.trx"));
+    ASSERT_TRUE(full.contains("Comment=\"\""));
+    auto faulty = [&](const char *from, const char *to) {
+        QByteArray content = full;
+        return content.replace(from, to);
+    };
+    const QList<std::pair<const char *, QByteArray>> cases = {
+        {"wrong root element", readFile(fixturePath("wrong_root.trx"))},
+        {"unclosed element", readFile(fixturePath("not_well_formed.trx"))},
+        {"second root element", full + "<CONFIG/>\n"},
+        {"text after the root", full + "more\n"},
+        {"undefined entity", faulty("Comment=\"\"", "Comment=\"&euro;\"")},
+        {"raw < in an attribute", faulty("Comment=\"\"", "Comment=\"a<b\"")},
+        {"raw & in an attribute", faulty("Comment=\"\"", "Comment=\"a&b\"")},
+        {"duplicate attribute", faulty("Comment=\"\"", "Comment=\"\" Comment=\"x\"")},
+        {"control character", faulty("Comment=\"\"", "Comment=\"\x02\"")},
+    };
+    for (const auto &[name, content] : cases) {
+        SCOPED_TRACE(name);
+        const QString file = path("faulty.trx");
+        writeFile(file, content);
         writeFile(path("s.pas"), "");
         ConfigUnderTest t(settingsFolder());
         fillEverything(t, {path("s.pas")});
         const ConfigFile before = t.config; // the plain values
         try {
-            t.config.LoadConfiguration(fixturePath(fixture));
+            t.config.LoadConfiguration(file);
             ADD_FAILURE() << "the file was accepted";
         } catch (const ConfigError &e) {
-            if (std::string_view(fixture) == "wrong_root.trx")
+            if (std::string_view(name) == "wrong root element")
                 EXPECT_EQ(e.message(), QStringLiteral("XML file has wrong root element name"));
+            else
+                EXPECT_TRUE(e.message().contains(QStringLiteral("(line "))) << e.message().toStdString();
         }
         EXPECT_EQ(t.config.MainWindow, before.MainWindow);
         EXPECT_EQ(t.config.TraceWindow, before.TraceWindow);

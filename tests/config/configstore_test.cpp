@@ -237,6 +237,96 @@ TEST(ConfigStore, ExistingModeRefusesDocumentsThatAreNotWellFormed)
     }
 }
 
+namespace {
+
+struct MalformedCase {
+    const char *name;
+    const char *faultyLine; // the third line of the document
+};
+
+// Each document is well-formed but for its third line; pugixml alone takes most of them.
+const MalformedCase malformedCases[] = {
+    {"SecondRootElement", "</CONFIG><CONFIG>"},
+    {"TextAfterTheRoot", "</CONFIG>trailing text"},
+    {"UndefinedEntityInText", "<A>&nbsp;</A></CONFIG>"},
+    {"UndefinedEntityInAttribute", "<A B=\"&bogus;\"/></CONFIG>"},
+    {"RawLessThanInAttribute", "<A B=\"1<2\"/></CONFIG>"},
+    {"RawAmpersandInAttribute", "<A B=\"this & that\"/></CONFIG>"},
+    {"DuplicateAttribute", "<A B=\"1\" B=\"2\"/></CONFIG>"},
+    {"ControlCharacterInAttribute", "<A B=\"\x01\"/></CONFIG>"},
+    {"ControlCharacterInText", "<A>\x07</A></CONFIG>"},
+    {"ReferenceToAControlCharacter", "<A B=\"&#1;\"/></CONFIG>"},
+    {"MismatchedEndTag", "<A></B></CONFIG>"},
+    {"UnclosedRoot", "<A/>"},
+    {"DocumentTypeDeclaration", "<!DOCTYPE CONFIG [<!ENTITY e \"x\">]><CONFIG/>"},
+};
+
+class ConfigStoreMalformed : public ::testing::TestWithParam<MalformedCase> {};
+
+} // namespace
+
+TEST_P(ConfigStoreMalformed, IsRefusedWithItsLine)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad.trx"));
+    const QByteArray content = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG>\n") +
+                               GetParam().faultyLine + "\n";
+    writeFile(path, content);
+    try {
+        ConfigStore store(path, ConfigStore::Mode::Existing);
+        FAIL() << "accepted: " << content.constData();
+    } catch (const ConfigError &e) {
+        const QString message = e.message();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("The file \"") + path +
+                                       QStringLiteral("\" is not a well-formed XML document: ")))
+            << message.toStdString();
+        // An unclosed root is found where the document ends, on the line after.
+        const QString line = std::string_view(GetParam().name) == "UnclosedRoot" ? QStringLiteral("(line 4, ")
+                                                                                 : QStringLiteral("(line 3, ");
+        EXPECT_TRUE(message.contains(line)) << message.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, ConfigStoreMalformed, ::testing::ValuesIn(malformedCases),
+                         [](const ::testing::TestParamInfo<MalformedCase> &info) { return info.param.name; });
+
+TEST(ConfigStore, WellFormedDocumentsAreTakenWhateverTheirForm)
+{
+    // Comments, processing instructions, CDATA, references, a colon in a name,
+    // blanks after the root: all well-formed.
+    StoreFromText doc("\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- saved by hand -->\n<?tool x?>\n"
+                      "<CONFIG><A B=\"&lt;&amp;&#65;&#x42;&quot;\" x:y=\"1\"><![CDATA[<text>]]></A></CONFIG>\n\n");
+    EXPECT_EQ(doc.store->GetValue(QStringLiteral("A/B"), QString()), QStringLiteral("<&AB\""));
+    EXPECT_EQ(doc.store->GetValue(QStringLiteral("A/x:y"), 0), 1);
+}
+
+TEST(ConfigStore, TextsThatXmlCannotHoldAreLeftOutSoTheFileReadsBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("c.trx"));
+    const QString text = QStringLiteral("a\x01" "b\tc\nd") + QChar(0xD800) + QStringLiteral("e\U0001F600");
+    {
+        ConfigStore store(path, ConfigStore::Mode::Fresh);
+        store.SetValue(QStringLiteral("S/Comment"), text);
+        store.Flush();
+    }
+    ConfigStore store(path, ConfigStore::Mode::Existing);
+    EXPECT_EQ(store.GetValue(QStringLiteral("S/Comment"), QString()), QStringLiteral("ab\tc\nde\U0001F600"));
+}
+
+TEST(ConfigStore, ManyNumberedElementsAreWrittenOnceEachInOrder)
+{
+    ConfigStore store;
+    const int count = 5000;
+    for (int i = 0; i < count; ++i)
+        store.SetValue(QStringLiteral("S/Message") + QString::number(i) + QStringLiteral("/Id"), i);
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(store.GetValue(QStringLiteral("S/Message") + QString::number(i) + QStringLiteral("/Id"), -1), i);
+    const QByteArray xml = store.toXml();
+    EXPECT_LT(xml.indexOf("<Message9 "), xml.indexOf("<Message10 "));
+    EXPECT_EQ(xml.count("<Message"), count);
+}
+
 TEST(ConfigStore, ExistingModeOnAMissingFileStartsEmptyAndCreatesItOnFlush)
 {
     QTemporaryDir dir;
