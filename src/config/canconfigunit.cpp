@@ -28,8 +28,9 @@ QComboBox *makeList(const char *name, const QString &accessibleName, const QStri
 
 } // namespace
 
-TCanConfigDialog::TCanConfigDialog(const CanSettings &current, QWidget *parent)
-    : QDialog(parent)
+TCanConfigDialog::TCanConfigDialog(const CanSettings &current, QWidget *parent,
+                                   const std::vector<std::string> &socketCanInterfaces)
+    : QDialog(parent), m_choices(canInterfaceChoices(socketCanInterfaces, current))
 {
     setObjectName(QStringLiteral("CanConfigDialog"));
     setWindowTitle(QStringLiteral("Configure CAN interface"));
@@ -41,7 +42,10 @@ TCanConfigDialog::TCanConfigDialog(const CanSettings &current, QWidget *parent)
     gbCanInterface->setObjectName(QStringLiteral("gbCanInterface"));
     gbCanInterface->setAccessibleName(gbCanInterface->title());
 
-    cbbHardware = makeList("cbbHardware", QStringLiteral("Hardware"), canHardwareNames(), gbCanInterface);
+    QStringList hardwareNames;
+    for (const CanInterfaceChoice &choice : m_choices)
+        hardwareNames.append(choice.name);
+    cbbHardware = makeList("cbbHardware", QStringLiteral("Hardware"), hardwareNames, gbCanInterface);
     cbbChannel = makeList("cbbChannel", QStringLiteral("Channel"), canChannelNames(DesignTimeChannelCount),
                           gbCanInterface);
     cbbBaudrate = makeList("cbbBaudrate", QStringLiteral("Baudrate"), canBaudrateNames(), gbCanInterface);
@@ -57,6 +61,14 @@ TCanConfigDialog::TCanConfigDialog(const CanSettings &current, QWidget *parent)
     addRow(lblHardware, "lblHardware", QStringLiteral("Hardware:"), cbbHardware);
     addRow(lblChannel, "lblChannel", QStringLiteral("Channel:"), cbbChannel);
     addRow(lblBaudrate, "lblBaudrate", QStringLiteral("Baudrate:"), cbbBaudrate);
+    lblBitrateNote = new QLabel(QStringLiteral("The system sets the bit rate of a SocketCAN interface; as "
+                                               "administrator: ip link set can0 type can bitrate 500000"),
+                                gbCanInterface);
+    lblBitrateNote->setObjectName(QStringLiteral("lblBitrateNote"));
+    lblBitrateNote->setWordWrap(true);
+    lblBitrateNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblBitrateNote->setVisible(false);
+    form->addRow(lblBitrateNote);
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
@@ -80,6 +92,7 @@ TCanConfigDialog::TCanConfigDialog(const CanSettings &current, QWidget *parent)
     setFixedSize(sizeHint().expandedTo(QSize(298, 184)));
 
     connect(cbbHardware, &QComboBox::activated, this, [this] { cbbHardwareChange(); });
+    connect(cbbHardware, &QComboBox::currentIndexChanged, this, [this] { showBitrateNote(); });
     connect(btnOK, &QPushButton::clicked, this, &TCanConfigDialog::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TCanConfigDialog::btnCancelClick);
 
@@ -99,12 +112,13 @@ CanSettings TCanConfigDialog::chosenSettings() const
     can.CanHardware = CanHardware;
     can.CanChannel = uint8_t(CanChannel);
     can.CanBaudrate = CanBaudrate;
+    can.CanInterface = CanInterface;
     return can;
 }
 
 void TCanConfigDialog::ShowCurrentSettings(const CanSettings &current)
 {
-    cbbHardware->setCurrentIndex(HardwareToIndex(current.CanHardware));
+    cbbHardware->setCurrentIndex(ChoiceIndex(m_choices, current));
     cbbChannel->setCurrentIndex(ChannelToIndex(current.CanChannel, DesignTimeChannelCount));
     FillChannelList(current.CanHardware);
     cbbBaudrate->setCurrentIndex(BaudrateToIndex(current.CanBaudrate));
@@ -125,12 +139,24 @@ void TCanConfigDialog::FillChannelList(int32_t hardware)
 
 void TCanConfigDialog::cbbHardwareChange()
 {
-    FillChannelList(IndexToHardware(cbbHardware->currentIndex()));
+    FillChannelList(m_choices.value(cbbHardware->currentIndex(), m_choices.front()).code);
+}
+
+void TCanConfigDialog::showBitrateNote()
+{
+    const bool socketCan = m_choices.value(cbbHardware->currentIndex(), m_choices.front()).code == hwSocketCan;
+    cbbBaudrate->setEnabled(!socketCan);
+    if (lblBitrateNote->isHidden() == !socketCan)
+        return;
+    lblBitrateNote->setVisible(socketCan);
+    setFixedSize(sizeHint().expandedTo(QSize(298, 184)));
 }
 
 void TCanConfigDialog::takeSelections()
 {
-    CanHardware = IndexToHardware(cbbHardware->currentIndex());
+    const CanInterfaceChoice &choice = m_choices.value(cbbHardware->currentIndex(), m_choices.front());
+    CanHardware = choice.code;
+    CanInterface = choice.interfaceName;
     CanChannel = IndexToChannel(cbbChannel->currentIndex(), cbbChannel->count());
     CanBaudrate = IndexToBaudrate(cbbBaudrate->currentIndex());
 }

@@ -3,6 +3,8 @@
 // configuration's CAN interface. Starts from the current settings; after OK
 // the explorer takes the four result fields.
 
+#include "can/socketcaninterfaces.h"
+#include "config/caninterfacechoices.h"
 #include "config/cansettings.h"
 
 #include <QDialog>
@@ -15,13 +17,16 @@ class QPushButton;
 class TCanConfigDialog final : public QDialog {
     Q_OBJECT
 public:
-    TCanConfigDialog(const CanSettings &current, QWidget *parent = nullptr);
+    // socketCanInterfaces: the SocketCAN interfaces to offer (those the system has).
+    TCanConfigDialog(const CanSettings &current, QWidget *parent = nullptr,
+                     const std::vector<std::string> &socketCanInterfaces = ListCanInterfaces());
 
     // Result fields, valid after OK.
     TCanHardware CanHardware = hwLoopback;
     int CanChannel = 1;  // counted from 1
     int CanBaudrate = 2; // bit-rate code 0 .. 10
     QString CanName;
+    QString CanInterface; // the SocketCAN interface; empty for the other kinds
     // The result fields as settings.
     CanSettings chosenSettings() const;
 
@@ -33,6 +38,7 @@ public:
     QLabel *lblHardware = nullptr;
     QLabel *lblChannel = nullptr;
     QLabel *lblBaudrate = nullptr;
+    QLabel *lblBitrateNote = nullptr; // shown for SocketCAN, whose bit rate the system sets
     QComboBox *cbbHardware = nullptr;
     QComboBox *cbbChannel = nullptr;
     QComboBox *cbbBaudrate = nullptr;
@@ -47,4 +53,7 @@ private:
     void FillChannelList(int32_t hardware);
     void ShowCurrentSettings(const CanSettings &current);
     void takeSelections();
+    void showBitrateNote();
+
+    QList<CanInterfaceChoice> m_choices; // the hardware list's entries
 };

@@ -1,21 +1,38 @@
 #include "config/caninterfacechoices.h"
 
-#include <iterator>
 
 namespace {
 
-constexpr int HardwareCount = int(std::size(CanHardwareChoices));
 constexpr int BaudrateCount = 11;
 constexpr int DefaultBaudrate = 2;
 
 } // namespace
 
-QStringList canHardwareNames()
+QList<CanInterfaceChoice> canInterfaceChoices(const std::vector<std::string> &socketCanInterfaces,
+                                              const CanSettings &current)
 {
-    QStringList names;
+    QList<CanInterfaceChoice> choices;
     for (const CanHardwareChoice &choice : CanHardwareChoices)
-        names.append(QString::fromLatin1(choice.name));
-    return names;
+        choices.append({choice.code, QString::fromLatin1(choice.name), {}});
+    QStringList names;
+    for (const std::string &name : socketCanInterfaces)
+        names.append(QString::fromStdString(name));
+    if (current.CanHardware == hwSocketCan && !current.CanInterface.isEmpty() && !names.contains(current.CanInterface))
+        names.append(current.CanInterface);
+    for (const QString &name : names)
+        choices.append({hwSocketCan, QStringLiteral("SocketCAN ") + name, name});
+    return choices;
+}
+
+int ChoiceIndex(const QList<CanInterfaceChoice> &choices, const CanSettings &current)
+{
+    for (int index = 0; index < choices.size(); ++index) {
+        const CanInterfaceChoice &choice = choices[index];
+        if (choice.code == current.CanHardware &&
+            (current.CanHardware != hwSocketCan || choice.interfaceName == current.CanInterface))
+            return index;
+    }
+    return 0;
 }
 
 QStringList canBaudrateNames()
@@ -32,20 +49,6 @@ QStringList canChannelNames(int count)
     for (int channel = 1; channel <= count; ++channel)
         names.append(QStringLiteral("Channel %1").arg(channel));
     return names;
-}
-
-int HardwareToIndex(int32_t hardware)
-{
-    for (int index = 0; index < HardwareCount; ++index) {
-        if (CanHardwareChoices[index].code == hardware)
-            return index;
-    }
-    return 0;
-}
-
-TCanHardware IndexToHardware(int index)
-{
-    return index >= 0 && index < HardwareCount ? CanHardwareChoices[index].code : hwPeakUsb;
 }
 
 int ChannelToIndex(int channel, int listLength)

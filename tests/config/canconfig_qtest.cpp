@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -34,7 +35,7 @@ private:
 private slots:
     void controlsAndTexts()
     {
-        TCanConfigDialog dialog(settings(3, 1, 2));
+        TCanConfigDialog dialog(settings(3, 1, 2), nullptr, {});
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Configure CAN interface"));
         QCOMPARE(dialog.property("helpKeyword").toString(), QStringLiteral("HTML/CANinterface.html"));
         QCOMPARE(dialog.gbCanInterface->title(), QStringLiteral("Specify your CAN interface settings"));
@@ -157,6 +158,47 @@ private slots:
         QTest::keyClick(control, Qt::Key(key));
         QTEST(dialog.result(), "result");
         QVERIFY(!dialog.isVisible());
+    }
+
+    void socketCanInterfacesAreListedAndKeepTheirName()
+    {
+        TCanConfigDialog dialog(settings(3, 1, 2), nullptr, {"can0", "vcan0"});
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(entries(dialog.cbbHardware).mid(4), (QStringList{"SocketCAN can0", "SocketCAN vcan0"}));
+        QVERIFY(dialog.cbbBaudrate->isEnabled());
+        QVERIFY(dialog.lblBitrateNote->isHidden());
+
+        dialog.cbbHardware->setCurrentIndex(5);
+        dialog.cbbHardwareChange();
+        QCOMPARE(entries(dialog.cbbChannel), QStringList{"Channel 1"});
+        QVERIFY(!dialog.cbbBaudrate->isEnabled()); // the system sets a SocketCAN interface's bit rate
+        QVERIFY(dialog.lblBitrateNote->isVisible());
+        QVERIFY(dialog.lblBitrateNote->text().contains(QStringLiteral("ip link set can0 type can bitrate")));
+        dialog.btnOKClick();
+        const CanSettings chosen = dialog.chosenSettings();
+        QCOMPARE(chosen.CanHardware, hwSocketCan);
+        QCOMPARE(chosen.CanInterface, QStringLiteral("vcan0"));
+        QCOMPARE(chosen.CanName, QStringLiteral("SocketCAN vcan0"));
+        QCOMPARE(chosen.CanChannel, uint8_t(1));
+    }
+
+    void aSocketCanInterfaceThatIsGoneStaysListed()
+    {
+        CanSettings current = settings(4, 1, 3, "SocketCAN can7");
+        current.CanInterface = QStringLiteral("can7");
+        TCanConfigDialog dialog(current, nullptr, {"can0"});
+        QCOMPARE(entries(dialog.cbbHardware).mid(4), (QStringList{"SocketCAN can0", "SocketCAN can7"}));
+        QCOMPARE(dialog.cbbHardware->currentText(), QStringLiteral("SocketCAN can7"));
+        dialog.btnOKClick();
+        QCOMPARE(dialog.chosenSettings(), current);
+
+        dialog.cbbHardware->setCurrentIndex(0);
+        dialog.cbbHardwareChange();
+        QVERIFY(dialog.cbbBaudrate->isEnabled());
+        dialog.btnOKClick();
+        QCOMPARE(dialog.chosenSettings().CanHardware, hwLoopback);
+        QVERIFY(dialog.chosenSettings().CanInterface.isEmpty());
     }
 
     void hardwareListStartsWithTheFocus()
