@@ -1,16 +1,20 @@
 // Figures of the core on the frame path and for log files:
-//   frames_per_second  loopback Transmit with what a measurement does per frame
-//   bytes_per_message  resident memory per stored message after 10 million Add
-//   lines_per_second   writing and reading a log of 1 million messages
-// Rates are per CPU second of the benchmark thread (kernel time included), so
-// that a busy shared machine does not hide what one core can do; the wall-clock
-// time is printed beside them.
+//   frames_per_*_second  loopback Transmit in a running measurement: the
+//                        measurement's own frame handlers (counters, bus load,
+//                        filters and message list, scripts) for both directions
+//   bytes_per_message    resident memory per stored message after 10 million Add
+//   lines_per_*_second   writing and reading a log of 1 million messages
+// Every rate comes per CPU second and per wall-clock second (benchrates.h).
 // Run by hand: bench_core [--benchmark_filter=...]
 
-#include "can/loopbackdriver.h"
+#include "benchrates.h"
+
+#include "can/candriver.h"
+#include "config/explorersettings.h"
 #include "filters/messagefilter.h"
-#include "main/busloadestimator.h"
-#include "timing/timemanager.h"
+#include "main/measurement.h"
+#include "main/measurementpartsstore.h"
+#include "main/measurementview.h"
 #include "trace/logfile.h"
 #include "trace/messagelist.h"
 
@@ -50,37 +54,15 @@ bool resetPeakResident()
     return std::fclose(f) == 0 && ok;
 }
 
-// The frame handlers of a measurement: counters, bus load, message list.
-struct FramePath {
-    TMessageFilterManager filters;
-    TMessageList list;
-    TBusloadEstimator busload;
-    uint64_t txCount = 0;
-    uint64_t rxCount = 0;
-
-    void received(TCanDriver*, const TCanMsg& msg)
-    {
-        ++rxCount;
-        busload.AddMessage(msg);
-        list.Add(msg, dirReceived);
-    }
-    void transmitted(TCanDriver*, const TCanMsg& msg)
-    {
-        ++txCount;
-        busload.AddMessage(msg);
-        list.Add(msg, dirTransmitted);
-    }
-};
-
 // 32 identifiers (16 standard, 16 extended) in both directions: 64 keys. The
 // pass filter lists 16 identifiers (12 of them on the bus), the stop filter 16
 // (4 of the passed ones and 12 that never appear), so received frames of 8
 // identifiers reach the list.
 void BM_LoopbackFrames(benchmark::State& state)
 {
-    FramePath path;
-    TMessageFilter* pass = path.filters.Get(path.filters.Add("pass", ftPass));
-    TMessageFilter* stop = path.filters.Get(path.filters.Add("stop", ftStop));
+    TMeasurementPartsStore store;
+    TMessageFilter* pass = store.filters.Get(store.filters.Add("pass", ftPass));
+    TMessageFilter* stop = store.filters.Get(store.filters.Add("stop", ftStop));
     for (uint32_t i = 0; i < 12; ++i)
         pass->AddId(0x100 + i, i % 2 == 1);
     for (uint32_t i = 0; i < 4; ++i) {
@@ -89,7 +71,6 @@ void BM_LoopbackFrames(benchmark::State& state)
     }
     for (uint32_t i = 0; i < 12; ++i)
         stop->AddId(0x600 + i, false);
-    path.list.SetFilterManager(&path.filters);
 
     TCanMsg frames[32];
     for (uint32_t i = 0; i < 32; ++i) {
@@ -100,30 +81,36 @@ void BM_LoopbackFrames(benchmark::State& state)
             frames[i].data[b] = uint8_t(i + b);
     }
 
-    std::unique_ptr<TTimeManager> timeManager;
-    if (state.range(0))
-        timeManager = std::make_unique<TTimeManager>();
-    TLoopBackDriver driver(hwLoopback, 1);
-    driver.SetTimeManager(timeManager.get());
-    driver.OnMsgTransmitted = TCanMsgEvent::bind<&FramePath::transmitted>(&path);
-    driver.OnMsgReceived = TCanMsgEvent::bind<&FramePath::received>(&path);
-    driver.Connect();
-    path.busload.TimeManager = timeManager.get();
-    path.busload.SetRunning(true);
+    ExplorerSettings explorer;
+    explorer.CanName = QStringLiteral("Loopback CAN");
+    explorer.CanHardware = hwLoopback;
+    explorer.CanChannel = 1;
+    explorer.CanBaudrate = 2;
+    TSilentMeasurementView view;
+    TMeasurement measurement(view, store.parts(explorer));
+    if (!measurement.Start()) {
+        state.SkipWithError("the measurement does not start");
+        return;
+    }
+    TCanDriver& driver = *measurement.Driver();
+    if (!state.range(0))
+        driver.SetTimeManager(nullptr);
 
     uint32_t next = 0;
+    RateClock clock;
     for (auto _ : state) {
         driver.Transmit(frames[next++ & 31]);
         if ((next & 0xFFFFF) == 0) { // keep the list at a few million entries
-            state.PauseTiming();
-            path.list.Clear();
-            state.ResumeTiming();
+            clock.pause(state);
+            store.messageList.Clear();
+            clock.resume(state);
         }
     }
-    benchmark::DoNotOptimize(path.txCount + path.rxCount + path.busload.BitCount);
-    state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    clock.report(state, "frames", double(state.iterations()));
+    if (measurement.TxCount() != state.iterations() || measurement.RxCount() != state.iterations())
+        state.SkipWithError("frames were lost on the way");
     state.SetLabel(state.range(0) ? "time stamps from a time manager" : "no time manager");
-    driver.Disconnect();
+    measurement.Stop();
 }
 BENCHMARK(BM_LoopbackFrames)->Arg(1)->Arg(0);
 
@@ -177,12 +164,12 @@ void BM_WriteLogFile(benchmark::State& state)
     const QString path = dir.filePath("bench.log");
     TMessageList list;
     fillForLog(list);
+    RateClock clock;
     for (auto _ : state) {
         if (!WriteLogFile(path, list, list.Count() - 1))
             state.SkipWithError("could not write the log file");
     }
-    state.counters["lines_per_second"] =
-        benchmark::Counter(double(state.iterations()) * LogMessages, benchmark::Counter::kIsRate);
+    clock.report(state, "lines", double(state.iterations()) * LogMessages);
 }
 BENCHMARK(BM_WriteLogFile)->Unit(benchmark::kMillisecond);
 
@@ -196,12 +183,12 @@ void BM_ReadLogFile(benchmark::State& state)
         WriteLogFile(path, list, list.Count() - 1);
     }
     TMessageList list;
+    RateClock clock;
     for (auto _ : state) {
         if (!ReadLogFile(path, list) || list.Count() != LogMessages)
             state.SkipWithError("could not read the log file");
     }
-    state.counters["lines_per_second"] =
-        benchmark::Counter(double(state.iterations()) * (LogMessages + 8), benchmark::Counter::kIsRate);
+    clock.report(state, "lines", double(state.iterations()) * (LogMessages + 8));
 }
 BENCHMARK(BM_ReadLogFile)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,8 @@
 // Reading and writing the other tools' log formats: lines per second through
 // the real file functions, 1 million frames per file.
 
+#include "benchrates.h"
+
 #include "trace/logformats.h"
 #include "trace/messagelist.h"
 
@@ -36,10 +38,10 @@ void BM_LogFormatWrite(benchmark::State &state)
     fillList(list);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench"));
+    RateClock clock;
     for (auto _ : state)
         benchmark::DoNotOptimize(SaveLogFile(format, path, list, list.Count() - 1));
-    state.counters["lines_per_second"] =
-        benchmark::Counter(double(Lines) * double(state.iterations()), benchmark::Counter::kIsRate);
+    clock.report(state, "lines", double(Lines) * double(state.iterations()));
     state.SetLabel(LogFormatInfo(format).filter.toStdString());
 }
 BENCHMARK(BM_LogFormatWrite)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -53,10 +55,10 @@ void BM_LogFormatRead(benchmark::State &state)
     const QString path = dir.filePath(QStringLiteral("bench"));
     SaveLogFile(format, path, list, list.Count() - 1);
     TLogLoadReport report;
+    RateClock clock;
     for (auto _ : state)
         benchmark::DoNotOptimize(LoadLogFile(path, list, report));
-    state.counters["lines_per_second"] =
-        benchmark::Counter(double(Lines) * double(state.iterations()), benchmark::Counter::kIsRate);
+    clock.report(state, "lines", double(Lines) * double(state.iterations()));
     state.SetLabel(LogFormatInfo(format).filter.toStdString());
 }
 BENCHMARK(BM_LogFormatRead)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();

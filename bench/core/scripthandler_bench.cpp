@@ -1,12 +1,14 @@
 // Script calls on the received-frame path, with one loaded script whose
 // OnMessage reads msg.id and msg.data[0], compares and increments a global
 // counter:
-//   frames_per_second  TScriptHandler::FireOnMessage alone
+//   frames_per_*_second  TScriptHandler::FireOnMessage alone
 //                      (BM_ScriptHandlerFireOnMessage), and the whole path of
 //                      a received frame in a running loopback measurement:
 //                      counter, bus load, filters and message list, scripts
 //                      (BM_ReceivedFrameWithScript)
 // Run by hand: bench_core --benchmark_filter='Script'
+
+#include "benchrates.h"
 
 #include "config/explorersettings.h"
 #include "filters/messagefilter.h"
@@ -80,16 +82,17 @@ void BM_ScriptHandlerFireOnMessage(benchmark::State &state)
     msg.id = 0x123;
     msg.dlc = 8;
     int64_t frames = 0;
+    RateClock clock;
     for (auto _ : state) {
         msg.data[0] = uint8_t(frames);
         handler.FireOnMessage(msg);
         ++frames;
     }
+    clock.report(state, "frames", double(frames));
 
     handler.FireOnStop();
     if (output.Count() != 1 || output.Get(0).toLongLong() != expectedCount(frames))
         state.SkipWithError("the script counted wrongly");
-    state.counters["frames_per_second"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ScriptHandlerFireOnMessage);
 
@@ -119,21 +122,22 @@ void BM_ReceivedFrameWithScript(benchmark::State &state)
     msg.id = 0x123;
     msg.dlc = 8;
     int64_t frames = 0;
+    RateClock clock;
     for (auto _ : state) {
         msg.data[0] = uint8_t(frames);
         measurement.HandleMsgReceived(msg); // what the driver's received event calls
         if ((++frames & 0xFFFFF) == 0) {    // keep the trace at a few million entries
-            state.PauseTiming();
+            clock.pause(state);
             store.messageList.Clear();
-            state.ResumeTiming();
+            clock.resume(state);
         }
     }
+    clock.report(state, "frames", double(frames));
 
     measurement.Stop();
     const QString counted = store.output.Count() >= 2 ? store.output.Get(store.output.Count() - 2) : QString();
     if (counted.toLongLong() != expectedCount(frames))
         state.SkipWithError("the script counted wrongly");
-    state.counters["frames_per_second"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReceivedFrameWithScript);
 

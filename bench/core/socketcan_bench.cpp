@@ -2,6 +2,8 @@
 // and stored in the message list with kernel time stamps on the measurement's
 // time base. A socket pair stands in for the CAN_RAW socket.
 
+#include "benchrates.h"
+
 #include "can/socketcandriver.h"
 #include "timing/timemanager.h"
 #include "trace/messagelist.h"
@@ -42,8 +44,9 @@ void BM_SocketCanReceive(benchmark::State &state)
     can_frame frame{};
     frame.can_dlc = 8;
     int64_t frames = 0;
+    RateClock clock;
     for (auto _ : state) {
-        state.PauseTiming();
+        clock.pause(state);
         int queued = 0;
         for (; queued < 4096; ++queued) {
             frame.can_id = 0x100 + (queued & 63);
@@ -52,11 +55,11 @@ void BM_SocketCanReceive(benchmark::State &state)
         }
         if (store.list.Count() > 5000000)
             store.list.Clear();
-        state.ResumeTiming();
+        clock.resume(state);
         driver.ReadMessages();
         frames += queued;
     }
-    state.counters["frames_per_second"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    clock.report(state, "frames", double(frames));
     state.counters["frames_per_wake"] = benchmark::Counter(double(frames) / double(state.iterations()));
     driver.Disconnect();
     close(bus);

@@ -2,15 +2,15 @@
 # Runs the five benchmark programs with the script engine and with Lua 5.4 and
 # prints each time, the ratio engine/Lua and the geometric mean of the ratios.
 # Times are whole-process wall times, best of RUNS (default 3).
-# Usage: bench/engine/compare.sh [BUILD_DIR]   (default /work/main/build-engine)
+# Usage: bench/engine/compare.sh [BUILD_DIR]   (default build/, where ./test.sh builds)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-build="${1:-$here/../../build-engine}"
+build="${1:-$here/../../build}"
 runner="$build/bin/bench_engine"
 lua="${LUA:-lua5.4}"
 runs="${RUNS:-3}"
-[ -x "$runner" ] || { echo "missing $runner (build the bench_engine target)" >&2; exit 2; }
-command -v "$lua" >/dev/null || { echo "missing $lua" >&2; exit 2; }
+[ -x "$runner" ] || { echo "missing $runner (run ./test.sh, or build the bench_engine target)" >&2; exit 2; }
+command -v "$lua" >/dev/null || { echo "missing $lua (scripts/install-deps.sh --bench installs it)" >&2; exit 2; }
 
 best() {  # best wall time in seconds of a command, its output compared once
     local bestns=0

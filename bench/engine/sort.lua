@@ -13,9 +13,11 @@ local function quicksort(a, lo, hi)
       while a[i].key < pivot do i = i + 1 end
       while a[j].key > pivot do j = j - 1 end
       if i <= j then
-        local t = a[i]
-        a[i] = {key = a[j].key, id = a[j].id, name = a[j].name}
-        a[j] = {key = t.key, id = t.id, name = t.name}
+        -- records are values on the Pascal side: swap the fields, as it copies them
+        local x, y = a[i], a[j]
+        local key, id, name = x.key, x.id, x.name
+        x.key, x.id, x.name = y.key, y.id, y.name
+        y.key, y.id, y.name = key, id, name
         i = i + 1
         j = j - 1
       end
