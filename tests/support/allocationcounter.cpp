@@ -24,8 +24,10 @@ inline void countOne()
 #endif
 
 #if TRELVANO_ASAN
-// The sanitizer owns malloc; it tells its hooks about every allocation.
-#include <sanitizer/allocator_interface.h>
+// The sanitizer owns malloc; it tells its hooks about every allocation. Its
+// interface header does not come with every compiler: the one call, declared.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void *, size_t),
+                                                         void (*free_hook)(const volatile void *));
 
 namespace {
 void onMalloc(const volatile void *, size_t)
