@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -173,8 +175,9 @@ private slots:
             ::strncpy(address.sun_path, socketPath.constData(), sizeof address.sun_path - 1);
             if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
                 ::_exit(3);
-            if (::write(fd, message.constData(), size_t(message.size())) != message.size())
-                ::_exit(4);
+            // The server may have closed the connection already: that is a refusal too.
+            ::signal(SIGPIPE, SIG_IGN);
+            [[maybe_unused]] const auto written = ::write(fd, message.constData(), size_t(message.size()));
             char reply = 0;
             ::_exit(::read(fd, &reply, 1) == 1 && reply == Acknowledge ? 0 : 1);
         }
