@@ -576,6 +576,11 @@ const std::vector<SystemFunc>& systemFuncs() {
              int r = c.string(0).compare(c.string(1));
              c.returnInteger(r < 0 ? -1 : r > 0 ? 1 : 0);
          }},
+        // ClassName and InheritsFrom of a class reference (class ids as integers)
+        {"function ClassNameOf__(Cls: Integer): string;",
+         [](HostCall& c) { ret(c, c.script().className(ClassId(c.integer(0)))); }},
+        {"function ClassInherits__(Cls, Ancestor: Integer): Boolean;",
+         [](HostCall& c) { c.returnBoolean(c.script().inheritsFrom(ClassId(c.integer(0)), ClassId(c.integer(1)))); }},
         {"procedure Randomize;",
          [](HostCall&) { rng().seed(uint64_t(std::chrono::steady_clock::now().time_since_epoch().count())); }},
         {"function RandomRange__(Range: Integer): Integer;",

@@ -202,7 +202,10 @@ Val Compiler::Impl::memberCall(Val obj, const ClassMember* m, const std::vector<
         return out;
     }
     // an inherited constructor makes an object of the class named in the call
-    out.type = m->constructor ? obj.type : sig->result;
+    // (or of the class the reference holds, typed as the reference's class)
+    out.type = !m->constructor                         ? sig->result
+               : obj.type->kind == TypeKind::ClassRef ? classDefs[size_t(obj.type->classId)].type
+                                                      : obj.type;
     out.reg = argBase;
     out.owned = sig->result->isManagedScalar();
     return out;
@@ -369,6 +372,57 @@ Val Compiler::Impl::classNameValue(Val v) {
     c.type = ref;
     c.i = v.type->classId;
     return constVal(c);
+}
+
+bool Compiler::Impl::classRefMember(Val base, const std::string& lower, const std::string& text,
+                                    const std::vector<Expr*>& args, Pos p, Val& out) {
+    const bool named = base.isTypeRef && base.type->isObject();
+    const bool held = !base.isTypeRef && base.type->kind == TypeKind::ClassRef;
+    if (!named && !held) return false;
+    auto asInteger = [&](Val v) {
+        v = classNameValue(v);
+        Val i;
+        i.type = tInteger;
+        i.reg = toReg(v);
+        return i;
+    };
+    if (lower == "classname" && args.empty()) {
+        if (named) {
+            ConstVal c;
+            c.type = tString;
+            c.s = base.type->name;
+            out = constVal(c);
+        } else {
+            out = sysCall("ClassNameOf__", {asInteger(base)}, p);
+        }
+        return true;
+    }
+    if (lower == "inheritsfrom" && args.size() == 1) {
+        Val ancestor = classNameValue(expr(args[0]));
+        if (ancestor.type->isError) {
+            out = ancestor;
+            return true;
+        }
+        if (ancestor.type->kind != TypeKind::ClassRef) {
+            error(args[0]->pos, "Class type expected");
+            out.type = tError;
+            return true;
+        }
+        Val self = asInteger(base);
+        out = sysCall("ClassInherits__", {self, asInteger(ancestor)}, p);
+        return true;
+    }
+    if (!held) return false;
+    const ClassMember* m = findMember(base.type->classId, lower);
+    if (m && m->constructor) {
+        out = memberCall(base, m, args, nullptr, p);
+        return true;
+    }
+    error(p, m ? "'" + m->name + "' needs an object of class " + classDefs[size_t(base.type->classId)].type->name +
+                     ", not a class reference"
+               : "Unknown identifier '" + text + "'");
+    out.type = tError;
+    return true;
 }
 
 Val Compiler::Impl::classCast(Type* t, Val v, Pos p) {

@@ -751,6 +751,7 @@ Val Compiler::Impl::fieldAccess(Val base, Expr* e) {
     Val err;
     err.type = tError;
     if (base.type->isError) return err;
+    if (Val v; classRefMember(base, e->lower, e->text, {}, e->pos, v)) return v;
     if (isClassValue(base)) return classMember(base, e->lower, e->text, {}, false, false, e->pos);
     if (base.type->kind == TypeKind::Exception && !base.isExcClass) {
         int r = toReg(base);
@@ -1672,6 +1673,7 @@ Val Compiler::Impl::exprCall(Expr* e, bool asStatement) {
     if (callee->kind == ExprKind::Field) {
         Val base = lvalue(callee->left);
         if (base.type->isError) return err;
+        if (Val v; classRefMember(base, callee->lower, callee->text, e->args, callee->pos, v)) return v;
         if (isClassValue(base))
             return classMember(base, callee->lower, callee->text, e->args, false, e->hasParens, callee->pos);
         fn = fieldAccess(base, callee);

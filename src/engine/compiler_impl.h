@@ -245,6 +245,11 @@ struct Compiler::Impl {
     Val exprIsAs(Expr* e);
     Val classCast(Type* t, Val v, Pos p);
     Val classNameValue(Val v);  // a class name used as a value: its class reference
+    // Members of a class itself, named (TStringList.ClassName) or held in a
+    // class reference (C.ClassName, C.InheritsFrom(TStream), C.Create(...));
+    // false when base is no class or the member is an ordinary one.
+    bool classRefMember(Val base, const std::string& lower, const std::string& text, const std::vector<Expr*>& args,
+                        Pos p, Val& out);
     // The type of a designator: compiled, then the code rolled back.
     const Type* probeType(Expr* e, bool* isTypeRef = nullptr);
 };

@@ -26,6 +26,7 @@ void registerRtlClasses(engine::Script &script)
     };
     for (const auto &entry : tree)
         script.addClass(entry[0], entry[1]);
+    script.addType("TComponentClass", "class of TComponent");
 
     registerRtlComponents(script);
     registerRtlStreams(script);
