@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSaveFile>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -39,6 +40,35 @@ protected:
         QListView::mousePressEvent(event);
     }
 };
+// Every row is as wide as the longest line so far: the view lays rows out by one
+// size (lines are never limited), and its horizontal scroll bar reaches the end of
+// the longest line instead of cutting it.
+class OutputLineDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // True when the line made the rows wider.
+    bool fitLine(const QString &line, const QFontMetrics &metrics)
+    {
+        const int width = metrics.horizontalAdvance(line) + TextMargins;
+        if (width <= m_width)
+            return false;
+        m_width = width;
+        return true;
+    }
+    void reset() { m_width = 0; }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        return {std::max(size.width(), m_width), size.height()};
+    }
+
+private:
+    static constexpr int TextMargins = 12; // the style's margins left and right of the text
+    int m_width = 0;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------- model
@@ -162,6 +192,9 @@ TOutputForm::TOutputForm(QWidget *parent)
     mmoOutput->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mmoOutput->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mmoOutput->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    mmoOutput->setTextElideMode(Qt::ElideNone); // long compile messages and script lines scroll instead
+    auto *delegate = new OutputLineDelegate(mmoOutput);
+    mmoOutput->setItemDelegate(delegate);
     mmoOutput->setFrameShape(QFrame::NoFrame);
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::Monospace);
@@ -172,19 +205,28 @@ TOutputForm::TOutputForm(QWidget *parent)
     connect(mmoOutput, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenuOutput->popup(mmoOutput->viewport()->mapToGlobal(pos)); });
 
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] {
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this, delegate](const QModelIndex &, int first, int last) {
+        for (int row = first; row <= last; ++row)
+            m_rowsWider |= delegate->fitLine(m_lines.Get(row), mmoOutput->fontMetrics());
         mmoOutputChange();
         // Keep the newest line in view; one scroll per burst of lines.
         if (!m_scrollPending) {
             m_scrollPending = true;
             QTimer::singleShot(0, this, [this] {
                 m_scrollPending = false;
+                if (m_rowsWider) {
+                    m_rowsWider = false;
+                    mmoOutput->doItemsLayout(); // the rows' common size changed
+                }
                 mmoOutput->scrollToBottom();
             });
         }
     });
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &TOutputForm::mmoOutputChange);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &TOutputForm::mmoOutputChange);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this, delegate] {
+        delegate->reset();
+        mmoOutputChange();
+    });
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -89,4 +89,5 @@ private:
     TOutputLinesModel *m_model = nullptr;
     bool m_outputEmpty = true;
     bool m_scrollPending = false; // a scroll to the newest line is queued
+    bool m_rowsWider = false;     // a new line widened the rows; laid out again with the queued scroll
 };

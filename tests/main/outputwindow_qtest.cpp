@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QScrollBar>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QToolBar>
@@ -69,6 +70,31 @@ private slots:
         QVERIFY(form.OutputEmpty());
         QVERIFY(!form.mnuCopy->isEnabled() && !form.btnSave->isEnabled());
         QCOMPARE(form.mmoOutput->model()->rowCount(), 0);
+    }
+
+    // A line longer than the window is shown whole, reached by the horizontal scroll bar.
+    void longLinesScrollInsteadOfBeingCut()
+    {
+        TOutputForm form;
+        form.resize(300, 200);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QString longLine = QStringLiteral("[Error] (12:5): ") + QString(200, QLatin1Char('x')) + QStringLiteral("END");
+        fill(form, {QStringLiteral("short"), longLine, QStringLiteral("short again")});
+        QCoreApplication::processEvents();
+
+        QListView *view = form.mmoOutput;
+        QCOMPARE(view->textElideMode(), Qt::ElideNone);
+        const int textWidth = view->fontMetrics().horizontalAdvance(longLine);
+        QVERIFY2(view->visualRect(view->model()->index(1, 0)).width() >= textWidth, "the row holds the whole line");
+        QScrollBar *bar = view->horizontalScrollBar();
+        QVERIFY(bar->isVisible());
+        QVERIFY(bar->maximum() + view->viewport()->width() >= textWidth);
+
+        form.ClearOutput();
+        fill(form, {QStringLiteral("short")});
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->maximum(), 0); // narrow lines again: no scroll bar needed
     }
 
     void contextMenuInOrder()
