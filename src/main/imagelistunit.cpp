@@ -4,7 +4,11 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QImage>
+#include <QPalette>
 #include <QStyle>
+
+#include <cstdlib>
 
 namespace {
 
@@ -31,7 +35,7 @@ const ImageEntry imageEntries[ImageIndex::Count] = {
     {"utilities-terminal", QStyle::SP_FileDialogListView},         // 13 output window
     {"help-contents", QStyle::SP_DialogHelpButton},                // 14 user manual
     {"help-about", QStyle::SP_MessageBoxInformation},              // 15 about
-    {"document-open-recent", QStyle::SP_DialogOpenButton},         // 16 load log file
+    {"document-open", QStyle::SP_DialogOpenButton},                // 16 load log file
     {"document-save-as", QStyle::SP_DialogSaveButton},             // 17 save log file
     {"window-close", QStyle::SP_TitleBarCloseButton},              // 18 close a docked window
     {"edit-cut", QStyle::SP_DialogDiscardButton},                  // 19 cut
@@ -108,6 +112,51 @@ QIcon paintedIcon(int index)
     return icon;
 }
 
+// Symbolic theme icons are drawn in one light grey, which Qt's disabled look only
+// pales a little: an enabled button looked disabled. One-colour icons are drawn
+// in the text colour, coloured ones keep their colours; the disabled form of
+// either is grey at a third of its strength, so the two states are told apart at
+// a glance.
+QIcon withClearStates(const QIcon &icon)
+{
+    if (icon.isNull() || !qApp)
+        return icon;
+    const QColor text = qApp->palette().color(QPalette::Active, QPalette::WindowText);
+    QIcon result;
+    for (int size : {16, 24, 32}) {
+        QImage image = icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+        bool oneColour = true;
+        for (int y = 0; y < image.height() && oneColour; ++y) {
+            const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(line[x]) > 16 && (std::abs(qRed(line[x]) - qGreen(line[x])) > 12 ||
+                                             std::abs(qGreen(line[x]) - qBlue(line[x])) > 12)) {
+                    oneColour = false;
+                    break;
+                }
+            }
+        }
+        QImage normal = image, disabled = image;
+        for (int y = 0; y < image.height(); ++y) {
+            QRgb *n = reinterpret_cast<QRgb *>(normal.scanLine(y));
+            QRgb *d = reinterpret_cast<QRgb *>(disabled.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const int alpha = qAlpha(n[x]);
+                if (oneColour) {
+                    n[x] = qRgba(text.red(), text.green(), text.blue(), alpha);
+                    d[x] = qRgba(text.red(), text.green(), text.blue(), alpha / 3);
+                } else {
+                    const int grey = qGray(n[x]);
+                    d[x] = qRgba(grey, grey, grey, alpha / 3);
+                }
+            }
+        }
+        result.addPixmap(QPixmap::fromImage(normal), QIcon::Normal);
+        result.addPixmap(QPixmap::fromImage(disabled), QIcon::Disabled);
+    }
+    return result;
+}
+
 } // namespace
 
 int imageListCount()
@@ -141,6 +190,7 @@ QIcon imageListIcon(int index)
     QIcon icon = QIcon::fromTheme(QString::fromLatin1(entry.themeName));
     if (icon.isNull() && qApp)
         icon = qApp->style()->standardIcon(entry.fallback);
+    icon = withClearStates(icon);
     cache.insert(index, icon);
     return icon;
 }

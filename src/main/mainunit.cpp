@@ -254,9 +254,13 @@ void TMainForm::createActions()
                               QStringLiteral("Display program's about information"), ImageIndex::HelpAbout);
 
     // Auto check: executing toggles the check mark first.
+    // In the menus a checkable item shows a check box instead of its icon: beside an
+    // icon the check is only a faint frame. The tool bar keeps the icons.
     for (QAction *action : {actTraceScroll, actTracePause, actViewToolbar, actViewConfig, actViewGenerator,
-                            actViewOutput})
+                            actViewOutput}) {
         action->setCheckable(true);
+        action->setIconVisibleInMenu(false);
+    }
     actViewToolbar->setChecked(true);
     actViewConfig->setChecked(true);
     actViewGenerator->setChecked(true);

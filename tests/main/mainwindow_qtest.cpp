@@ -242,6 +242,31 @@ private slots:
             QVERIFY2(!action->icon().isNull(), qPrintable(action->objectName()));
     }
 
+    // A checked menu item shows a check box, not a faint frame around its icon.
+    void checkableItemsShowACheckBoxInTheMenus()
+    {
+        for (const QAction *action : std::as_const(m_form->actionList))
+            QCOMPARE(action->isIconVisibleInMenu(), !action->isCheckable());
+    }
+
+    // An enabled tool button's picture is clearly stronger than a disabled one's.
+    void enabledAndDisabledPicturesDiffer()
+    {
+        auto opacity = [](const QIcon &icon, QIcon::Mode mode) {
+            const QImage image = icon.pixmap(16, 16, mode).toImage().convertToFormat(QImage::Format_ARGB32);
+            qint64 sum = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    sum += qAlpha(image.pixel(x, y)) * (255 - qGray(image.pixel(x, y))) / 255;
+            return sum;
+        };
+        for (const QAction *action : {m_form->actTraceClear, m_form->actTraceLoadLog, m_form->actConfigSave}) {
+            const qint64 normal = opacity(action->icon(), QIcon::Normal);
+            const qint64 disabled = opacity(action->icon(), QIcon::Disabled);
+            QVERIFY2(normal > 2 * disabled, qPrintable(action->objectName()));
+        }
+    }
+
     void startAndStopThroughTheActions()
     {
         m_form->actMeasureStart->trigger();
