@@ -3,21 +3,29 @@
 #include "can/candriver.h"
 #include "timing/timemanager.h"
 
-TGenerator::TGenerator(QObject *parent) : QObject(parent) {}
+TGenerator::TGenerator(QObject *parent) : QObject(parent)
+{
+    // A message added during a measurement gets its stamp ring now, not at its first transmission.
+    connect(&m_list, &TGeneratorList::inserted, this, [this](int index) {
+        if (m_measurementRunning)
+            m_list.Get(index).stamps.Reserve(m_list.Get(index).period);
+    });
+}
 
 TGenerator::~TGenerator() = default;
 
-uint64_t TGenerator::nowMs() const
+int64_t TGenerator::nowUs() const
 {
-    return m_timeManager ? uint64_t(m_timeManager->GetTimestamp() / 1000) : 0;
+    return m_timeManager ? m_timeManager->GetTimestamp() : 0;
 }
 
-bool TGenerator::transmit(TTreeData &entry)
+bool TGenerator::transmit(TTreeData &entry, int64_t nowUs)
 {
     if (!m_driver)
         return false;
     m_driver->Transmit(entry.msg); // a refused frame is not noticed: count counts attempts
     ++entry.count;
+    entry.stamps.Record(nowUs);
     return true;
 }
 
@@ -31,14 +39,16 @@ void TGenerator::StartTransmission()
             timer->Start(1);
     }
 
-    const uint64_t now = nowMs();
+    const int64_t us = nowUs();
+    const uint64_t now = uint64_t(us / 1000);
     for (int i = 0; i < m_list.Count(); ++i) {
         TTreeData &entry = m_list.Get(i);
         entry.count = 0;
+        entry.stamps.Reserve(entry.period);
         if (entry.editing || !entry.running)
             continue;
         entry.nextDue = uint32_t(now + entry.period);
-        transmit(entry);
+        transmit(entry, us);
     }
     emit repaintRequested();
     emit transmissionStarted();
@@ -53,7 +63,8 @@ void TGenerator::CyclicTick()
     if (TMsTimer *timer = m_timeManager->GetTimer(m_timerIndex))
         timer->Start(1);
 
-    const uint64_t now = nowMs();
+    const int64_t us = m_timeManager->GetTimestamp();
+    const uint64_t now = uint64_t(us / 1000);
     const int count = m_list.Count();
     for (int i = 0; i < count; ++i) {
         TTreeData &entry = m_list.Get(i);
@@ -62,7 +73,7 @@ void TGenerator::CyclicTick()
         if (now >= uint64_t(entry.nextDue)) {
             // Counted from this tick, not from the due time: a late tick is not made up.
             entry.nextDue = uint32_t(now + entry.period);
-            transmit(entry);
+            transmit(entry, us);
         }
     }
 }
@@ -83,10 +94,11 @@ void TGenerator::TransmitOnKey(char key)
     // Character 0 stands for "no key" in an entry, so it is never a trigger.
     if (m_list.IsEmpty() || !m_measurementRunning || key == 0)
         return;
+    const int64_t us = nowUs();
     for (int i = 0; i < m_list.Count(); ++i) {
         TTreeData &entry = m_list.Get(i);
         if (!entry.editing && entry.key == key)
-            transmit(entry);
+            transmit(entry, us);
     }
     emit repaintRequested();
 }
@@ -95,7 +107,8 @@ void TGenerator::TransmitEntry(int index)
 {
     if (!m_measurementRunning || index < 0 || index >= m_list.Count())
         return;
-    if (transmit(m_list.Get(index)))
+    TTreeData &entry = m_list.Get(index);
+    if (!entry.editing && transmit(entry, nowUs()))
         emit repaintRequested();
 }
 
@@ -106,7 +119,20 @@ void TGenerator::SetEntryRunning(int index, bool running)
     TTreeData &entry = m_list.Get(index);
     entry.running = running;
     if (running && m_timeManager && m_measurementRunning)
-        entry.nextDue = uint32_t(nowMs()); // goes out at the next tick
+        entry.nextDue = uint32_t(nowUs() / 1000); // goes out at the next tick
+}
+
+void TGenerator::EntryChanged(int index)
+{
+    if (m_measurementRunning && index >= 0 && index < m_list.Count())
+        m_list.Get(index).stamps.Reserve(m_list.Get(index).period);
+}
+
+TTransmitStamps::Summary TGenerator::RealPeriod(int index) const
+{
+    if (!m_measurementRunning || !m_timeManager || index < 0 || index >= m_list.Count())
+        return {0, 0, 0, 0};
+    return m_list.Get(index).stamps.Summarize(m_timeManager->GetTimestamp());
 }
 
 void TGenerator::SetClipboardMsg(const TCanMsg &msg)
@@ -129,4 +155,29 @@ int TGenerator::PasteFromClipboard()
     if (m_clipboardEmpty)
         return -1;
     return m_list.Append(m_clipboard);
+}
+
+TEditingGuard::TEditingGuard(TGeneratorList &list, TTreeData &entry) : m_list(list), m_entry(&entry)
+{
+    m_entry->editing = true;
+    connect(&m_list, &TGeneratorList::aboutToRemove, this, [this](int index) {
+        if (m_entry && &m_list.Get(index) == m_entry)
+            release();
+    });
+    connect(&m_list, &TGeneratorList::aboutToReset, this, [this] {
+        if (m_entry)
+            release();
+    });
+}
+
+TEditingGuard::~TEditingGuard()
+{
+    if (m_entry)
+        m_entry->editing = false;
+}
+
+void TEditingGuard::release()
+{
+    m_entry = nullptr;
+    emit entryRemoved();
 }

@@ -51,6 +51,12 @@ public:
     // The entry's check box: on sets running and, during a measurement, makes
     // it due at the next tick; off clears running.
     void SetEntryRunning(int index, bool running);
+    // The entry's period may have changed (edit dialog): during a measurement
+    // its transmit stamps are sized again.
+    void EntryChanged(int index);
+    // How the entry really went out over the last second of the measurement;
+    // empty (no transmissions, zero span) outside a measurement.
+    TTransmitStamps::Summary RealPeriod(int index) const;
 
     // The message clipboard (never the system clipboard).
     bool ClipboardEmpty() const { return m_clipboardEmpty; }
@@ -70,8 +76,8 @@ signals:
     void transmissionStopped();
 
 private:
-    bool transmit(TTreeData &entry);
-    uint64_t nowMs() const;
+    bool transmit(TTreeData &entry, int64_t nowUs);
+    int64_t nowUs() const;
 
     TGeneratorList m_list;
     TTimeManager *m_timeManager = nullptr;
@@ -82,15 +88,25 @@ private:
     bool m_clipboardEmpty = true;
 };
 
-// Marks an entry as being edited for the lifetime of the guard, so that ticks
-// and keys skip it while the edit dialog is open; cleared on every way out.
-class TEditingGuard {
+// Marks an entry as being edited while the guard lives, so that ticks, keys and
+// double clicks skip it while the edit dialog is open; cleared on every way
+// out. The entry may leave the list meanwhile (deleted, cut, list cleared or
+// loaded): the guard then lets go of it and says so.
+class TEditingGuard final : public QObject {
+    Q_OBJECT
 public:
-    explicit TEditingGuard(TTreeData &entry) : m_entry(entry) { m_entry.editing = true; }
-    ~TEditingGuard() { m_entry.editing = false; }
-    TEditingGuard(const TEditingGuard &) = delete;
-    TEditingGuard &operator=(const TEditingGuard &) = delete;
+    TEditingGuard(TGeneratorList &list, TTreeData &entry);
+    ~TEditingGuard() override;
+
+    // The entry being edited; nullptr once it has left the list.
+    TTreeData *Entry() const { return m_entry; }
+
+signals:
+    void entryRemoved();
 
 private:
-    TTreeData &m_entry;
+    void release();
+
+    TGeneratorList &m_list;
+    TTreeData *m_entry;
 };

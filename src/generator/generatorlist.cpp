@@ -52,13 +52,13 @@ void TGeneratorList::Sort()
         return;
     const int column = m_sortColumn;
     const bool ascending = m_sortAscending;
-    emit aboutToReset();
+    emit aboutToReorder();
     std::stable_sort(m_entries.begin(), m_entries.end(),
                      [column, ascending](const auto &a, const auto &b) {
                          const int c = CompareEntries(*a, *b, column);
                          return ascending ? c < 0 : c > 0;
                      });
-    emit reset();
+    emit reordered();
 }
 
 void TGeneratorList::HeaderClick(int column)

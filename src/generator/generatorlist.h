@@ -5,6 +5,7 @@
 // (generator.h) walks it.
 
 #include "can/canmsg.h"
+#include "generator/transmitstamps.h"
 
 #include <QObject>
 #include <QString>
@@ -24,6 +25,7 @@ struct TTreeData {
     char key = 0;          // trigger key: 0 for none, otherwise 'a'..'z' or '0'..'9'
     QString comment;
     bool editing = false;  // open in the edit dialog: never transmitted while set
+    TTransmitStamps stamps; // when it went out lately, for the real period; not copied with the entry
 
     // A new message: id 0, standard, 8 zero data bytes, period 100, cyclic off, no key.
     TTreeData() { msg.dlc = 8; }
@@ -83,8 +85,10 @@ signals:
     void inserted(int index);
     void aboutToRemove(int index);
     void removed(int index);
-    void aboutToReset();     // clear or reorder follows
+    void aboutToReset();     // every entry goes (clear)
     void reset();
+    void aboutToReorder();   // the same entries change places (sort)
+    void reordered();
 
 private:
     std::vector<std::unique_ptr<TTreeData>> m_entries;

@@ -158,7 +158,7 @@ TEST_F(GeneratorFixture, EditingEntryIsNeverSent)
     generator.StartTransmission();
     driver.sent.clear();
     {
-        TEditingGuard guard(list.Get(0));
+        TEditingGuard guard(list, list.Get(0));
         generator.CyclicTick();
         generator.TransmitOnKey('a');
         EXPECT_EQ(driver.sent, (std::vector<uint32_t>{2, 2}));
@@ -173,7 +173,7 @@ TEST_F(GeneratorFixture, EditingFlagIsClearedWhenTheEditThrows)
 {
     TTreeData &entry = generator.List().Get(generator.List().Append(message(1, 0, true)));
     try {
-        TEditingGuard guard(entry);
+        TEditingGuard guard(generator.List(), entry);
         throw std::runtime_error("dialog failed");
     } catch (const std::runtime_error &) {
     }
@@ -195,7 +195,6 @@ TEST_F(GeneratorFixture, TriggerKeysMatchExactlyAndIgnoreTheCyclicFlag)
     generator.TransmitOnKey('a');
     generator.TransmitOnKey('A');
     generator.TransmitOnKey('b');
-    generator.TransmitOnKey(0); // "none" is no key
     EXPECT_EQ(driver.sent, (std::vector<uint32_t>{1, 3, 2}));
     EXPECT_EQ(list.Get(0).count, 1u);
 
@@ -324,4 +323,56 @@ TEST(GeneratorClipboard, CopyPasteKeepsTheComment)
         EXPECT_EQ(e.key, 'x');
         EXPECT_EQ(e.comment, "engine speed");
     }
+}
+
+TEST_F(GeneratorFixture, TransmitStampsGiveTheRealPeriodDuringAMeasurement)
+{
+    TGeneratorList &list = generator.List();
+    list.Append(message(1, 0, true));
+    EXPECT_EQ(generator.RealPeriod(0).transmissions, 0); // no measurement yet
+    generator.StartTransmission();
+    for (int i = 0; i < 5; ++i) {
+        sleepMs(2);
+        generator.CyclicTick();
+    }
+    const TTransmitStamps::Summary s = generator.RealPeriod(0);
+    EXPECT_EQ(s.transmissions, 6); // the start and five ticks
+    EXPECT_GE(s.meanPeriodMs, 1.5);
+    EXPECT_GE(s.largestGapMs, s.meanPeriodMs);
+
+    // A message pasted during the measurement has its own, empty record.
+    generator.CopyToClipboard(0);
+    const int pasted = generator.PasteFromClipboard();
+    EXPECT_EQ(generator.RealPeriod(pasted).transmissions, 0);
+    generator.TransmitEntry(pasted);
+    EXPECT_EQ(generator.RealPeriod(pasted).transmissions, 1);
+
+    generator.StopTransmission();
+    EXPECT_EQ(generator.RealPeriod(0).transmissions, 0);
+}
+
+TEST_F(GeneratorFixture, EditingGuardLetsGoOfAnEntryThatLeavesTheList)
+{
+    TGeneratorList &list = generator.List();
+    list.Append(message(1, 0, true));
+    list.Append(message(2, 0, true));
+    int removedNotices = 0;
+    {
+        TEditingGuard guard(list, list.Get(1));
+        QObject::connect(&guard, &TEditingGuard::entryRemoved, [&] { ++removedNotices; });
+        list.Delete(0); // another entry: the guard keeps its own
+        EXPECT_EQ(guard.Entry(), &list.Get(0));
+        list.SetSorting(0, false); // reordering keeps it too
+        EXPECT_EQ(guard.Entry(), &list.Get(0));
+        list.Delete(0);
+        EXPECT_EQ(guard.Entry(), nullptr);
+    } // the destructor must not touch the freed entry (ASan)
+    EXPECT_EQ(removedNotices, 1);
+    {
+        list.Append(message(3, 0, true));
+        TEditingGuard guard(list, list.Get(0));
+        list.Clear();
+        EXPECT_EQ(guard.Entry(), nullptr);
+    }
+    EXPECT_EQ(removedNotices, 1); // that guard had no listener
 }

@@ -1,0 +1,376 @@
+#include "generator/editmessageunit.h"
+
+#include "generator/generatorlist.h"
+#include "generator/numbertext.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+// The spin box's own text field, which QSpinBox keeps to itself.
+class LengthSpinBox final : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+    QLineEdit *textField() const { return lineEdit(); }
+};
+
+constexpr char16_t CopyKey = 3, BackspaceKey = 8, PasteKey = 22, EnterKey = 13, EscapeKey = 27;
+
+bool isEditingControlKey(QChar key)
+{
+    return key == QChar(CopyKey) || key == QChar(BackspaceKey) || key == QChar(PasteKey);
+}
+
+bool isHexDigit(QChar key)
+{
+    return (key >= u'0' && key <= u'9') || (key >= u'a' && key <= u'f') || (key >= u'A' && key <= u'F');
+}
+
+QFont fixedFont()
+{
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    return font;
+}
+
+QLabel *labelFor(const char *name, const QString &text, QWidget *buddy, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setBuddy(buddy);
+    QString accessible = text;
+    accessible.remove(QLatin1Char('&'));
+    if (accessible.endsWith(QLatin1Char(':')))
+        accessible.chop(1);
+    buddy->setAccessibleName(accessible);
+    return label;
+}
+
+} // namespace
+
+const std::array<char, TEditMessageDialog::TriggerKeyCount> TEditMessageDialog::TriggerKeys = [] {
+    std::array<char, TriggerKeyCount> keys{};
+    int i = 1;
+    for (char c = 'a'; c <= 'z'; ++c)
+        keys[size_t(i++)] = c;
+    for (char c = '0'; c <= '9'; ++c)
+        keys[size_t(i++)] = c;
+    return keys;
+}();
+
+TEditMessageDialog::TEditMessageDialog(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("EditMessageDialog"));
+    setWindowTitle(QStringLiteral("Edit Message"));
+    setProperty("helpKeyword", QStringLiteral("HTML/MessageEditor.html"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    grpBoxBackground = new QGroupBox(this);
+    grpBoxBackground->setObjectName(QStringLiteral("grpBoxBackground"));
+
+    EdtID = new QLineEdit(grpBoxBackground);
+    EdtID->setObjectName(QStringLiteral("EdtID"));
+    EdtID->setMaxLength(8);
+    EdtID->setFont(fixedFont());
+
+    auto *spin = new LengthSpinBox(grpBoxBackground);
+    EdtDLC = spin;
+    m_dlcEdit = spin->textField();
+    EdtDLC->setObjectName(QStringLiteral("EdtDLC"));
+    EdtDLC->setRange(0, 8);
+    EdtDLC->setFont(fixedFont());
+
+    auto *dataRow = new QHBoxLayout;
+    for (int i = 0; i < 8; ++i) {
+        auto *edit = new QLineEdit(grpBoxBackground);
+        edit->setObjectName(QStringLiteral("EdtData%1").arg(i));
+        edit->setAccessibleName(QStringLiteral("Data byte %1").arg(i));
+        edit->setMaxLength(2);
+        edit->setFont(fixedFont());
+        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("WWW")) + 8);
+        EdtData[size_t(i)] = edit;
+        dataRow->addWidget(edit);
+    }
+    dataRow->addStretch(1);
+
+    ChbExtID = new QCheckBox(QStringLiteral("Extended identifier (29-bit)"), grpBoxBackground);
+    ChbExtID->setObjectName(QStringLiteral("ChbExtID"));
+
+    grpBoxCyclic = new QGroupBox(QStringLiteral("Cyclic configuration"), grpBoxBackground);
+    grpBoxCyclic->setObjectName(QStringLiteral("grpBoxCyclic"));
+    EdtPeriod = new QLineEdit(grpBoxCyclic);
+    EdtPeriod->setObjectName(QStringLiteral("EdtPeriod"));
+    auto *lblPeriodUnit = new QLabel(QStringLiteral("ms"), grpBoxCyclic);
+    lblPeriodUnit->setObjectName(QStringLiteral("LblPeriodUnit"));
+    ChbPaused = new QCheckBox(QStringLiteral("Paused"), grpBoxCyclic);
+    ChbPaused->setObjectName(QStringLiteral("ChbPaused"));
+    auto *cyclicLayout = new QGridLayout(grpBoxCyclic);
+    cyclicLayout->addWidget(labelFor("LblPeriod", QStringLiteral("Period:"), EdtPeriod, grpBoxCyclic), 0, 0);
+    cyclicLayout->addWidget(EdtPeriod, 0, 1);
+    cyclicLayout->addWidget(lblPeriodUnit, 0, 2);
+    cyclicLayout->addWidget(ChbPaused, 1, 1, 1, 2);
+
+    grpBoxTrigger = new QGroupBox(QStringLiteral("Trigger configuration"), grpBoxBackground);
+    grpBoxTrigger->setObjectName(QStringLiteral("grpBoxTrigger"));
+    CmbTriggerKey = new QComboBox(grpBoxTrigger);
+    CmbTriggerKey->setObjectName(QStringLiteral("CmbTriggerKey"));
+    CmbTriggerKey->setEditable(false);
+    // FormCreate: item index and TriggerKeys index coincide.
+    CmbTriggerKey->addItem(QStringLiteral("none"));
+    for (int i = 1; i < TriggerKeyCount; ++i)
+        CmbTriggerKey->addItem(QLatin1Char('\'') + QChar::fromLatin1(TriggerKeys[size_t(i)]) + QLatin1Char('\''));
+    auto *triggerLayout = new QGridLayout(grpBoxTrigger);
+    triggerLayout->addWidget(labelFor("LblKey", QStringLiteral("Key:"), CmbTriggerKey, grpBoxTrigger), 0, 0);
+    triggerLayout->addWidget(CmbTriggerKey, 0, 1);
+    triggerLayout->setRowStretch(1, 1);
+
+    EdtComment = new QLineEdit(grpBoxBackground);
+    EdtComment->setObjectName(QStringLiteral("EdtComment"));
+
+    auto *fields = new QGridLayout(grpBoxBackground);
+    fields->addWidget(labelFor("LblID", QStringLiteral("Identifier (hex):"), EdtID, grpBoxBackground), 0, 0);
+    fields->addWidget(EdtID, 0, 1);
+    fields->addWidget(labelFor("LblDLC", QStringLiteral("Length:"), EdtDLC, grpBoxBackground), 0, 2);
+    fields->addWidget(EdtDLC, 0, 3);
+    auto *lblData = new QLabel(QStringLiteral("Data (hex):"), grpBoxBackground);
+    lblData->setObjectName(QStringLiteral("LblData"));
+    lblData->setBuddy(EdtData[0]);
+    fields->addWidget(lblData, 1, 0);
+    fields->addLayout(dataRow, 1, 1, 1, 3);
+    fields->addWidget(ChbExtID, 2, 1, 1, 3);
+    auto *boxes = new QHBoxLayout;
+    boxes->addWidget(grpBoxCyclic, 1);
+    boxes->addWidget(grpBoxTrigger, 1);
+    fields->addLayout(boxes, 3, 0, 1, 4);
+    fields->addWidget(labelFor("LblComment", QStringLiteral("Comment:"), EdtComment, grpBoxBackground), 4, 0);
+    fields->addWidget(EdtComment, 4, 1, 1, 3);
+    fields->setColumnStretch(1, 1);
+
+    btnOk = new QPushButton(QStringLiteral("OK"), this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnOk->setAutoDefault(false);
+    btnCancel->setAutoDefault(false);
+    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(grpBoxBackground);
+    layout->addLayout(buttons);
+
+    // Tab order: the order of the form, top to bottom.
+    QWidget *order[] = {EdtID,      EdtDLC,     EdtData[0], EdtData[1],    EdtData[2], EdtData[3],
+                        EdtData[4], EdtData[5], EdtData[6], EdtData[7],    ChbExtID,   EdtPeriod,
+                        ChbPaused,  CmbTriggerKey, EdtComment, btnOk, btnCancel};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    connect(EdtID, &QLineEdit::textChanged, this, &TEditMessageDialog::EdtIDChange);
+    connect(m_dlcEdit, &QLineEdit::textChanged, this, &TEditMessageDialog::EdtDLCChange);
+    for (QLineEdit *edit : EdtData)
+        connect(edit, &QLineEdit::textChanged, this, [this, edit] { CheckDataByte(edit); });
+    connect(EdtPeriod, &QLineEdit::textChanged, this, &TEditMessageDialog::EdtPeriodChange);
+
+    // The form sees key presses before its controls.
+    installEventFilter(this);
+    for (QWidget *child : findChildren<QWidget *>())
+        child->installEventFilter(this);
+
+    setFixedSize(layout->sizeHint().expandedTo(QSize(437, 311)));
+    EdtID->setFocus();
+}
+
+QString TEditMessageDialog::DlcText() const
+{
+    return m_dlcEdit->text();
+}
+
+void TEditMessageDialog::LoadFromData(const TTreeData &entry)
+{
+    EdtID->setText(QString::number(entry.msg.id, 16).toUpper());
+    ChbExtID->setChecked(entry.msg.ext);
+    EdtDLC->setValue(entry.msg.dlc);
+    for (int i = 0; i < 8; ++i)
+        EdtData[size_t(i)]->setText(QStringLiteral("%1").arg(entry.msg.data[i], 2, 16, QLatin1Char('0')).toUpper());
+    EdtPeriod->setText(QString::number(entry.period));
+    ChbPaused->setChecked(!entry.running);
+    CmbTriggerKey->setCurrentIndex(0);
+    if (entry.key != 0) {
+        for (int i = 1; i < TriggerKeyCount; ++i)
+            if (TriggerKeys[size_t(i)] == entry.key)
+                CmbTriggerKey->setCurrentIndex(i);
+    }
+    EdtComment->setText(entry.comment);
+    EnableDataEdits(entry.msg.dlc);
+}
+
+char TEditMessageDialog::GetTriggerKey() const
+{
+    const int index = CmbTriggerKey->currentIndex();
+    return index >= 0 && index < TriggerKeyCount ? TriggerKeys[size_t(index)] : 0;
+}
+
+void TEditMessageDialog::EdtIDChange()
+{
+    const QString text = EdtID->text();
+    if (text.isEmpty())
+        return;
+    const std::optional<int64_t> value = readHexText(text);
+    if (!value || *value < 0) {
+        EdtID->setText(QStringLiteral("0"));
+        return;
+    }
+    if (*value > 0x7FF)
+        ChbExtID->setChecked(true); // never unchecked here: the user may want a standard id anyway
+    if (*value > 0x1FFFFFFF)
+        EdtID->setText(QStringLiteral("1FFFFFFF"));
+}
+
+void TEditMessageDialog::EdtDLCChange()
+{
+    const QString text = m_dlcEdit->text();
+    const std::optional<int64_t> value = readDecimalText(text);
+    if (!value || *value < 0) {
+        m_dlcEdit->setText(QStringLiteral("0"));
+        return; // the replaced text ran this handler again
+    }
+    if (*value > 8) {
+        m_dlcEdit->setText(QStringLiteral("8"));
+        return;
+    }
+    EnableDataEdits(int(*value));
+}
+
+void TEditMessageDialog::CheckDataByte(QLineEdit *edit)
+{
+    const QString text = edit->text();
+    if (!text.isEmpty()) {
+        const std::optional<int64_t> value = readHexText(text);
+        if (!value || *value < 0) {
+            edit->setText(QStringLiteral("0"));
+            return;
+        }
+        if (*value > 0xFF) {
+            edit->setText(QStringLiteral("FF"));
+            return;
+        }
+    }
+    // One byte after the other without Tab; only while the user types in it.
+    if (edit->text().size() == edit->maxLength() && edit->hasFocus())
+        focusNextChild();
+}
+
+void TEditMessageDialog::EnableDataEdits(int length)
+{
+    for (int i = 0; i < 8; ++i)
+        EdtData[size_t(i)]->setEnabled(length < 0 || length >= 8 || i < length);
+}
+
+void TEditMessageDialog::EdtPeriodChange()
+{
+    const QString text = EdtPeriod->text();
+    if (text.isEmpty())
+        return;
+    const std::optional<int64_t> value = readDecimalText(text);
+    if (!value) {
+        // Digits too many for any number are still a number, just too large.
+        const bool digitsOnly = std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        EdtPeriod->setText(digitsOnly ? QString::number(MaxPeriod) : QStringLiteral("0"));
+    } else if (*value < 0) {
+        EdtPeriod->setText(QStringLiteral("0"));
+    } else if (*value > MaxPeriod) {
+        EdtPeriod->setText(QString::number(MaxPeriod));
+    }
+}
+
+bool TEditMessageDialog::HexKeyFilter(QLineEdit *edit, QChar key)
+{
+    if (isEditingControlKey(key))
+        return false;
+    if (!isHexDigit(key))
+        return true;
+    if (key >= u'a' && key <= u'f') {
+        edit->insert(QString(key.toUpper()));
+        return true; // typed as the upper-case digit
+    }
+    return false;
+}
+
+bool TEditMessageDialog::DlcKeyFilter(QChar key)
+{
+    if (!isEditingControlKey(key) && !(key >= u'0' && key <= u'8'))
+        return true;
+    // A single digit, typed over a selection.
+    return key != QChar(BackspaceKey) && !m_dlcEdit->text().isEmpty() && !m_dlcEdit->hasSelectedText();
+}
+
+bool TEditMessageDialog::PeriodKeyFilter(QChar key)
+{
+    return !isEditingControlKey(key) && !(key >= u'0' && key <= u'9');
+}
+
+bool TEditMessageDialog::FormKeyPress(QChar key)
+{
+    if (key == QChar(EscapeKey)) {
+        reject();
+        return true;
+    }
+    if (key == QChar(EnterKey)) {
+        if (focusWidget() == btnCancel)
+            reject();
+        else
+            accept();
+        return true;
+    }
+    return false;
+}
+
+bool TEditMessageDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    auto *widget = qobject_cast<QWidget *>(watched);
+    // Only the first receiver of the key in this dialog (not a drop-down's pop-up).
+    if (!widget || widget->window() != this || widget != (focusWidget() ? focusWidget() : this))
+        return QDialog::eventFilter(watched, event);
+    auto *keyEvent = static_cast<QKeyEvent *>(event);
+    QChar key;
+    if (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter)
+        key = QChar(EnterKey);
+    else if (keyEvent->key() == Qt::Key_Escape)
+        key = QChar(EscapeKey);
+    else if (keyEvent->text().size() == 1 && keyEvent->key() != Qt::Key_Tab && keyEvent->key() != Qt::Key_Backtab
+             && keyEvent->key() != Qt::Key_Delete)
+        key = keyEvent->text().at(0);
+    else
+        return QDialog::eventFilter(watched, event); // no character: arrows, Tab, Delete
+
+    if (FormKeyPress(key))
+        return true;
+    if (watched == EdtID)
+        return HexKeyFilter(EdtID, key);
+    for (QLineEdit *edit : EdtData)
+        if (watched == edit)
+            return HexKeyFilter(edit, key);
+    if (watched == EdtDLC || watched == m_dlcEdit)
+        return DlcKeyFilter(key);
+    if (watched == EdtPeriod)
+        return PeriodKeyFilter(key);
+    return QDialog::eventFilter(watched, event);
+}

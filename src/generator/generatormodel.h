@@ -1,0 +1,48 @@
+#pragma once
+// The rows of the generator window: one row per entry of the generator list,
+// seven columns with the texts the user sees, the check box of cyclic
+// transmission in the Cycle Time column and, during a measurement, the period
+// the entry really went out with as that cell's tool tip. No widgets here; the
+// window's list view shows this model.
+
+#include "generator/transmitstamps.h"
+
+#include <QAbstractTableModel>
+#include <QModelIndexList>
+#include <QVector>
+
+class TGenerator;
+struct TTreeData;
+
+class TGeneratorModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TGeneratorModel(TGenerator &generator, QObject *parent = nullptr);
+
+    // The text of one cell (vstGeneratorGetText).
+    static QString CellText(const TTreeData &entry, int column);
+    static QString HeaderText(int column);
+    // The Cycle Time cell's tool tip from the entry's recent transmissions.
+    static QString RealPeriodText(const TTransmitStamps::Summary &summary);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Only the check box of the Cycle Time column can be set.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+    // Every cell may have changed (counts during a measurement, an edited
+    // entry): one notice for the whole table, so the view repaints what it shows.
+    void RefreshCells();
+
+private:
+    void beforeReorder();
+    void afterReorder();
+
+    TGenerator &m_generator;
+    // Entries behind the persistent indexes while the list sorts.
+    QModelIndexList m_movingIndexes;
+    QVector<const TTreeData *> m_movingEntries;
+};
