@@ -55,7 +55,7 @@ int compareBy(int column, const TMsgListEntry &a, const TMsgListEntry &b)
 // row: open addressing over row numbers, the key read from the row's entry.
 class TTraceModel::KeyIndex {
 public:
-    explicit KeyIndex(const std::vector<const TMsgListEntry *> &rows) : m_rows(rows) {}
+    KeyIndex(const TMessageList &list, const std::vector<int32_t> &rows) : m_list(list), m_rows(rows) {}
 
     int find(const TMsgListEntry &entry) const
     {
@@ -64,7 +64,7 @@ public:
         const uint64_t key = keyOf(entry);
         for (size_t i = hashOf(key) & m_mask;; i = (i + 1) & m_mask) {
             const int32_t row = m_slots[i];
-            if (row < 0 || keyOf(*m_rows[size_t(row)]) == key)
+            if (row < 0 || rowKey(size_t(row)) == key)
                 return row;
         }
     }
@@ -88,9 +88,11 @@ public:
     }
 
 private:
+    uint64_t rowKey(size_t row) const { return keyOf(*m_list.Get(m_rows[row])); }
+
     void place(int32_t row)
     {
-        size_t i = hashOf(keyOf(*m_rows[size_t(row)])) & m_mask;
+        size_t i = hashOf(rowKey(size_t(row))) & m_mask;
         while (m_slots[i] >= 0)
             i = (i + 1) & m_mask;
         m_slots[i] = row;
@@ -109,14 +111,15 @@ private:
             place(int32_t(row));
     }
 
-    const std::vector<const TMsgListEntry *> &m_rows;
+    const TMessageList &m_list;
+    const std::vector<int32_t> &m_rows;
     std::vector<int32_t> m_slots; // row numbers, -1 empty; size a power of two
     size_t m_mask = 0;
     size_t m_used = 0;
 };
 
 TTraceModel::TTraceModel(const TMessageList &list, QObject *parent)
-    : QAbstractTableModel(parent), m_list(list), m_keyIndex(std::make_unique<KeyIndex>(m_rows))
+    : QAbstractTableModel(parent), m_list(list), m_keyIndex(std::make_unique<KeyIndex>(list, m_rows))
 {
 }
 
@@ -232,7 +235,7 @@ void TTraceModel::updatePerIdentifier(int32_t pending)
     // new one keep their place until the next sort. So the sort runs once, on
     // the entries the replaced rows showed when the last new row came.
     const size_t oldRows = m_rows.size();
-    std::vector<const TMsgListEntry *> atLastAppend; // per row; nullptr: not replaced since
+    std::vector<int32_t> atLastAppend; // per row; -1: not replaced since
     std::vector<int32_t> replacedSinceAppend;
     bool appended = false;
     int minChanged = INT_MAX;
@@ -244,20 +247,20 @@ void TTraceModel::updatePerIdentifier(int32_t pending)
         if (row >= 0) {
             if (appended) {
                 if (atLastAppend.size() < m_rows.size())
-                    atLastAppend.resize(m_rows.size(), nullptr);
-                if (!atLastAppend[size_t(row)]) {
+                    atLastAppend.resize(m_rows.size(), -1);
+                if (atLastAppend[size_t(row)] < 0) {
                     atLastAppend[size_t(row)] = m_rows[size_t(row)];
                     replacedSinceAppend.push_back(row);
                 }
             }
-            m_rows[size_t(row)] = entry;
+            m_rows[size_t(row)] = m_nextIndex;
             minChanged = std::min(minChanged, row);
             maxChanged = std::max(maxChanged, row);
         } else {
             for (int32_t replaced : replacedSinceAppend)
-                atLastAppend[size_t(replaced)] = nullptr;
+                atLastAppend[size_t(replaced)] = -1;
             replacedSinceAppend.clear();
-            m_rows.push_back(entry);
+            m_rows.push_back(m_nextIndex);
             m_keyIndex->insert(int32_t(m_rows.size() - 1));
             appended = true;
         }
@@ -273,14 +276,14 @@ void TTraceModel::updatePerIdentifier(int32_t pending)
     if (!m_inReset) {
         // The view learns of the new rows now; the vector already holds them.
         const size_t newRows = m_rows.size();
-        std::vector<const TMsgListEntry *> added(m_rows.begin() + ptrdiff_t(oldRows), m_rows.end());
+        std::vector<int32_t> added(m_rows.begin() + ptrdiff_t(oldRows), m_rows.end());
         m_rows.resize(oldRows);
         beginInsertRows(QModelIndex(), int(oldRows), int(newRows - 1));
         m_rows.insert(m_rows.end(), added.begin(), added.end());
         endInsertRows();
     }
     // Sort on the entries of the moment of the last new row, then show the newest.
-    std::vector<const TMsgListEntry *> newest;
+    std::vector<int32_t> newest;
     newest.reserve(replacedSinceAppend.size());
     for (int32_t row : replacedSinceAppend) {
         newest.push_back(m_rows[size_t(row)]);
@@ -290,7 +293,7 @@ void TTraceModel::updatePerIdentifier(int32_t pending)
     m_keyIndex->rebuild();
     for (size_t i = 0; i < replacedSinceAppend.size(); ++i) {
         // The row's earlier entry is unique to it: find where it went.
-        const int row = m_keyIndex->find(*newest[i]);
+        const int row = m_keyIndex->find(*m_list.Get(newest[i]));
         m_rows[size_t(row)] = newest[i];
     }
     if (!m_inReset && !m_rows.empty())
@@ -322,7 +325,7 @@ void TTraceModel::updateScrolling(int32_t pending)
     if (m_rows.empty())
         m_rows.reserve(size_t(pending)); // a rebuilt display costs no more than its rows
     for (int32_t i = 0; i < pending; ++i)
-        m_rows.push_back(m_list.Get(m_nextIndex++));
+        m_rows.push_back(m_nextIndex++);
     if (reset)
         endResetModel();
     else if (!m_inReset)
@@ -360,12 +363,14 @@ void TTraceModel::sortRows(int column, Qt::SortOrder order)
     const bool timeFirst = column < 0;
     const int byColumn = timeFirst ? m_sortColumn : column;
     const bool descending = (timeFirst ? m_sortOrder : order) == Qt::DescendingOrder;
-    auto less = [&](const TMsgListEntry *a, const TMsgListEntry *b) {
+    auto less = [&](int32_t rowA, int32_t rowB) {
+        const TMsgListEntry &a = *m_list.Get(rowA);
+        const TMsgListEntry &b = *m_list.Get(rowB);
         if (timeFirst) {
-            if (const int c = compareBy(ColTime, *a, *b))
+            if (const int c = compareBy(ColTime, a, b))
                 return c < 0;
         }
-        const int c = compareBy(byColumn, *a, *b);
+        const int c = compareBy(byColumn, a, b);
         return descending ? c > 0 : c < 0;
     };
     if (std::is_sorted(m_rows.begin(), m_rows.end(), less))
@@ -385,7 +390,7 @@ void TTraceModel::sortRows(int column, Qt::SortOrder order)
         std::stable_sort(order.begin(), order.end(),
                          [&](int32_t a, int32_t b) { return less(m_rows[size_t(a)], m_rows[size_t(b)]); });
         std::vector<int32_t> newRow(m_rows.size());
-        std::vector<const TMsgListEntry *> sorted(m_rows.size());
+        std::vector<int32_t> sorted(m_rows.size());
         for (size_t i = 0; i < order.size(); ++i) {
             sorted[i] = m_rows[size_t(order[i])];
             newRow[size_t(order[i])] = int32_t(i);
@@ -409,7 +414,7 @@ int TTraceModel::FindRow(const TMsgListEntry &entry) const
         return m_keyIndex->find(entry);
     const uint64_t key = keyOf(entry);
     for (size_t row = 0; row < m_rows.size(); ++row) {
-        if (keyOf(*m_rows[row]) == key)
+        if (keyOf(*m_list.Get(m_rows[row])) == key)
             return int(row);
     }
     return -1;
@@ -424,7 +429,7 @@ int TTraceModel::FindMatchingRow(uint32_t id, bool ext, int startRow) const
         startRow = 0;
     for (int i = 0; i < rows; ++i) {
         const int row = (startRow + i) % rows;
-        const TCanMsg &msg = m_rows[size_t(row)]->msg;
+        const TCanMsg &msg = m_list.Get(m_rows[size_t(row)])->msg;
         if (msg.id == id && msg.ext == ext)
             return row;
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The rows of the trace window, without the window: a table model whose rows
-// are references to message-list entries, the cursor that brings new messages
+// refer to message-list entries (by index, four bytes a row), the cursor that brings new messages
 // into the rows, the two display modes and the stable sort. Cell texts are made
 // when a row is painted.
 //
@@ -70,9 +70,10 @@ public:
     // in arrival order whatever the sort column says.
     bool SortsRows() const { return !(m_running && m_scrolling && !m_paused); }
 
+    // The row's entry; nullptr for a row out of range (or an entry the list no longer holds).
     const TMsgListEntry *Entry(int row) const
     {
-        return row >= 0 && size_t(row) < m_rows.size() ? m_rows[size_t(row)] : nullptr;
+        return row >= 0 && size_t(row) < m_rows.size() ? m_list.Get(m_rows[size_t(row)]) : nullptr;
     }
     int RowCount() const { return int(m_rows.size()); }
     // The first row (display order) showing a message of this entry's key; -1 when none.
@@ -108,7 +109,7 @@ private:
     void sortRowsIfAllowed(int column, Qt::SortOrder order);
 
     const TMessageList &m_list;
-    std::vector<const TMsgListEntry *> m_rows;  // the display, top to bottom
+    std::vector<int32_t> m_rows;                // message-list index of each row, top to bottom
     std::unique_ptr<KeyIndex> m_keyIndex;       // message key -> row, per-identifier mode
     int32_t m_nextIndex = 0;
     int32_t m_startIndex = 0;
