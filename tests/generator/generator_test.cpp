@@ -330,6 +330,10 @@ TEST_F(GeneratorFixture, TransmitStampsGiveTheRealPeriodDuringAMeasurement)
     TGeneratorList &list = generator.List();
     list.Append(message(1, 0, true));
     EXPECT_EQ(generator.RealPeriod(0).transmissions, 0); // no measurement yet
+    // The clock starts when the time manager's thread first runs: until then every stamp is 0.
+    for (int i = 0; i < 1000 && timeManager->GetTimestamp() == 0; ++i)
+        sleepMs(1);
+    ASSERT_GT(timeManager->GetTimestamp(), 0);
     generator.StartTransmission();
     for (int i = 0; i < 5; ++i) {
         sleepMs(2);
