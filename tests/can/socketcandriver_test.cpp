@@ -69,7 +69,8 @@ struct PairedDriver {
         can_frame frame{};
         frame.can_id = id;
         frame.can_dlc = dlc == 0xff ? uint8_t(data.size()) : dlc;
-        std::memcpy(frame.data, data.data(), std::min<size_t>(data.size(), 8));
+        if (!data.empty())  // an empty vector's data() may be null
+            std::memcpy(frame.data, data.data(), std::min<size_t>(data.size(), 8));
         ASSERT_EQ(write(bus, &frame, sizeof(frame)), ssize_t(sizeof(frame)));
     }
     std::optional<can_frame> take()
