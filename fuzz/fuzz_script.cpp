@@ -120,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     try {
         if (script.compile(source)) {
+            script.runMain();
             // A compiled script's routines can be looked up and described.
             const int onMessage = script.findProc("OnMessage");
             if (onMessage >= 0)

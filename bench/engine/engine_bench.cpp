@@ -34,6 +34,7 @@ bool runProgram(const std::string& source, std::ostream* out, engine::Script& s)
         for (auto& m : s.messages()) std::cerr << m.toString() << "\n";
         return false;
     }
+    s.runMain();
     return true;
 }
 

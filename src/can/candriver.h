@@ -43,6 +43,9 @@ public:
     virtual bool BusOff() const { return false; }
     // Error frames the bus reported during this connection (not traced).
     virtual uint64_t ErrorFrameCount() const { return 0; }
+    // Frames this driver refused to loop back since it was created (the
+    // loopback's bound on answering); 0 for drivers that never refuse.
+    virtual uint64_t RefusedFrames() const { return 0; }
     // Hands a frame to the bus; false (and no event) when not connected or refused.
     virtual bool Transmit(const TCanMsg &Msg);
     // Bits per second of the bit-rate index; 0 for an index outside 0 to 10.

@@ -33,8 +33,10 @@ bool TLoopBackDriver::Transmit(const TCanMsg &Msg)
         return false;
     if (m_depth == 0)
         m_burst = 0;
-    if (m_depth >= MaxNesting || m_burst >= MaxFramesPerBurst)
+    if (m_depth >= MaxNesting || m_burst >= MaxFramesPerBurst) {
+        ++m_refused;
         return false;
+    }
     ++m_burst;
     msg.timestamp = currentTimestamp();  // read once: both events carry the same time
 

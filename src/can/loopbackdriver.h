@@ -8,7 +8,9 @@
 // than MaxNesting, or beyond MaxFramesPerBurst frames since the outermost
 // Transmit began, is refused like a frame the hardware rejects (false, no
 // events). A handler that answers every frame therefore ends after a bounded
-// chain instead of overflowing the stack or looping forever.
+// chain instead of overflowing the stack or looping forever, while a script
+// that answers one frame with a burst of 100,000 sends gets them all out.
+// RefusedFrames() counts what was refused, so the user can be told.
 
 #include "can/candriver.h"
 
@@ -24,9 +26,12 @@ public:
     bool Transmit(const TCanMsg &Msg) override;
 
     static constexpr int MaxNesting = 16;            // Transmit calls inside each other's events
-    static constexpr int MaxFramesPerBurst = 4096;   // frames of one outermost Transmit, nested ones included
+    static constexpr int MaxFramesPerBurst = 200000; // frames of one outermost Transmit, nested ones included
+
+    uint64_t RefusedFrames() const override { return m_refused; }
 
 private:
+    uint64_t m_refused = 0;
     int m_depth = 0;  // Transmit calls currently raising their events
     int m_burst = 0;  // frames looped back since the outermost Transmit began
 };

@@ -145,6 +145,7 @@ struct Decl {
 struct Program {
     std::vector<Decl*> decls;
     Stmt* main = nullptr;
+    bool textAfterMain = false;  // tokens follow the main block's final "end."
 };
 
 // Owns every node of one parse.

@@ -1434,6 +1434,7 @@ void Compiler::Impl::raiseStmt(Stmt* s) {
         return;
     }
     int r = ownedCopy(v);
+    curPos = s->pos;  // an uncaught raise reports the statement, not its last operand
     emit(OP_RAISE, r);
 }
 
@@ -1487,6 +1488,8 @@ bool Compiler::compile(const CompileInput& in) {
             }
             mainFn.top = mainFn.maxTop = mainFn.nextLocal;
             if (ntries) c.emit(OP_ZERO, 1, ntries);
+            if (in.declarationsOnly && prog.main && (!prog.main->body.empty() || prog.textAfterMain))
+                c.error(prog.main->pos, "Main block not allowed: a script file holds declarations only");
             if (prog.main) {
                 c.curPos = prog.main->pos;
                 c.stmts(prog.main->body);

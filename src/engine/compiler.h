@@ -91,6 +91,7 @@ struct CompileInput {
     const std::vector<HostClassReg>* classes = nullptr;
     const std::vector<HostMemberReg>* members = nullptr;
     const std::vector<HostConstant>* constants = nullptr;
+    bool declarationsOnly = false;  // a main block with statements is an error
 };
 
 class Compiler {

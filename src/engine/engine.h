@@ -7,7 +7,7 @@
 //   s.addType("TScriptMsg", "record id: LongWord; dlc: Byte; data: array [0..7] of Byte; ext: Boolean; end;");
 //   s.addFunction("procedure Write(const s: string);", [&](HostCall& c) { out(c.string(0)); });
 //   s.setVerifyHook([](const RoutineInfo& r) -> std::string { ... return ""; });
-//   if (s.compile(text + "begin end.")) {
+//   if (s.compile(text + "begin end.")) {          // compiles only: no script code runs
 //       int onMsg = s.findProc("OnMessage");       // once, -1 when absent
 //       s.callRecord(onMsg, bytes, 14);             // per frame: no allocation, no lookup
 //   }
@@ -19,6 +19,7 @@
 // into the host, and the host may call into the same script again from there
 // (re-entrant calls nest on the script's own frame stack).
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -112,6 +113,25 @@ private:
     int m_row;
     int m_column;
 };
+
+// Stops a running script from outside. set() is a lock-free atomic store, safe
+// from any thread and from a signal handler. While the flag is set, a script
+// stops at its next loop iteration or routine call with the runtime error
+// kInterruptedMessage; no try/except or try/finally of the script intercepts
+// it, so it always leaves the engine. The host clears the flag before it
+// runs script code again.
+class InterruptFlag {
+public:
+    void set() noexcept { m_set.store(true, std::memory_order_relaxed); }
+    void clear() noexcept { m_set.store(false, std::memory_order_relaxed); }
+    bool isSet() const noexcept { return m_set.load(std::memory_order_relaxed); }
+
+private:
+    static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from signal handlers");
+    std::atomic<bool> m_set{false};
+};
+
+inline constexpr const char* kInterruptedMessage = "Script interrupted";
 
 class Script;
 
@@ -318,10 +338,18 @@ public:
 
     // Compiles a whole program (the host appends "begin end." to a script
     // file). True when there is no error; messages() holds errors, warnings and
-    // hints in source order. On success the globals are initialised and the
-    // main block has run; a runtime error of the main block is thrown as
-    // ScriptRuntimeError (the program stays loaded).
+    // hints in source order. Compiling runs no script code: on success the
+    // globals hold their initial values and the main block waits for runMain().
     bool compile(std::string_view source);
+    // Runs the main block of the compiled program (whole programs: tests,
+    // tools). A runtime error is thrown as ScriptRuntimeError; the program
+    // stays loaded.
+    void runMain();
+    // Script files hold declarations only: with this set, a main block that
+    // holds statements, or any text after the main block's final "end.", is
+    // a compile error at the main block (the host's appended "begin end."
+    // is the only main block a script file may have).
+    void setDeclarationsOnly(bool on);
     bool compiled() const;
     const std::vector<CompilerMessage>& messages() const;
     int errorCount() const;
@@ -346,6 +374,11 @@ public:
 
     // The most frames script code may nest before "Stack overflow".
     void setMaxCallDepth(int depth);
+
+    // The flag that interrupts this script (see InterruptFlag); one flag may
+    // serve many scripts. nullptr: the script cannot be interrupted. Set it
+    // while no script code runs; the flag must outlive the script's runs.
+    void setInterruptFlag(const InterruptFlag* flag);
 
     // Text written by the built-in WriteLn (tests and tools); the host usually
     // registers its own Write instead.

@@ -146,6 +146,7 @@ Program Parser::parseProgram() {
         if (!at(Tok::KwBegin)) failExpected("'begin'");
         prog.main = parseCompound();
         if (!accept(Tok::Dot)) failExpected("'.'");
+        prog.textAfterMain = !at(Tok::End);
     } catch (SyntaxError&) {
     }
     return prog;

@@ -117,6 +117,7 @@ std::string hostName(const std::string& decl) {
 
 Script::Script() : m_impl(std::make_unique<ScriptImpl>()) {
     m_impl->self = this;
+    setInterruptFlag(nullptr);
     detail::registerTObject(*this);
 }
 // Objects are freed while the script is still whole: their destructors may
@@ -176,6 +177,7 @@ bool Script::compile(std::string_view source) {
     in.classes = &s.classes;
     in.members = &s.members;
     in.constants = &s.constants;
+    in.declarationsOnly = s.declarationsOnly;
     bool ok;
     {
         Compiler c(*s.prog, s.messages);
@@ -207,12 +209,19 @@ bool Script::compile(std::string_view source) {
     s.globals = s.prog->globalInit;
     if (s.globals.empty()) s.globals.push_back(Cell{0});
     s.compiled = true;
+    return true;
+}
+
+void Script::runMain() {
+    ScriptImpl& s = *m_impl;
+    if (!s.compiled) throw ScriptRuntimeError("Script is not compiled");
     const Routine& main = s.prog->routines[0];
     Cell* nb = s.prepare(main);
     s.frames.push_back({&main, main.code.data(), nb});
     s.runFrom(s.frames.size() - 1);
-    return true;
 }
+
+void Script::setDeclarationsOnly(bool on) { m_impl->declarationsOnly = on; }
 
 bool Script::compiled() const { return m_impl->compiled; }
 const std::vector<CompilerMessage>& Script::messages() const { return m_impl->messages; }
@@ -303,6 +312,11 @@ std::string Script::disassemble() const {
 
 uint64_t Script::instructionCount() const { return m_impl->icount; }
 void Script::setCountInstructions(bool on) { m_impl->counting = on; }
+
+void Script::setInterruptFlag(const InterruptFlag* flag) {
+    static const InterruptFlag never;
+    m_impl->interrupt = flag ? flag : &never;
+}
 
 void Script::setMaxCallDepth(int depth) {
     if (!m_impl->frames.empty()) return;

@@ -75,6 +75,8 @@ struct ScriptImpl {
     const char* nativeBase = nullptr;  // C++ stack at the outermost entry into the VM
     static constexpr ptrdiff_t kMaxNativeStack = 1 << 20;
     bool counting = false;
+    bool declarationsOnly = false;
+    const InterruptFlag* interrupt = nullptr;  // never null once constructed
 
     ~ScriptImpl() { unload(); }
     void unload();

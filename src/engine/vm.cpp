@@ -102,6 +102,9 @@ void ScriptImpl::run(size_t entry) {
     ExcRec* pending = nullptr;
     const Routine* callee = nullptr;
     bool keepPos = false;
+    // Checked on backward jumps and calls only: every endless loop or
+    // recursion passes one of them, straight-line code needs no check.
+    const InterruptFlag& stop = *interrupt;
 
 #define A (pc->a)
 #define B (pc->b)
@@ -141,10 +144,13 @@ void ScriptImpl::run(size_t entry) {
         goto dispatch; \
     } while (0)
 #endif
-#define JUMP(t)                        \
-    do {                               \
-        pc = rt->code.data() + (t);    \
-        DISPATCH();                    \
+#define JUMP(t)                                   \
+    do {                                          \
+        const Ins* to_ = rt->code.data() + (t);   \
+        if (to_ <= pc && stop.isSet())            \
+            goto interrupted;                     \
+        pc = to_;                                 \
+        DISPATCH();                               \
     } while (0)
 
     for (;;) {
@@ -361,6 +367,7 @@ void ScriptImpl::run(size_t entry) {
                 goto call_routine;
             }
         call_routine: {
+                if (stop.isSet()) goto interrupted;
                 Cell* nb = R + A;
                 if (frames.size() >= maxDepth || nb + callee->frameSize + 64 > stackEnd())
                     RAISE_VM(ExcStackOverflow, "Stack overflow");
@@ -581,6 +588,8 @@ void ScriptImpl::run(size_t entry) {
                 NEXT();
             }
             CASE(RTERR) RAISE_VM(B, std::string(strView(P.strings[size_t(A)])));
+        interrupted:
+            RAISE_VM(ExcException, kInterruptedMessage);
             CASE(WRITELN) {
                 if (self->writeLine) self->writeLine(strView(RA.p));
                 NEXT();
@@ -626,11 +635,14 @@ void ScriptImpl::run(size_t entry) {
             int at = int(pc - rt->code.data());
             releaseTempOwners(*rt, at, R, faulting);
             const TryEntry* handler = nullptr;
-            for (const TryEntry& t : rt->tries)
-                if (at >= t.start && at < t.end) {
-                    handler = &t;
-                    break;
-                }
+            // an interrupt unwinds everything: no handler may catch it or loop on
+            if (!stop.isSet()) {
+                for (const TryEntry& t : rt->tries)
+                    if (at >= t.start && at < t.end) {
+                        handler = &t;
+                        break;
+                    }
+            }
             if (handler) {
                 release(R[handler->excSlot].p);
                 R[handler->excSlot].p = pending;

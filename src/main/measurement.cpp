@@ -2,6 +2,7 @@
 
 #include "can/candriver.h"
 #include "can/candriverfactory.h"
+#include "can/loopbackdriver.h"
 #include "config/explorersettings.h"
 #include "generator/generator.h"
 #include "main/busloadestimator.h"
@@ -111,6 +112,7 @@ bool TMeasurement::Start()
     m_txCount = 0;
     m_receptionStopReported = false;
     m_busOffReported = false;
+    m_refusedFramesReported = false;
     m_timeManager = std::make_unique<TTimeManager>();
     m_driver->SetTimeManager(m_timeManager.get());
     m_parts.busload.TimeManager = m_timeManager.get();
@@ -125,9 +127,11 @@ bool TMeasurement::Start()
                QString::number(explorer.CanChannel) + QStringLiteral(" (") +
                QString::number(m_driver->GetBaudrate()) + QStringLiteral(" bits/sec)."));
 
-    SetMeasurementRunning(true);
+    // The scripts get the driver and the time manager before the generator
+    // sends its first frames: those reach OnMessage, which may answer them.
     scripts.SetDriver(m_driver.get());
     scripts.SetTimeManager(m_timeManager.get());
+    SetMeasurementRunning(true);
     SetWorkingDirectory();
 
     try {
@@ -179,6 +183,7 @@ void TMeasurement::Stop()
     if (const uint64_t errors = m_driver->ErrorFrameCount())
         m_parts.output.Add(QStringLiteral("[ERROR] The bus reported ") + QString::number(errors) +
                            QStringLiteral(" error frames."));
+    reportRefusedFrames();
     m_timeManager->FreeTimers();
     m_parts.scripts.UnloadScripts();
 
@@ -247,6 +252,20 @@ void TMeasurement::TimerTick()
         m_busOffReported = true;
         m_parts.output.Add(QStringLiteral("[ERROR] Bus off: the CAN controller has left the bus."));
     }
+    reportRefusedFrames();
+}
+
+void TMeasurement::reportRefusedFrames()
+{
+    // Once per measurement: a script that keeps answering would otherwise
+    // write a line every half second.
+    if (!m_driver || m_refusedFramesReported || m_driver->RefusedFrames() == 0)
+        return;
+    m_refusedFramesReported = true;
+    m_parts.output.Add(QStringLiteral("[ERROR] The loopback interface refused frames: scripts answered received "
+                                      "frames more than %1 deep or with more than %2 frames at once.")
+                           .arg(TLoopBackDriver::MaxNesting)
+                           .arg(TLoopBackDriver::MaxFramesPerBurst));
 }
 
 void TMeasurement::ResetStatusBar()

@@ -87,6 +87,7 @@ public:
 private:
     void SetMeasurementRunning(bool running);
     void SetWorkingDirectory();
+    void reportRefusedFrames();
     uint64_t nowMs() const;
 
     TMeasurementView &m_view;
@@ -97,6 +98,7 @@ private:
     bool m_running = false;
     bool m_receptionStopReported = false; // the line for a driver that gave up receiving was written
     bool m_busOffReported = false;        // the line for a bus-off was written
+    bool m_refusedFramesReported = false; // the line for frames the loopback refused was written
     uint32_t m_startTimeMs = 0; // time manager milliseconds when the measurement became running
     uint32_t m_txCount = 0;     // frames confirmed by OnMsgTransmitted in this measurement
     uint32_t m_rxCount = 0;     // frames delivered by OnMsgReceived in this measurement

@@ -46,8 +46,10 @@ bool CompileFile(TCustomPascalScript &script, const QString &fileName, TOutputLi
         throw std::runtime_error(("Cannot read file \"" + fileName + "\": " + file.errorString()).toStdString());
     file.close();
 
-    // The language needs a main block; a script file holds declarations only.
+    // The language needs a main block; a script file holds declarations only
+    // (one of its own is a compile error, so compiling never runs code).
     text += "begin end.";
+    script.FileName = QFileInfo(fileName).fileName();
     const bool ok = script.compileText(text);
 
     if (messages) {

@@ -3,6 +3,7 @@
 #include "scripting/scriptstate.h"
 
 #include "can/canmsg.h"
+#include "scripting/scriptwatchdog.h"
 #include "timing/timemanager.h"
 
 namespace {
@@ -17,18 +18,22 @@ TCustomPascalScript::Message::Kind messageKind(engine::MessageKind kind)
     return TCustomPascalScript::Message::Error;
 }
 
-// Runs an event procedure whose runtime errors are the caller's business.
+} // namespace
+
+// Runs an event procedure, timed by the watchdog; its runtime errors are the
+// caller's business, an interrupt is reported here.
 template <typename Call>
-void runUncaptured(Call &&call)
+void runUncaptured(TCustomPascalScript &script, Call &&call)
 {
+    TScriptCall timed(script.Watchdog());
     try {
         call();
     } catch (const engine::ScriptRuntimeError &error) {
-        throw EScriptRuntimeError(error.what());
+        if (script.handledAsInterrupt(error))
+            return;
+        throw EScriptRuntimeError(script.locatedMessage(error.what(), error.row(), error.column()).toStdString());
     }
 }
-
-} // namespace
 
 TScriptMsg toScriptMsg(const TCanMsg &msg)
 {
@@ -45,6 +50,13 @@ TScriptMsg toScriptMsg(const TCanMsg &msg)
 TCustomPascalScript::TCustomPascalScript() : m_state(std::make_unique<State>())
 {
     registerScriptInterface(*this, m_state->program);
+    m_state->program.setDeclarationsOnly(true);
+}
+
+void TCustomPascalScript::SetWatchdog(TScriptWatchdog *watchdog)
+{
+    m_watchdog = watchdog;
+    m_state->program.setInterruptFlag(watchdog ? watchdog->flag() : nullptr);
 }
 
 TCustomPascalScript::~TCustomPascalScript()
@@ -100,21 +112,21 @@ void TCustomPascalScript::RunOnStart()
 {
     State &s = *m_state;
     if (s.onStart >= 0)
-        runUncaptured([&] { s.program.call(s.onStart); });
+        runUncaptured(*this, [&] { s.program.call(s.onStart); });
 }
 
 void TCustomPascalScript::RunOnStop()
 {
     State &s = *m_state;
     if (s.onStop >= 0)
-        runUncaptured([&] { s.program.call(s.onStop); });
+        runUncaptured(*this, [&] { s.program.call(s.onStop); });
 }
 
 void TCustomPascalScript::RunOnKey(char key)
 {
     State &s = *m_state;
     if (s.onKey >= 0)
-        runUncaptured([&] { s.program.callChar(s.onKey, key); });
+        runUncaptured(*this, [&] { s.program.callChar(s.onKey, key); });
 }
 
 void TCustomPascalScript::RunOnMessage(const TScriptMsg &msg)
@@ -122,11 +134,42 @@ void TCustomPascalScript::RunOnMessage(const TScriptMsg &msg)
     State &s = *m_state;
     if (s.onMessage < 0)
         return;
+    TScriptCall timed(m_watchdog);
     try {
         s.program.callRecord(s.onMessage, &msg, sizeof msg);
     } catch (const engine::ScriptRuntimeError &error) {
-        reportRuntimeError(QString::fromUtf8(error.what()));
+        if (!handledAsInterrupt(error))
+            reportRuntimeError(locatedMessage(error.what(), error.row(), error.column()));
     }
+}
+
+QString TCustomPascalScript::locatedMessage(const std::string &message, int row, int column) const
+{
+    QString where;
+    if (!FileName.isEmpty())
+        where = QStringLiteral("in '") + FileName + QLatin1Char('\'');
+    if (row > 0) {
+        if (!where.isEmpty())
+            where += QLatin1Char(' ');
+        where += QStringLiteral("at %1:%2").arg(row).arg(column);
+    }
+    const QString text = QString::fromUtf8(message.c_str());
+    return where.isEmpty() ? text : text + QStringLiteral(" (") + where + QLatin1Char(')');
+}
+
+bool TCustomPascalScript::handledAsInterrupt(const engine::ScriptRuntimeError &error)
+{
+    // The flag stays set until the outermost call has returned, so every
+    // script it unwinds sees it; the one that was running reports.
+    if (!m_watchdog || !m_watchdog->flag()->isSet())
+        return false;
+    if (!m_watchdog->claimInterruptReport())
+        return true;
+    QString message = QString::fromUtf8(engine::kInterruptedMessage);
+    if (m_watchdog->boundExceeded())
+        message += QStringLiteral(" after %1 s").arg(double(m_watchdog->bound().count()) / 1000.0);
+    reportRuntimeError(locatedMessage(message.toStdString(), error.row(), error.column()));
+    return true;
 }
 
 void TCustomPascalScript::reportRuntimeError(const QString &message)

@@ -13,6 +13,10 @@
 
 class TCanDriver;
 class TTimeManager;
+class TScriptWatchdog;
+namespace engine {
+class ScriptRuntimeError;
+}
 
 // The record scripts see for a CAN message, in the engine's packed form:
 // id 4 bytes, dlc 1, data 8, ext 1, no gaps.
@@ -31,7 +35,8 @@ struct TCanMsg;
 TScriptMsg toScriptMsg(const TCanMsg &msg);
 
 // A runtime error of a script that was not caught inside the script.
-// what() is the engine's message (no "Runtime error: " prefix).
+// what() is the engine's message followed by where it happened, as in
+// "Division by zero (in 'counter.pas' at 12:5)" (no "Runtime error: " prefix).
 class EScriptRuntimeError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -54,6 +59,16 @@ public:
     TOutputLines *Output = nullptr;     // Write and Clear; runtime errors of OnMessage
     TCanDriver *Driver = nullptr;       // SendMessage
     TTimeManager *TimeManager = nullptr; // CreateTimer, StartTimer, StopTimer
+    // The script file's name without folder (set by CompileFile); runtime
+    // errors name it.
+    QString FileName;
+
+    // Times every call into this script and lets it be interrupted (not
+    // owned; nullptr: calls are neither timed nor interruptible). Set it
+    // while no script code runs. An interrupted call is reported like an
+    // OnMessage error, once per outermost call, and never thrown.
+    void SetWatchdog(TScriptWatchdog *watchdog);
+    TScriptWatchdog *Watchdog() const { return m_watchdog; }
 
     // Where runtime errors caught by RunOnMessage, by the script handler's
     // FireOnStop and by timer callbacks go. Unset: "Runtime error: <message>"
@@ -95,11 +110,19 @@ public:
     // line "Runtime error: <message>" to Output.
     void reportRuntimeError(const QString &message);
 
+    // The engine's message with the file name and position:
+    // "Division by zero (in 'counter.pas' at 12:5)".
+    QString locatedMessage(const std::string &message, int row, int column) const;
+    // A caught engine error: true when it was an interrupt, which is then
+    // reported (once per outermost call) and needs nothing more.
+    bool handledAsInterrupt(const engine::ScriptRuntimeError &error);
+
     struct State; // the engine program and the prepared entries (scriptstate.h)
     State &state() { return *m_state; }
 
 private:
     std::unique_ptr<State> m_state;
+    TScriptWatchdog *m_watchdog = nullptr;
 };
 
 // Compiles one script file into the object: the "Compiling '" line, removal

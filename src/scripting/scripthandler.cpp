@@ -3,10 +3,11 @@
 #include "scripting/scripthandler.h"
 
 #include "scripting/scriptengine.h"
+#include "scripting/scriptwatchdog.h"
 
 #include <QFileInfo>
 
-TScriptHandler::TScriptHandler() = default;
+TScriptHandler::TScriptHandler() : m_watchdog(std::make_unique<TScriptWatchdog>()) {}
 TScriptHandler::~TScriptHandler() = default;
 
 TCustomPascalScript *TScriptHandler::LoadedScript(int index) const
@@ -37,6 +38,7 @@ bool TScriptHandler::LoadScripts()
             script->Driver = m_driver;
             script->TimeManager = m_timeManager;
             script->RuntimeErrorHandler = m_runtimeErrorHandler;
+            script->SetWatchdog(m_watchdog.get());
             m_loadedScripts.push_back(std::move(script));
             if (!CompileFile(*m_loadedScripts.back(), path, nullptr)) {
                 Output->Add(QStringLiteral("[ERROR] Scripts not loaded due to compile error in '")

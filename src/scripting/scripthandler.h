@@ -16,6 +16,7 @@
 
 class TCanDriver;
 class TTimeManager;
+class TScriptWatchdog;
 
 class TScriptHandler final {
 public:
@@ -41,7 +42,8 @@ public:
     void SetTimeManager(TTimeManager *timeManager);
 
     // OnStart and OnKey: an uncaught runtime error ends the dispatch of that
-    // event and leaves as EScriptRuntimeError.
+    // event and leaves as EScriptRuntimeError (an interrupted call is
+    // reported like an OnMessage error and the next script still runs).
     void FireOnStart();
     void FireOnKey(char key);
     // OnStop never throws for a script runtime error: each one is reported
@@ -60,6 +62,12 @@ public:
     int LoadedCount() const { return int(m_loadedScripts.size()); }
     TCustomPascalScript *LoadedScript(int index) const;
 
+    // Bounds every event call and timer callback of the loaded scripts
+    // (5 seconds unless changed): one that has not returned by then is
+    // interrupted and reported as a runtime error naming its script, and the
+    // measurement goes on. Its interrupt() stops the running script at once.
+    TScriptWatchdog &Watchdog() { return *m_watchdog; }
+
     // Where script runtime errors of OnMessage, OnStop and timer callbacks
     // go. Unset (the default), OnMessage/OnStop errors are written to Output
     // as "Runtime error: <message>" and timer callback errors are discarded.
@@ -73,4 +81,5 @@ private:
     TTimeManager *m_timeManager = nullptr;
     std::vector<std::unique_ptr<TCustomPascalScript>> m_loadedScripts; // LoadedScripts, owned
     std::function<void(const QString &)> m_runtimeErrorHandler;
+    std::unique_ptr<TScriptWatchdog> m_watchdog;
 };

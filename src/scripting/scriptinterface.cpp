@@ -5,6 +5,7 @@
 
 #include "can/candriver.h"
 #include "scripting/scriptrtl.h"
+#include "scripting/scriptwatchdog.h"
 #include "timing/timemanager.h"
 
 #include <algorithm>
@@ -30,13 +31,29 @@ bool byValue(const engine::ParamInfo &param)
 void timerFired(void *context)
 {
     auto *target = static_cast<TScriptTimerTarget *>(context);
+    TCustomPascalScript &script = *target->script;
+    TScriptCall timed(script.Watchdog());
     try {
         target->method.call();
     } catch (const engine::ScriptRuntimeError &error) {
+        if (script.handledAsInterrupt(error))
+            return;
         // Without a handler the error is dropped, as the time manager would.
-        if (target->script->RuntimeErrorHandler)
-            target->script->RuntimeErrorHandler(QString::fromUtf8(error.what()));
+        if (script.RuntimeErrorHandler)
+            script.RuntimeErrorHandler(script.locatedMessage(error.what(), error.row(), error.column()));
     }
+}
+
+// The timer behind a handle this script created; nullptr for any other
+// handle (the generator's timer, another script's, an unset variable).
+TMsTimer *ownTimer(TCustomPascalScript &script, int64_t handle)
+{
+    if (!script.TimeManager)
+        return nullptr;
+    for (const auto &created : script.state().createdTimers)
+        if (created.handle == handle)
+            return script.TimeManager->GetTimer(created.handle);
+    return nullptr;
 }
 
 } // namespace
@@ -135,16 +152,12 @@ void registerScriptInterface(TCustomPascalScript &script, engine::Script &progra
 
     program.addFunction("procedure StartTimer(handle: Integer; interval: Integer);",
                         [self](engine::HostCall &call) {
-        if (!self->TimeManager)
-            return;
-        if (TMsTimer *timer = self->TimeManager->GetTimer(int(call.integer(0))))
+        if (TMsTimer *timer = ownTimer(*self, call.integer(0)))
             timer->Start(uint32_t(call.integer(1)));
     });
 
     program.addFunction("procedure StopTimer(handle: Integer);", [self](engine::HostCall &call) {
-        if (!self->TimeManager)
-            return;
-        if (TMsTimer *timer = self->TimeManager->GetTimer(int(call.integer(0))))
+        if (TMsTimer *timer = ownTimer(*self, call.integer(0)))
             timer->Stop();
     });
 

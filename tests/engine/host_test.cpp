@@ -206,6 +206,7 @@ TEST(EngineHost, HostArgumentsOfEveryKind) {
     ASSERT_TRUE(s.compile("var v: Integer; w: string; r: Int64;\n"
                           "begin v := 21; w := 'old'; r := Probe(-3, 'z', True, 0.5, 'text', v, w);\n"
                           "WriteLn(IntToStr(v) + ' ' + w + ' ' + IntToStr(r)); end."));
+    s.runMain();
     EXPECT_EQ(got, "-3 z T 0.500000 text");
     EXPECT_EQ(out, (std::vector<std::string>{"42 changed 1099511627776"}));
 }
@@ -226,6 +227,7 @@ TEST(HostRecords, LargeRecordArgumentsAreReleasedAfterEachCall) {
         seen = c.recordSize(0);
     });
     ASSERT_TRUE(script.compile("var r: TBig; i: Integer; begin r.a[299] := 7; for i := 1 to 3 do Big(r); end."));
+    script.runMain();
     EXPECT_EQ(seen, 300u);
 }
 

@@ -108,6 +108,7 @@ struct Host {
     std::string run(const std::string& text) {
         try {
             bool ok = script.compile(text);
+            if (ok) script.runMain();
             std::string all;
             for (auto& m : script.messages()) all += m.toString() + "\n";
             EXPECT_TRUE(ok) << all;

@@ -80,6 +80,7 @@ TEST_P(ScriptFile, RunsAsExpected) {
 
     try {
         result.compiled = script.compile(src);
+        if (result.compiled) script.runMain();
     } catch (const engine::ScriptRuntimeError& e) {
         result.compiled = true;
         result.runtimeError = e.what();

@@ -6,6 +6,7 @@
 #include "main/measurementpartsstore.h"
 
 #include "can/candriver.h"
+#include "can/loopbackdriver.h"
 #include "config/explorersettings.h"
 #include "filters/messagefilter.h"
 #include "generator/generator.h"

@@ -64,6 +64,7 @@ TEST(RtlFileStream, UnloadingAScriptClosesTheFilesItLeftOpen)
                                + "', fmOpenRead or fmShareDenyWrite); TFileStream.Create('" + path
                                + "', fmOpenRead or fmShareDenyNone); end."))
         << "no error expected";
+    script.runMain();
     EXPECT_EQ(openDescriptors(), before + 2);
     EXPECT_FALSE(ForeignLock(path, LOCK_EX).locked());
 

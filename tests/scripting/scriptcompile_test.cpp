@@ -2,11 +2,13 @@
 // the text of a new script.
 
 #include "scripting/scriptengine.h"
+#include "scripttestutil.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -113,3 +115,18 @@ TEST(ScriptTemplate, FortySevenLinesEndedByCrLf)
 }
 
 } // namespace
+
+// A main block of the file's own is refused, and nothing of it runs.
+TEST(CompileFile, MainBlockOfTheFileIsACompileErrorAndNeverRuns)
+{
+    ScriptFolder folder;
+    const QString marker = folder.path("ran.txt");
+    const QString path = folder.write("main.pas", ("procedure OnStart;\nbegin\nend;\n\nbegin\n  CreateDir('"
+                                                   + marker + "');\nend.\n").toUtf8());
+    TOutputLines lines;
+    EXPECT_FALSE(CompileScriptFile(path, &lines));
+    EXPECT_EQ(lines.lines(), (QStringList{"Compiling 'main.pas'",
+                                          "[Error] (5:1): Main block not allowed: a script file holds declarations only",
+                                          "Compile failed (1 error)"}));
+    EXPECT_FALSE(QFileInfo::exists(marker));
+}

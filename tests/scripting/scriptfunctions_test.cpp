@@ -272,7 +272,7 @@ end;
     QStringList errors;
     script.RuntimeErrorHandler = [&](const QString &message) { errors << message; };
     timeManager.TimerPass();
-    EXPECT_EQ(errors, (QStringList{"tick failed", "tick failed"}));
+    EXPECT_EQ(errors, (QStringList{"tick failed (in 'f.pas' at 4:3)", "tick failed (in 'f.pas' at 4:3)"}));
 
     script.RuntimeErrorHandler = nullptr;
     script.RunOnStart();
@@ -291,6 +291,43 @@ TEST_F(ScriptTimerTest, FreedScriptIsNeverCalledByItsTimer)
     other.reset(); // freed with its timer still armed
     timeManager.TimerPass();
     EXPECT_EQ(output.lines(), QStringList{"handle 0"});
+}
+
+} // namespace
+
+namespace {
+
+// A handle the script did not create (0 of an unset variable is the
+// generator's timer) neither starts nor stops anything.
+TEST_F(ScriptTimerTest, OnlyTimersTheScriptCreatedAnswerItsHandles)
+{
+    compile(R"(
+var unset, own: Integer;
+procedure Tick;
+begin
+  Write('tick');
+end;
+procedure OnStart;
+begin
+  own := CreateTimer(@Tick);
+  StopTimer(unset);
+  StartTimer(1, 1);
+  StartTimer(own, 1);
+end;
+)");
+    int fired = 0;
+    const int generatorTimer = timeManager.CreateTimer(TMsTimerCallback(&fired, +[](void *count) {
+        ++*static_cast<int *>(count);
+    }));
+    const int foreignTimer = timeManager.CreateTimer(nullptr); // handle 1
+    timeManager.GetTimer(generatorTimer)->Start(1);
+    script.TimeManager = &timeManager;
+    script.RunOnStart(); // the script's own timer gets handle 2
+    EXPECT_TRUE(timeManager.GetTimer(generatorTimer)->Running);
+    EXPECT_FALSE(timeManager.GetTimer(foreignTimer)->Running);
+    timeManager.TimerPass();
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(output.lines(), QStringList{"tick"});
 }
 
 } // namespace

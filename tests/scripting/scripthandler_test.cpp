@@ -2,9 +2,13 @@
 
 #include "scripting/scripthandler.h"
 #include "scripting/scriptengine.h"
+#include "scripting/scriptwatchdog.h"
 #include "scripttestutil.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
 
 namespace {
 
@@ -253,13 +257,13 @@ end;
         handler.FireOnStart();
         FAIL() << "no exception";
     } catch (const EScriptRuntimeError &error) {
-        EXPECT_STREQ(error.what(), "start failed");
+        EXPECT_STREQ(error.what(), "start failed (in 'bad.pas' at 4:3)");
     }
     try {
         handler.FireOnKey('k');
         FAIL() << "no exception";
     } catch (const EScriptRuntimeError &error) {
-        EXPECT_STREQ(error.what(), "key failed");
+        EXPECT_STREQ(error.what(), "key failed (in 'bad.pas' at 8:3)");
     }
     EXPECT_EQ(output.Count(), 0); // B got neither event
 }
@@ -270,7 +274,7 @@ TEST_F(ScriptHandlerTest, OnStopErrorIsReportedAndTheStopGoesOn)
     ASSERT_TRUE(load({{"bad.pas", "procedure OnStop;\nbegin\n  raise Exception.Create('stop failed');\nend;\n"},
                       {"b.pas", b.constData()}}));
     EXPECT_NO_THROW(handler.FireOnStop());
-    EXPECT_EQ(lines(), (QStringList{"Runtime error: stop failed", "B stop"}));
+    EXPECT_EQ(lines(), (QStringList{"Runtime error: stop failed (in 'bad.pas' at 3:3)", "B stop"}));
 }
 
 TEST_F(ScriptHandlerTest, RuntimeErrorHandlerTakesTheErrorsInsteadOfOutput)
@@ -289,7 +293,7 @@ end;
     handler.setRuntimeErrorHandler([&](const QString &message) { errors << message; });
     handler.FireOnMessage(frame(1, {}));
     handler.FireOnStop();
-    EXPECT_EQ(errors, (QStringList{"msg failed", "stop failed"}));
+    EXPECT_EQ(errors, (QStringList{"msg failed (in 'bad.pas' at 8:3)", "stop failed (in 'bad.pas' at 4:3)"}));
     EXPECT_EQ(output.Count(), 0);
 }
 
@@ -327,6 +331,68 @@ TEST_F(ScriptHandlerTest, WriteAndClearActOnTheOutput)
     ASSERT_TRUE(load({{"w.pas", "procedure OnStart;\nbegin\n  Write('one');\n  Clear;\n  Write('two');\nend;\n"}}));
     handler.FireOnStart();
     EXPECT_EQ(lines(), QStringList{"two"});
+}
+
+} // namespace
+
+namespace {
+
+// An event call that does not return is interrupted after the bound (short
+// here), reported as a runtime error naming its script and the loop's
+// condition, and the next script still gets the event.
+struct EndlessEvent {
+    const char *name;
+    const char *script;
+    std::function<void(TScriptHandler &)> fire;
+    const char *position;
+};
+
+class ScriptHandlerBoundTest : public ScriptHandlerTest, public testing::WithParamInterface<EndlessEvent> {};
+
+TEST_P(ScriptHandlerBoundTest, EndlessEventIsInterruptedAndTheNextScriptRuns)
+{
+    const EndlessEvent &c = GetParam();
+    const QByteArray b = tracer("B");
+    ASSERT_TRUE(load({{"loop.pas", c.script}, {"b.pas", b.constData()}}));
+    handler.Watchdog().setBound(std::chrono::milliseconds(100));
+    c.fire(handler);
+    const QStringList got = lines();
+    ASSERT_EQ(got.size(), 2) << got.join('|').toStdString();
+    EXPECT_EQ(got[0], QStringLiteral("Runtime error: Script interrupted after 0.1 s (in 'loop.pas' at %1)")
+                          .arg(QLatin1String(c.position)));
+    EXPECT_TRUE(got[1].startsWith("B ")) << got[1].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, ScriptHandlerBoundTest,
+    testing::Values(
+        EndlessEvent{"OnStart", "procedure OnStart;\nbegin\n  while True do ;\nend;\n",
+                     [](TScriptHandler &h) { h.FireOnStart(); }, "3:9"},
+        EndlessEvent{"OnKey", "procedure OnKey(key: Char);\nvar n: Integer;\nbegin\n  repeat Inc(n) until False;\nend;\n",
+                     [](TScriptHandler &h) { h.FireOnKey('k'); }, "4:23"},
+        EndlessEvent{"OnMessage",
+                     "procedure OnMessage(msg: TScriptMsg);\nbegin\n  try\n    while True do ;\n  except\n  end;\nend;\n",
+                     [](TScriptHandler &h) { h.FireOnMessage(TCanMsg{}); }, "4:11"},
+        EndlessEvent{"OnStop", "procedure OnStop;\nbegin\n  while True do ;\nend;\n",
+                     [](TScriptHandler &h) { h.FireOnStop(); }, "3:9"}),
+    [](const testing::TestParamInfo<EndlessEvent> &info) { return std::string(info.param.name); });
+
+TEST_F(ScriptHandlerTest, TheBoundTimesEachCallAfresh)
+{
+    // Calls that together take longer than the bound, but each less, go on.
+    ASSERT_TRUE(load({{"slow.pas", R"(
+procedure OnKey(key: Char);
+var t: TDateTime;
+begin
+  t := Now;
+  while Now - t < 0.15 / 86400 do ;
+  Write('done');
+end;
+)"}}));
+    handler.Watchdog().setBound(std::chrono::milliseconds(400));
+    handler.FireOnKey('a');
+    handler.FireOnKey('b');
+    EXPECT_EQ(lines(), (QStringList{"done", "done"}));
 }
 
 } // namespace

@@ -113,6 +113,8 @@ TEST_P(RtlScriptFile, RunsAsExpected)
 
     try {
         result.compiled = script.compile(source);
+        if (result.compiled)
+            script.runMain();
     } catch (const engine::ScriptRuntimeError &e) {
         result.compiled = true;
         result.runtimeError = e.what();

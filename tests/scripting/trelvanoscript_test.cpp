@@ -5,6 +5,8 @@
 #include "scripttool.h"
 
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -77,7 +79,7 @@ end;
 )")});
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.out, QStringList{"stopped"});
-    EXPECT_EQ(r.err, "Runtime error: broken start\n");
+    EXPECT_EQ(r.err, "Runtime error: broken start (in 'e.pas' at 4:3)\n");
 }
 
 TEST_F(TrelvanoScriptTest, OnMessageErrorsGoToStandardErrorPerFrame)
@@ -214,7 +216,7 @@ begin
 end;
 )")});
     EXPECT_EQ(r.exitCode, 3);
-    EXPECT_EQ(r.err, "Runtime error: tick broke\n");
+    EXPECT_EQ(r.err, "Runtime error: tick broke (in 'te.pas' at 4:3)\n");
 }
 
 TEST_F(TrelvanoScriptTest, BadUsage)
@@ -223,5 +225,68 @@ TEST_F(TrelvanoScriptTest, BadUsage)
     EXPECT_EQ(runTool({"frobnicate", "x.pas"}).exitCode, 1);
     EXPECT_EQ(runTool({"run", folder.write("u.pas", ""), "--duration", "abc"}).exitCode, 1);
 }
+
+} // namespace
+
+namespace {
+
+// An endless loop ends at --duration: the script is interrupted, OnStop
+// still runs, and the run reports the runtime error.
+TEST_F(TrelvanoScriptTest, DurationInterruptsAnEndlessLoopAndOnStopRuns)
+{
+    const Result r = runTool({"run", folder.write("loop.pas", R"(
+procedure OnStart;
+begin
+  while True do ;
+end;
+procedure OnStop;
+begin
+  Write('stopped');
+end;
+)"), "--duration", "300"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.out, QStringList{"stopped"});
+    EXPECT_TRUE(r.err.startsWith("Runtime error: Script interrupted")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("(in 'loop.pas' at 4:9)")) << r.err.toStdString();
+    EXPECT_LT(r.elapsedMs, 10000);
+}
+
+TEST_F(TrelvanoScriptTest, CheckNeverRunsAMainBlock)
+{
+    const QString marker = folder.path("made");
+    const Result r = runTool({"check", folder.write("m.pas", ("begin CreateDir('" + marker + "'); while True do ; end.").toUtf8())});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(QFileInfo::exists(marker));
+}
+
+// SIGINT and SIGTERM interrupt a running script; the run ends in order.
+class TrelvanoScriptSignalTest : public TrelvanoScriptTest, public testing::WithParamInterface<int> {};
+
+TEST_P(TrelvanoScriptSignalTest, SignalInterruptsTheRunningScript)
+{
+    QProcess process;
+    process.start(QStringLiteral(TEST_BIN_DIR "/trelvano-script"),
+                  {"run", folder.write("spin.pas", R"(
+procedure OnStart;
+begin
+  Write('spinning');
+  while True do ;
+end;
+procedure OnStop;
+begin
+  Write('stopped');
+end;
+)"), "--duration", "60000"});
+    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(process.waitForReadyRead(10000));
+    ::kill(pid_t(process.processId()), GetParam());
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 3);
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()), "spinning\nstopped\n");
+    EXPECT_TRUE(QString::fromUtf8(process.readAllStandardError()).startsWith("Runtime error: Script interrupted"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TrelvanoScriptSignalTest, testing::Values(SIGINT, SIGTERM));
 
 } // namespace

@@ -7,7 +7,6 @@
 // or a configuration that cannot be loaded.
 
 #include "consoleview.h"
-#include "stopsignals.h"
 #include "terminalmode.h"
 
 #include "config/configfile.h"
@@ -15,6 +14,9 @@
 #include "main/measurement.h"
 #include "main/measurementpartsstore.h"
 #include "main/runoptions.h"
+#include "main/stopsignals.h"
+#include "scripting/scripthandler.h"
+#include "scripting/scriptwatchdog.h"
 #include "trace/logformats.h"
 
 #include <QCoreApplication>
@@ -85,8 +87,13 @@ int main(int argc, char *argv[])
     store.output.setObserver(&view);
     TMeasurement measurement(view, store.parts(config.ConfigExplorer));
 
-    TStopSignals stopSignals;
+    // Signals and the end of --duration also interrupt a script that is
+    // running at that moment (an endless loop in OnStart or OnMessage), so
+    // they take effect even while the event loop does not run.
+    TStopSignals stopSignals(&store.scripts.Watchdog());
     QObject::connect(&stopSignals, &TStopSignals::stopRequested, &app, &QCoreApplication::quit);
+    if (options.durationMs >= 0)
+        stopSignals.stopAfter(std::chrono::milliseconds(options.durationMs));
 
     TRawTerminal terminal(STDIN_FILENO); // before the start: no key typed meanwhile is echoed
     if (!measurement.Start())
@@ -94,9 +101,8 @@ int main(int argc, char *argv[])
 
     QSocketNotifier keys(STDIN_FILENO, QSocketNotifier::Read);
     watchKeys(keys, measurement);
-    if (options.durationMs >= 0)
-        QTimer::singleShot(std::chrono::milliseconds(options.durationMs), &app, &QCoreApplication::quit);
-
+    // A stop requested during the start (OnStart interrupted) waits in the
+    // pipe and ends the loop at once.
     app.exec();
 
     keys.setEnabled(false);

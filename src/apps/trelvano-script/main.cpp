@@ -9,14 +9,16 @@
 #include "can/canmsg.h"
 #include "can/loopbackdriver.h"
 #include "main/outputlines.h"
+#include "main/stopsignals.h"
 #include "scripting/scriptengine.h"
 #include "scripting/scripthandler.h"
+#include "scripting/scriptwatchdog.h"
 #include "timing/timemanager.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -90,6 +92,20 @@ public:
             return ExitUnreadable;
         }
 
+        // Every call into the script is bounded by the run's time, and
+        // SIGINT, SIGTERM and the end of that time interrupt a running script;
+        // the run then still ends in order with OnStop (under the same bound).
+        TScriptWatchdog watchdog(durationMs > 0 ? std::chrono::milliseconds(durationMs)
+                                                : TScriptWatchdog::DefaultBound);
+        m_script.SetWatchdog(&watchdog);
+        TStopSignals stopSignals(&watchdog);
+        QObject::connect(&stopSignals, &TStopSignals::stopRequested, [this] {
+            m_stopRequested = true;
+            QCoreApplication::quit();
+        });
+        if (durationMs > 0)
+            stopSignals.stopAfter(std::chrono::milliseconds(durationMs));
+
         m_output.setObserver(&m_printer);
         m_script.Output = &m_output;
         m_script.RuntimeErrorHandler = [this](const QString &message) { runtimeError(message); };
@@ -116,6 +132,7 @@ public:
             m_driver->SetTimeManager(nullptr);
         m_timeManager.reset();
         m_driver.reset();
+        m_script.SetWatchdog(nullptr);
         return m_runtimeErrors ? ExitRuntimeError : ExitOk;
     }
 
@@ -138,20 +155,21 @@ private:
         }
     }
 
+    // Runs timers until none is armed, the time is up or a stop signal came
+    // (the stop signals end the loop then).
     void runEventLoop(int durationMs)
     {
-        if (!anyTimerArmed(*m_timeManager) || durationMs <= 0)
+        // A stop requested during OnStart waits in the stop signals' pipe.
+        QCoreApplication::processEvents();
+        if (m_stopRequested || !anyTimerArmed(*m_timeManager) || durationMs <= 0)
             return;
-        QElapsedTimer elapsed;
-        elapsed.start();
         QTimer poll; // ends the loop once no script timer is armed any more
         poll.setInterval(2);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!anyTimerArmed(*m_timeManager) || elapsed.elapsed() >= durationMs)
+            if (!anyTimerArmed(*m_timeManager))
                 QCoreApplication::quit();
         });
         poll.start();
-        QTimer::singleShot(durationMs, QCoreApplication::instance(), &QCoreApplication::quit);
         QCoreApplication::exec();
     }
 
@@ -161,6 +179,7 @@ private:
     std::unique_ptr<TTimeManager> m_timeManager;
     std::unique_ptr<TCanDriver> m_driver;
     int m_runtimeErrors = 0;
+    bool m_stopRequested = false;
 };
 
 } // namespace

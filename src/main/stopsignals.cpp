@@ -1,7 +1,10 @@
-#include "stopsignals.h"
+#include "main/stopsignals.h"
+
+#include "scripting/scriptwatchdog.h"
 
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -10,23 +13,30 @@
 namespace {
 
 int g_pipe[2] = {-1, -1};
+std::atomic<TScriptWatchdog *> g_watchdog{nullptr};
 struct sigaction g_oldInt;
 struct sigaction g_oldTerm;
 
-void onSignal(int)
+// Async-signal-safe: an atomic load and store, and write().
+void requestStop()
 {
+    if (TScriptWatchdog *watchdog = g_watchdog.load())
+        watchdog->interrupt();
     const int saved = errno;
     const char byte = 1;
-    [[maybe_unused]] ssize_t n = ::write(g_pipe[1], &byte, 1); // async-signal-safe
+    [[maybe_unused]] ssize_t n = ::write(g_pipe[1], &byte, 1);
     errno = saved;
 }
 
+void onSignal(int) { requestStop(); }
+
 } // namespace
 
-TStopSignals::TStopSignals(QObject *parent) : QObject(parent)
+TStopSignals::TStopSignals(TScriptWatchdog *watchdog, QObject *parent) : QObject(parent)
 {
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
+    g_watchdog.store(watchdog);
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TStopSignals::onReadable);
 
@@ -40,14 +50,35 @@ TStopSignals::TStopSignals(QObject *parent) : QObject(parent)
 
 TStopSignals::~TStopSignals()
 {
+    if (m_timer.joinable()) {
+        {
+            std::lock_guard lock(m_lock);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        m_timer.join();
+    }
     if (!m_notifier)
         return;
     ::sigaction(SIGINT, &g_oldInt, nullptr);
     ::sigaction(SIGTERM, &g_oldTerm, nullptr);
+    g_watchdog.store(nullptr);
     delete m_notifier;
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;
+}
+
+void TStopSignals::stopAfter(std::chrono::milliseconds time)
+{
+    if (!m_notifier || m_timer.joinable())
+        return;
+    const auto due = std::chrono::steady_clock::now() + time;
+    m_timer = std::thread([this, due] {
+        std::unique_lock lock(m_lock);
+        if (!m_wake.wait_until(lock, due, [this] { return m_quit; }))
+            requestStop();
+    });
 }
 
 void TStopSignals::onReadable()
