@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -329,3 +330,56 @@ TEST_F(TrelvanoRun, TerminalInputIsRawDuringTheRunAndRestoredAfterwards)
     if (haveAfter)
         EXPECT_EQ(after.c_lflag & (ICANON | ECHO), ICANON | ECHO);
 }
+
+namespace {
+
+// How an endless OnStart is ended: the end of --duration, SIGINT or SIGTERM.
+struct EndlessStop {
+    const char *name;
+    int signal; // 0: --duration
+};
+
+class TrelvanoRunEndless : public TrelvanoRun, public ::testing::WithParamInterface<EndlessStop> {};
+
+} // namespace
+
+TEST_P(TrelvanoRunEndless, EndlessScriptIsInterruptedAndTheRunStopsInOrder)
+{
+    QFile script(dir.filePath("spin.pas"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("procedure OnStart;\nbegin\n  Write('spinning');\n  while True do ;\nend;\n"
+                 "procedure OnStop;\nbegin\n  Write('stopped');\nend;\n");
+    script.close();
+    const QString config = writeConfig("spin.trx", {}, [&](ExplorerSettings &e) {
+        e.Scripts << QFileInfo(script).absoluteFilePath();
+    });
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    QStringList args{config};
+    if (GetParam().signal == 0)
+        args << "--duration" << "0.3";
+    process.start(RunBinary, args);
+    ASSERT_TRUE(process.waitForStarted());
+    QByteArray out;
+    while (!out.contains("spinning") && process.waitForReadyRead(20000))
+        out += process.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("spinning")) << out.toStdString();
+    if (GetParam().signal != 0)
+        ::kill(pid_t(process.processId()), GetParam().signal);
+    ASSERT_TRUE(process.waitForFinished(20000));
+    out += process.readAllStandardOutput();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 7) << out.toStdString();
+    EXPECT_EQ(lines[2], "spinning");
+    EXPECT_EQ(lines[3], "Runtime error: Script interrupted (in 'spin.pas' at 4:9)");
+    EXPECT_EQ(lines[4], "stopped");
+    EXPECT_TRUE(endLine.match(lines[5]).hasMatch());
+    EXPECT_EQ(lines[6], "Tx: 0  Rx: 0  Traced: 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, TrelvanoRunEndless,
+                         ::testing::Values(EndlessStop{"duration", 0}, EndlessStop{"sigint", SIGINT},
+                                           EndlessStop{"sigterm", SIGTERM}),
+                         [](const ::testing::TestParamInfo<EndlessStop> &info) { return std::string(info.param.name); });

@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         LoopCase{"whileTrue", "procedure Run;\nbegin\n  Started;\n  while True do ;\nend;\n", 4},
         LoopCase{"repeatForever", "procedure Run;\nvar i: Integer;\nbegin\n  Started;\n  repeat Inc(i) until False;\nend;\n", 5},
-        LoopCase{"forLoops", "procedure Run;\nvar i, j: Integer;\nbegin\n  Started;\n  while True do\n    for i := 0 to 10 do j := i;\nend;\n", 6},
+        LoopCase{"forLoop", "procedure Run;\nvar i, j: Integer;\nbegin\n  Started;\n  for i := 0 to 2000000000 do j := i;\nend;\n", 5},
         // an except or finally handler neither catches it nor loops on
         LoopCase{"caughtAndRetried",
                  "procedure Run;\nbegin\n  Started;\n  while True do\n    try\n      while True do ;\n    except\n    end;\nend;\n", 6},

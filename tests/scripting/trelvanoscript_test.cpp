@@ -265,7 +265,7 @@ class TrelvanoScriptSignalTest : public TrelvanoScriptTest, public testing::With
 TEST_P(TrelvanoScriptSignalTest, SignalInterruptsTheRunningScript)
 {
     QProcess process;
-    process.start(QStringLiteral(TEST_BIN_DIR "/trelvano-script"),
+    process.start(QStringLiteral(TRELVANO_SCRIPT_PATH),
                   {"run", folder.write("spin.pas", R"(
 procedure OnStart;
 begin
