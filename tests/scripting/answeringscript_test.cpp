@@ -44,7 +44,8 @@ end;
 // What the script wrote and how many frames were received, where that is known.
 struct Outcome {
     QStringList scriptLines;
-    int received = -1;
+    int received = -1;       // -1 where unknown
+    bool refusalTold = false; // the measurement's line about refused frames
 };
 
 Outcome inTheTool(const QString &path)
@@ -74,10 +75,13 @@ Outcome inAMeasurement(const QString &path)
     EXPECT_TRUE(measurement.Start());
     measurement.Stop();
     Outcome outcome;
-    for (const QString &line : store.output.lines())
-        if (!line.startsWith("Start of measurement at ") && !line.startsWith("Using ")
-            && !line.startsWith("End of measurement at "))
+    for (const QString &line : store.output.lines()) {
+        if (line.startsWith("[ERROR] The loopback interface refused frames"))
+            outcome.refusalTold = true;
+        else if (!line.startsWith("Start of measurement at ") && !line.startsWith("Using ")
+                 && !line.startsWith("End of measurement at "))
             outcome.scriptLines << line;
+    }
     outcome.received = int(measurement.RxCount());
     return outcome;
 }
@@ -96,8 +100,10 @@ TEST_P(AnsweringScript, EndsAfterTheNestingBound)
     // The frame of OnStart and every answer nest inside each other's Transmit.
     const int answers = TLoopBackDriver::MaxNesting;
     EXPECT_EQ(outcome.scriptLines, QStringList{QStringLiteral("answered %1").arg(answers)});
-    if (outcome.received >= 0)
+    if (outcome.received >= 0) {
         EXPECT_EQ(outcome.received, answers);
+        EXPECT_TRUE(outcome.refusalTold) << "the refused answer is told once";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopback, AnsweringScript,

@@ -234,7 +234,7 @@ namespace {
 // still runs, and the run reports the runtime error.
 TEST_F(TrelvanoScriptTest, DurationInterruptsAnEndlessLoopAndOnStopRuns)
 {
-    const Result r = runTool({"run", folder.write("loop.pas", R"(
+    const ToolResult r = runTool({"run", folder.write("loop.pas", R"(
 procedure OnStart;
 begin
   while True do ;
@@ -254,7 +254,7 @@ end;
 TEST_F(TrelvanoScriptTest, CheckNeverRunsAMainBlock)
 {
     const QString marker = folder.path("made");
-    const Result r = runTool({"check", folder.write("m.pas", ("begin CreateDir('" + marker + "'); while True do ; end.").toUtf8())});
+    const ToolResult r = runTool({"check", folder.write("m.pas", ("begin CreateDir('" + marker + "'); while True do ; end.").toUtf8())});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_FALSE(QFileInfo::exists(marker));
 }
