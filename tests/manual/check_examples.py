@@ -22,6 +22,8 @@ The rule the pages follow:
   output block line by line (what the output window would show). The run must
   end with exit code 0, or with 3 when the output holds a line beginning
   "Runtime error: ".
+- Every command runs with the C locale (LC_ALL=C.UTF-8), so date and number
+  texts that follow the regional settings read the same on every machine.
 
 Any failure names the page and the first line of the block. Pages without
 examples are fine, a manual without any is not.
@@ -118,8 +120,11 @@ def lines(text):
     return text.splitlines()
 
 
+TOOL_ENVIRONMENT = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8")
+
+
 def run_tool(tool, args, folder):
-    return subprocess.run([tool, *args], cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+    return subprocess.run([tool, *args], cwd=folder, env=TOOL_ENVIRONMENT, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                           timeout=RUN_TIMEOUT_SECONDS, text=True, encoding="utf-8", errors="replace")
 
 
@@ -173,7 +178,7 @@ def main():
     if len(sys.argv) != 3:
         print(__doc__, file=sys.stderr)
         return 2
-    tool, folder = sys.argv[1], sys.argv[2]
+    tool, folder = os.path.abspath(sys.argv[1]), sys.argv[2]
     examples = read_examples(folder)
     if not examples:
         print(f"no <pre class=\"example\"> block in {folder}/*.html", file=sys.stderr)
