@@ -12,7 +12,8 @@ The rule the pages follow:
   which must succeed.
 - data-compile="error" on the block turns that round: the compile must fail.
   An output block after it then holds the lines "check" prints (the compile
-  messages), compared exactly.
+  messages), compared exactly. data-compile="messages" shows the messages of a
+  compile that succeeds (warnings, hints) the same way; such a block is not run.
 - A <pre class="output"> that follows the example block directly (nothing but
   white space between them) holds what running the script prints: the block is
   run with "trelvano-script run FILE" plus the words of its data-run attribute
@@ -138,7 +139,10 @@ def check(tool, example):
     file_name = example.attrs.get("data-file") or "example.pas"
     if os.path.basename(file_name) != file_name or not file_name.endswith(".pas"):
         return [f"{example.title()}: data-file must be a plain name ending in .pas, not '{file_name}'"]
-    expect_compile_error = example.attrs.get("data-compile") == "error"
+    compile_rule = example.attrs.get("data-compile")
+    if compile_rule not in (None, "error", "messages"):
+        return [f"{example.title()}: data-compile must be \"error\" or \"messages\", not '{compile_rule}'"]
+    expect_compile_error = compile_rule == "error"
     with tempfile.TemporaryDirectory(prefix="manual-example-") as folder:
         path = pathlib.Path(folder, file_name)
         path.write_text(example.source, encoding="utf-8")
@@ -156,6 +160,11 @@ def check(tool, example):
             return []
         if compiled.returncode != EXIT_OK:
             return [f"{example.title()}: does not compile (exit {compiled.returncode}):\n" + compiled.stdout]
+        if compile_rule == "messages":
+            if example.output is not None and lines(compiled.stdout) != lines(example.output):
+                return [f"{example.title()}: the compile messages differ\n"
+                        + difference(lines(example.output), lines(compiled.stdout))]
+            return []
         if example.output is None:
             return []
 
