@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   python3-can can-utils   # the CAN tools the log file tests exchange traces with
   python3                 # runs the test that compiles the manual's script examples
+  chromium                # opens every page of the manual in the manual's page test
 )
 # Lua is only the yardstick of the script engine's benchmarks.
 [ "${1:-}" = "--bench" ] && packages+=(lua5.4)
