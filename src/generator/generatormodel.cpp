@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace {
 
 QString hexUpper(uint32_t value)
@@ -151,12 +153,24 @@ bool TGeneratorModel::setData(const QModelIndex &index, const QVariant &value, i
     return true;
 }
 
-void TGeneratorModel::RefreshCells()
+void TGeneratorModel::RefreshRows(int first, int last)
 {
-    const int rows = rowCount();
-    if (rows > 0)
-        emit dataChanged(index(0, 0), index(rows - 1, TGeneratorList::ColumnCount - 1),
-                         {Qt::DisplayRole, Qt::CheckStateRole});
+    static const QList<int> roles{Qt::DisplayRole, Qt::CheckStateRole};
+    notifyChanged(first, last, 0, TGeneratorList::ColumnCount - 1, roles);
+}
+
+void TGeneratorModel::RefreshCounts(int first, int last)
+{
+    static const QList<int> roles{Qt::DisplayRole};
+    notifyChanged(first, last, TGeneratorList::ColCount, TGeneratorList::ColCount, roles);
+}
+
+void TGeneratorModel::notifyChanged(int first, int last, int firstColumn, int lastColumn, const QList<int> &roles)
+{
+    first = std::max(first, 0);
+    last = std::min(last, rowCount() - 1);
+    if (first <= last)
+        emit dataChanged(index(first, firstColumn), index(last, lastColumn), roles);
 }
 
 void TGeneratorModel::beforeReorder()

@@ -33,11 +33,16 @@ public:
     // Only the check box of the Cycle Time column can be set.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
-    // Every cell may have changed (counts during a measurement, an edited
-    // entry): one notice for the whole table, so the view repaints what it shows.
-    void RefreshCells();
+    // The cells of rows first to last (cut to the list) may have changed: one
+    // notice for the range. The window passes the rows it shows: a notice over
+    // thousands of rows makes the view measure each of them, while rows off
+    // screen need none, they are painted from the list when they come into view.
+    void RefreshRows(int first, int last);
+    // Only the Count cells of rows first to last: what transmissions change.
+    void RefreshCounts(int first, int last);
 
 private:
+    void notifyChanged(int first, int last, int firstColumn, int lastColumn, const QList<int> &roles);
     void beforeReorder();
     void afterReorder();
 

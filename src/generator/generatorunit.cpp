@@ -5,6 +5,7 @@
 #include "generator/generatormodel.h"
 #include "generator/numbertext.h"
 #include "main/imagelistunit.h"
+#include "main/textcelldelegateunit.h"
 #include "main/titlepanelunit.h"
 
 #include <QAction>
@@ -54,6 +55,9 @@ TgeneratorForm::TgeneratorForm(TGenerator &generator, QWidget *parent)
     vstGenerator->setObjectName(QStringLiteral("vstGenerator"));
     vstGenerator->setAccessibleName(QStringLiteral("Generator messages"));
     vstGenerator->setModel(m_model);
+    auto *cells = new TTextCellDelegate(vstGenerator);
+    cells->SetCheckColumn(TGeneratorList::ColCycleTime);
+    vstGenerator->setItemDelegate(cells);
     vstGenerator->setRootIsDecorated(false);
     vstGenerator->setItemsExpandable(false);
     vstGenerator->setUniformRowHeights(true);
@@ -136,7 +140,7 @@ TgeneratorForm::TgeneratorForm(TGenerator &generator, QWidget *parent)
     connect(TmrRefresh, &QTimer::timeout, this, &TgeneratorForm::TmrRefreshTimer);
     connect(&m_generator, &TGenerator::transmissionStarted, TmrRefresh, qOverload<>(&QTimer::start));
     connect(&m_generator, &TGenerator::transmissionStopped, TmrRefresh, &QTimer::stop);
-    connect(&m_generator, &TGenerator::repaintRequested, m_model, &TGeneratorModel::RefreshCells);
+    connect(&m_generator, &TGenerator::repaintRequested, this, &TgeneratorForm::RefreshVisibleRows);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -181,6 +185,23 @@ int TgeneratorForm::FocusedRow() const
     return current.isValid() && current.row() < m_generator.List().Count() ? current.row() : -1;
 }
 
+std::pair<int, int> TgeneratorForm::VisibleRows() const
+{
+    if (!vstGenerator->isVisible())
+        return {-1, -1};
+    const QModelIndex top = vstGenerator->indexAt(QPoint(0, 0));
+    if (!top.isValid())
+        return {-1, -1};
+    const QModelIndex bottom = vstGenerator->indexAt(QPoint(0, vstGenerator->viewport()->height() - 1));
+    return {top.row(), bottom.isValid() ? bottom.row() : m_model->rowCount() - 1};
+}
+
+void TgeneratorForm::RefreshVisibleRows()
+{
+    const auto [first, last] = VisibleRows();
+    m_model->RefreshRows(first, last);
+}
+
 int TgeneratorForm::execDialog(TEditMessageDialog &dialog)
 {
     return dialog.exec();
@@ -195,8 +216,7 @@ bool TgeneratorForm::askQuestion(const QString &question)
 
 void TgeneratorForm::sortAndShow(const TTreeData *keepFocused)
 {
-    m_generator.List().Sort();
-    m_model->RefreshCells();
+    m_generator.List().Sort(); // a new order repaints the whole list
     const int row = m_generator.List().IndexOf(keepFocused);
     if (row >= 0)
         vstGenerator->setCurrentIndex(m_model->index(row, 0));
@@ -226,8 +246,9 @@ bool TgeneratorForm::EditMessage(TTreeData &entry)
     entry.running = !dialog.ChbPaused->isChecked();
     entry.key = dialog.GetTriggerKey();
     entry.comment = dialog.EdtComment->text();
-    m_generator.EntryChanged(m_generator.List().IndexOf(&entry));
-    m_model->RefreshCells();
+    const int row = m_generator.List().IndexOf(&entry);
+    m_generator.EntryChanged(row);
+    m_model->RefreshRows(row, row);
     emit configModified();
     return true;
 }
@@ -354,7 +375,8 @@ void TgeneratorForm::vstGeneratorHeaderClick(int column)
 
 void TgeneratorForm::TmrRefreshTimer()
 {
-    m_model->RefreshCells();
+    const auto [first, last] = VisibleRows();
+    m_model->RefreshCounts(first, last);
 }
 
 void TgeneratorForm::btnCloseClick()

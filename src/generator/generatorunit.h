@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <utility>
+
 class QAction;
 class QMenu;
 class QModelIndex;
@@ -35,6 +37,10 @@ public:
 
     // The focused entry's row, -1 without one.
     int FocusedRow() const;
+    // The first and last row the list shows; {-1, -1} when it shows none.
+    std::pair<int, int> VisibleRows() const;
+    // Tells the list view that the rows it shows may have changed.
+    void RefreshVisibleRows();
 
     // Opens the edit dialog on the entry; true when the user confirmed and the
     // entry took the dialog's values.

@@ -2,6 +2,7 @@
 
 #include "generator/generator.h"
 #include "main/imagelistunit.h"
+#include "main/textcelldelegateunit.h"
 #include "main/titlepanelunit.h"
 #include "trace/findmsgunit.h"
 #include "trace/logprogressunit.h"
@@ -15,8 +16,6 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
-#include <QPainter>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -37,45 +36,6 @@ QFont traceFont()
     font.setPixelSize(FontPixelSize);
     return font;
 }
-
-// Paints a cell with its text alone (the Time cell with its picture in front):
-// the trace repaints whole screens of rows several times a second, and the
-// general delegate lays out every cell's text as a paragraph.
-class TraceCellDelegate final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
-        const bool selected = option.state & QStyle::State_Selected;
-        if (selected)
-            painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
-        QRect area = option.rect.adjusted(Margin, 0, -Margin, 0);
-        painter->save();
-        painter->setClipRect(option.rect);
-        if (index.column() == TTraceModel::ColTime) {
-            if (m_picture.isNull()) {
-                const QIcon icon = qvariant_cast<QIcon>(index.data(Qt::DecorationRole));
-                m_picture = icon.pixmap(QSize(PictureSize, PictureSize), painter->device()->devicePixelRatioF());
-            }
-            if (!m_picture.isNull()) {
-                painter->drawPixmap(QPoint(area.left(), area.top() + (area.height() - PictureSize) / 2), m_picture);
-                area.setLeft(area.left() + PictureSize + Margin);
-            }
-        }
-        painter->setFont(option.font);
-        painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-        const auto alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
-        painter->drawText(area, int(alignment | Qt::TextSingleLine), index.data(Qt::DisplayRole).toString());
-        painter->restore();
-    }
-
-private:
-    static constexpr int Margin = 3;       // pixels on either side of a cell's content
-    static constexpr int PictureSize = 16; // pixels
-    mutable QPixmap m_picture;
-};
 
 } // namespace
 
@@ -99,7 +59,9 @@ TtraceForm::TtraceForm(TMessageList &messageList, QWidget *parent)
     vstMessages->setObjectName(QStringLiteral("vstMessages"));
     vstMessages->setAccessibleName(QStringLiteral("Trace messages"));
     vstMessages->setModel(m_model);
-    vstMessages->setItemDelegate(new TraceCellDelegate(vstMessages));
+    auto *cells = new TTextCellDelegate(vstMessages);
+    cells->SetPictureColumn(TTraceModel::ColTime);
+    vstMessages->setItemDelegate(cells);
     vstMessages->setIconSize(QSize(16, 16));
     vstMessages->setSelectionBehavior(QAbstractItemView::SelectRows);
     vstMessages->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -17,6 +17,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -95,6 +96,22 @@ private:
         m_generator->SetDriver(&m_driver);
         m_generator->StartTransmission(); // no time manager: no timer, sends at the start only
         m_driver.sent.clear();
+    }
+
+    // The list as the window shows it (the window's backing store) and as a
+    // painting from scratch shows it.
+    QImage onScreen()
+    {
+        QWidget *viewport = m_form->vstGenerator->viewport();
+        const QRect area(viewport->mapTo(m_window.get(), QPoint(0, 0)), viewport->size());
+        return m_window->screen()
+            ->grabWindow(m_window->winId(), area.x(), area.y(), area.width(), area.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    QImage freshlyPainted()
+    {
+        return m_form->vstGenerator->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 
 private slots:
@@ -559,6 +576,48 @@ private slots:
         QCOMPARE(m_form->TmrRefresh->interval(), 100);
         m_generator->StopTransmission();
         QVERIFY(!m_form->TmrRefresh->isActive());
+    }
+
+    // Cyclic transmissions change counts without a word to the view; the 100 ms
+    // refresh tells it about the rows it shows, so the screen must match a fresh
+    // painting of the list after every refresh, also after scrolling.
+    void countsOnScreenFollowTheRefresh()
+    {
+        for (uint32_t id = 1; id <= 200; ++id)
+            list().Append(entry(id));
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        startMeasurement();
+        m_form->TmrRefresh->stop(); // the test refreshes by itself
+        QTest::qWait(20);
+        const auto [first, last] = m_form->VisibleRows();
+        QCOMPARE(first, 0);
+        QVERIFY(last > 1 && last < 150);
+
+        QSignalSpy changed(m_form->Model(), &QAbstractItemModel::dataChanged);
+        m_form->TmrRefreshTimer();
+        QCOMPARE(changed.count(), 1); // the Count cells on screen, nothing else
+        QCOMPARE(changed[0][0].toModelIndex(), cell(first, TGeneratorList::ColCount));
+        QCOMPARE(changed[0][1].toModelIndex(), cell(last, TGeneratorList::ColCount));
+
+        auto transmitSilently = [this](std::initializer_list<int> rows) {
+            for (int row : rows)
+                list().Get(row).count += 7;
+        };
+        QTest::qWait(20); // the view paints what the refresh asked for
+        transmitSilently({0, last, 150, 199});
+        QTest::qWait(20);
+        QVERIFY(onScreen() != freshlyPainted()); // not refreshed yet: the check sees stale counts
+        m_form->TmrRefreshTimer();
+        QTRY_COMPARE(onScreen(), freshlyPainted());
+
+        m_form->vstGenerator->scrollToBottom(); // rows 150 and 199 come into view with their counts
+        QTRY_COMPARE(m_form->VisibleRows().second, 199);
+        QTRY_COMPARE(onScreen(), freshlyPainted());
+        transmitSilently({199, m_form->VisibleRows().first});
+        m_form->TmrRefreshTimer();
+        QTRY_COMPARE(onScreen(), freshlyPainted());
+        QCOMPARE(cell(199, TGeneratorList::ColCount).data().toString(), QStringLiteral("14"));
     }
 
     void cycleTimeToolTipShowsTheRealPeriod()
