@@ -138,14 +138,25 @@ xdotool windowmove --sync "$main" 0 0 2>/dev/null || true
 sleep 1
 
 # A measurement on the loopback: the generator sends, the script answers.
+# The parts of the window, cut along the panels of the fixture's layout.
+explorer_area=200x499+0+45; generator_area=797x130+203+45; trace_area=797x364+203+180
+output_area=1000x110+0+549; status_area=1000x21+0+659
+
 keys "$main" F9
 sleep 2.5
 shot main-window "$main"
+crop status-bar "$main" $status_area
+crop generator-window "$main" $generator_area
 keys "$main" s
 sleep 0.5
 keys "$main" Escape
 sleep 0.5
-shot main-window-stopped "$main"
+crop explorer "$main" $explorer_area
+crop trace-window "$main" $trace_area
+crop output-window "$main" $output_area
+keys "$main" F10
+crop trace-scrolling "$main" $trace_area
+keys "$main" F10
 
 # The menus of the menu bar.
 for menu in file:f measurement:m trace:t view:v; do
