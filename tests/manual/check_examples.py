@@ -41,6 +41,7 @@ import tempfile
 
 RUN_TIMEOUT_SECONDS = 15
 EXIT_OK, EXIT_COMPILE_FAILED, EXIT_RUNTIME_ERROR = 0, 1, 3
+TOOL_ENVIRONMENT = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8")
 
 
 class Example:
@@ -121,9 +122,6 @@ def lines(text):
     return text.splitlines()
 
 
-TOOL_ENVIRONMENT = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8")
-
-
 def run_tool(tool, args, folder):
     return subprocess.run([tool, *args], cwd=folder, env=TOOL_ENVIRONMENT, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                           timeout=RUN_TIMEOUT_SECONDS, text=True, encoding="utf-8", errors="replace")
@@ -134,6 +132,13 @@ def difference(expected, actual):
     return "\n".join(shown)
 
 
+def compared(example, what, expected, printed):
+    """The failure texts of two lists of lines that should be equal."""
+    if expected == printed:
+        return []
+    return [f"{example.title()}: {what} differ\n" + difference(expected, printed)]
+
+
 def check(tool, example):
     """Returns a list of failure texts for one example."""
     file_name = example.attrs.get("data-file") or "example.pas"
@@ -142,45 +147,36 @@ def check(tool, example):
     compile_rule = example.attrs.get("data-compile")
     if compile_rule not in (None, "error", "messages"):
         return [f"{example.title()}: data-compile must be \"error\" or \"messages\", not '{compile_rule}'"]
-    expect_compile_error = compile_rule == "error"
     with tempfile.TemporaryDirectory(prefix="manual-example-") as folder:
-        path = pathlib.Path(folder, file_name)
-        path.write_text(example.source, encoding="utf-8")
+        pathlib.Path(folder, file_name).write_text(example.source, encoding="utf-8")
         try:
             compiled = run_tool(tool, ["check", file_name], folder)
         except subprocess.TimeoutExpired:
             return [f"{example.title()}: 'check' did not end within {RUN_TIMEOUT_SECONDS} s"]
-        if expect_compile_error:
-            if compiled.returncode != EXIT_COMPILE_FAILED:
-                return [f"{example.title()}: should fail to compile, but 'check' ended with "
-                        f"{compiled.returncode}:\n" + compiled.stdout]
-            if example.output is not None and lines(compiled.stdout) != lines(example.output):
-                return [f"{example.title()}: the compile messages differ\n"
-                        + difference(lines(example.output), lines(compiled.stdout))]
-            return []
-        if compiled.returncode != EXIT_OK:
-            return [f"{example.title()}: does not compile (exit {compiled.returncode}):\n" + compiled.stdout]
-        if compile_rule == "messages":
-            if example.output is not None and lines(compiled.stdout) != lines(example.output):
-                return [f"{example.title()}: the compile messages differ\n"
-                        + difference(lines(example.output), lines(compiled.stdout))]
-            return []
+        wanted_exit = EXIT_COMPILE_FAILED if compile_rule == "error" else EXIT_OK
+        if compiled.returncode != wanted_exit:
+            verdict = f"should fail to compile, but 'check' ended with {compiled.returncode}" if compile_rule == "error" \
+                else f"does not compile (exit {compiled.returncode})"
+            return [f"{example.title()}: {verdict}:\n" + compiled.stdout]
         if example.output is None:
             return []
+        if compile_rule is not None:
+            return compared(example, "the compile messages", lines(example.output), lines(compiled.stdout))
+        return check_run(tool, example, file_name, folder)
 
-        args = ["run", file_name, *shlex.split(example.attrs.get("data-run") or "")]
-        try:
-            ran = run_tool(tool, args, folder)
-        except subprocess.TimeoutExpired:
-            return [f"{example.title()}: 'run' did not end within {RUN_TIMEOUT_SECONDS} s"]
-        expected = lines(example.output)
-        failures = []
-        wanted_exit = EXIT_RUNTIME_ERROR if any(l.startswith("Runtime error: ") for l in expected) else EXIT_OK
-        if ran.returncode != wanted_exit:
-            failures.append(f"{example.title()}: 'run' ended with {ran.returncode}, expected {wanted_exit}")
-        if lines(ran.stdout) != expected:
-            failures.append(f"{example.title()}: the printed lines differ\n" + difference(expected, lines(ran.stdout)))
-        return failures
+
+def check_run(tool, example, file_name, folder):
+    args = ["run", file_name, *shlex.split(example.attrs.get("data-run") or "")]
+    try:
+        ran = run_tool(tool, args, folder)
+    except subprocess.TimeoutExpired:
+        return [f"{example.title()}: 'run' did not end within {RUN_TIMEOUT_SECONDS} s"]
+    expected = lines(example.output)
+    failures = []
+    wanted_exit = EXIT_RUNTIME_ERROR if any(l.startswith("Runtime error: ") for l in expected) else EXIT_OK
+    if ran.returncode != wanted_exit:
+        failures.append(f"{example.title()}: 'run' ended with {ran.returncode}, expected {wanted_exit}")
+    return failures + compared(example, "the printed lines", expected, lines(ran.stdout))
 
 
 def main():
