@@ -213,3 +213,6 @@ xdotool windowsize --sync "$editor" 900 620 2>/dev/null || true
 keys "$editor" F9
 sleep 1
 shot quillotra "$editor"
+keys "$editor" ctrl+f
+dialog=$(window '^Find$'); shot quillotra-find "$dialog"
+keys "$dialog" Escape; gone '^Find$'
