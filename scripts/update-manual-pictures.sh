@@ -10,7 +10,7 @@
 # scripts/manual-fixtures/ (copied to a temporary folder, with a temporary
 # home, so your own settings are neither used nor changed), types keys and
 # clicks with xdotool and saves each window with ImageMagick. A picture of an
-# open menu is the screen cut down to the windows shown on it.
+# open menu is the part of the screen around the menu.
 # Needs xvfb, xdotool and imagemagick (scripts/install-deps.sh installs them).
 #
 # The clicks aim at places of the fixture's layout (its panel sizes are fixed
@@ -53,8 +53,7 @@ for n in $(seq 91 140); do
   [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { display=:$n; break; }
 done
 [ -n "$display" ] || { echo "no free display number" >&2; exit 2; }
-# -br: a black root, so a screen picture can be trimmed to the windows on it.
-Xvfb "$display" -screen 0 1280x800x24 -br -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 export DISPLAY=$display
 for _ in $(seq 1 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
