@@ -95,16 +95,14 @@ def is_external(url):
 def static_faults(pages):
     """Returns {page name: [(kind, detail)]}."""
     by_name = {p.path.name: p for p in pages}
-    folder = pages[0].path.parent if pages else None
-    reference_nav = None
+    folder = pages[0].path.parent.resolve()
     faults = {name: [] for name in by_name}
     # The navigation bar is the same on every page: take the one most pages share.
     shapes = {}
     for p in pages:
         shape = tuple(href for href, _ in p.nav)
         shapes[shape] = shapes.get(shape, 0) + 1
-    if shapes:
-        reference_nav = max(shapes.items(), key=lambda item: item[1])[0]
+    reference_nav = max(shapes.items(), key=lambda item: item[1])[0]
 
     for p in pages:
         found = faults[p.path.name]
@@ -120,7 +118,7 @@ def static_faults(pages):
                 found.append(("broken-link", href))
                 continue
             if anchor:
-                other = by_name.get(target_path.name) if target_path.parent == folder.resolve() else None
+                other = by_name.get(target_path.name) if target_path.parent == folder else None
                 if other is None and target_path.suffix == ".html":
                     other = Page(target_path)
                 if other is not None and anchor not in other.ids:
