@@ -215,3 +215,11 @@ shot quillotra "$editor"
 keys "$editor" ctrl+f
 dialog=$(window '^Find$'); shot quillotra-find "$dialog"
 keys "$dialog" Escape; gone '^Find$'
+
+# A second start hands its file to the running editor, which opens it in a tab.
+"$bin/Quillotra" "$work/checksum.pas" >/dev/null 2>&1 || true
+window '^Quillotra - .*checksum' >/dev/null
+keys "$editor" F9
+sleep 1
+click "$editor" 150 535 2   # the error line: the caret goes to its place
+shot quillotra-error "$editor"
