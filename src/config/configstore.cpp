@@ -1,5 +1,6 @@
 #include "config/configstore.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -8,7 +9,6 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <sstream>
 #include <utility>
 
 namespace {
@@ -31,7 +31,12 @@ ConfigError notWellFormed(const QString &fileName, const QString &reason, qint64
 // not expand them.
 void checkWellFormed(const QByteArray &content, const QString &fileName)
 {
-    QXmlStreamReader reader(content);
+    // Read through a device, the reader decodes the text a few kilobytes at a
+    // time instead of the whole file at once.
+    QBuffer device;
+    device.setData(content);
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&device);
     reader.setNamespaceProcessing(false); // XML 1.0 rules only: a colon in a name is no error
     while (!reader.atEnd()) {
         if (reader.readNext() == QXmlStreamReader::DTD)
@@ -60,21 +65,74 @@ bool allowedInXml(char32_t c)
 
 QByteArray xmlText(const QString &text)
 {
+    const auto allowed = [](QChar c) { return !c.isSurrogate() && allowedInXml(c.unicode()); };
+    if (std::all_of(text.cbegin(), text.cend(), allowed))
+        return text.toUtf8(); // the usual case: nothing to leave out
     QString clean;
     clean.reserve(text.size());
-    bool dropped = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
             clean += c;
             clean += text.at(++i);
-        } else if (!c.isSurrogate() && allowedInXml(c.unicode())) {
+        } else if (allowed(c)) {
             clean += c;
-        } else {
-            dropped = true;
         }
     }
-    return (dropped ? clean : text).toUtf8();
+    return clean.toUtf8();
+}
+
+// A key component as pugixml takes names: UTF-8 with a closing NUL.
+void toName(QStringView text, QVarLengthArray<char, 64> &name)
+{
+    name.clear();
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) { // rare: a name beyond ASCII
+            const QByteArray utf8 = text.toUtf8();
+            name.clear();
+            name.append(utf8.constData(), utf8.size());
+            break;
+        }
+        name.append(char(c.unicode()));
+    }
+    name.append('\0');
+}
+
+QByteArrayView view(const QVarLengthArray<char, 64> &name)
+{
+    return QByteArrayView(name.constData(), name.size() - 1);
+}
+
+// pugixml hands a written document over in chunks: into memory, or straight into the file.
+class ByteArrayWriter final : public pugi::xml_writer {
+public:
+    explicit ByteArrayWriter(QByteArray &out) : m_out(out) {}
+    void write(const void *data, size_t size) override { m_out.append(static_cast<const char *>(data), qsizetype(size)); }
+
+private:
+    QByteArray &m_out;
+};
+
+class DeviceWriter final : public pugi::xml_writer {
+public:
+    explicit DeviceWriter(QIODevice &device) : m_device(device) {}
+    void write(const void *data, size_t size) override
+    {
+        if (m_ok && m_device.write(static_cast<const char *>(data), qint64(size)) != qint64(size))
+            m_ok = false;
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    QIODevice &m_device;
+    bool m_ok = true;
+};
+
+void saveDocument(const pugi::xml_document &doc, pugi::xml_writer &writer)
+{
+    static const char declaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    writer.write(declaration, sizeof declaration - 1);
+    doc.save(writer, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
 }
 
 } // namespace
@@ -98,15 +156,14 @@ ConfigStore::ConfigStore(const QString &fileName, Mode mode) : ConfigStore()
         throw ConfigError(QStringLiteral("Cannot read the file \"%1\": %2").arg(fileName, file.errorString()));
 
     checkWellFormed(content, fileName);
-    pugi::xml_document doc;
-    const pugi::xml_parse_result result = doc.load_buffer(content.constData(), size_t(content.size()));
+    // Parsed straight into the store's document: a store that throws here is never used.
+    const pugi::xml_parse_result result = m_doc->load_buffer(content.constData(), size_t(content.size()));
     if (!result) {
         const auto [line, column] = lineAndColumn(content, qint64(result.offset));
         throw notWellFormed(fileName, QString::fromUtf8(result.description()), line, column);
     }
-    if (std::string_view(doc.document_element().name()) != RootName)
+    if (std::string_view(m_doc->document_element().name()) != RootName)
         throw ConfigError(QStringLiteral("XML file has wrong root element name"));
-    m_doc->reset(doc);
 }
 
 ConfigStore::~ConfigStore()
@@ -134,40 +191,51 @@ void ConfigStore::CloseKey()
     m_sectionNode = nullptr;
 }
 
-pugi::xml_node ConfigStore::child(pugi::xml_node parent, const QString &name, bool create) const
+pugi::xml_node ConfigStore::child(pugi::xml_node parent, const Name &name, bool create) const
 {
+    if (parent.internal_object() == m_lastParent && m_lastName == view(name))
+        return pugi::xml_node(m_lastChild);
     // The first child of each name, indexed when the parent is first searched:
     // a section with n numbered elements is read and written in O(n), not O(n^2).
     auto indexed = m_childIndex.find(parent.internal_object());
     if (indexed == m_childIndex.end()) {
         indexed = m_childIndex.insert(parent.internal_object(), {});
-        for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
-            if (c.type() == pugi::node_element && !indexed->contains(QByteArray(c.name())))
-                indexed->insert(QByteArray(c.name()), c.internal_object());
+        // Backwards, so that of several children of one name the first one stays.
+        for (pugi::xml_node c = parent.last_child(); c; c = c.previous_sibling())
+            if (c.type() == pugi::node_element)
+                indexed->insert(QByteArrayView(c.name()), c.internal_object());
     }
-    const QByteArray key = name.toUtf8();
-    if (pugi::xml_node_struct *found = indexed->value(key))
-        return pugi::xml_node(found);
-    if (!create)
-        return {};
-    pugi::xml_node created = parent.append_child(key.constData());
-    indexed->insert(key, created.internal_object());
-    return created;
+    pugi::xml_node found(indexed->value(view(name)));
+    if (!found) {
+        if (!create)
+            return {};
+        found = parent.append_child(name.constData());
+        indexed->insert(QByteArrayView(found.name()), found.internal_object());
+    }
+    m_lastParent = parent.internal_object();
+    m_lastName = QByteArrayView(found.name());
+    m_lastChild = found.internal_object();
+    return found;
 }
 
-pugi::xml_node ConfigStore::descend(pugi::xml_node node, const QStringList &components, bool create) const
+pugi::xml_node ConfigStore::descend(pugi::xml_node node, QStringView path, bool create) const
 {
-    for (const QString &component : components) {
-        if (component.isEmpty())
-            continue;
-        node = child(node, component, create);
-        if (!node)
-            return {};
+    Name name;
+    qsizetype start = 0;
+    while (node && start < path.size()) {
+        qsizetype end = path.indexOf(QLatin1Char('/'), start);
+        if (end < 0)
+            end = path.size();
+        if (end > start) {
+            toName(path.sliced(start, end - start), name);
+            node = child(node, name, create);
+        }
+        start = end + 1;
     }
     return node;
 }
 
-pugi::xml_node ConfigStore::startNode(const QString &key, bool create, QString *attribute) const
+pugi::xml_node ConfigStore::startNode(QStringView key, bool create, Name &attribute) const
 {
     pugi::xml_node node = m_doc->document_element();
     const bool fromRoot = key.startsWith(QLatin1Char('/'));
@@ -175,40 +243,39 @@ pugi::xml_node ConfigStore::startNode(const QString &key, bool create, QString *
         node = pugi::xml_node(m_sectionNode);
     } else if (!fromRoot) {
         for (const QString &section : m_sections) {
-            node = descend(node, section.split(QLatin1Char('/')), create);
+            node = descend(node, section, create);
             if (!node)
                 return {}; // a missing section is looked up again next time: a write may create it
         }
         m_sectionNode = node.internal_object();
     }
-    QStringList components = key.split(QLatin1Char('/'));
-    *attribute = components.takeLast();
-    return descend(node, components, create);
+    const qsizetype slash = key.lastIndexOf(QLatin1Char('/'));
+    toName(key.sliced(slash + 1), attribute);
+    return slash < 0 ? node : descend(node, key.first(slash), create);
 }
 
-const char *ConfigStore::readAttribute(const QString &key) const
+const char *ConfigStore::readAttribute(QStringView key) const
 {
-    QString attribute;
-    const pugi::xml_node node = startNode(key, false, &attribute);
-    if (!node || attribute.isEmpty())
+    Name attribute;
+    const pugi::xml_node node = startNode(key, false, attribute);
+    if (!node || attribute.size() == 1)
         return nullptr;
-    const pugi::xml_attribute attr = node.attribute(attribute.toUtf8().constData());
+    const pugi::xml_attribute attr = node.attribute(attribute.constData());
     return attr ? attr.value() : nullptr;
 }
 
-void ConfigStore::writeAttribute(const QString &key, const QString &text)
+void ConfigStore::writeAttribute(QStringView key, const QString &text)
 {
-    QString attribute;
-    pugi::xml_node node = startNode(key, true, &attribute);
-    if (attribute.isEmpty())
+    Name attribute;
+    pugi::xml_node node = startNode(key, true, attribute);
+    if (attribute.size() == 1)
         return;
-    const QByteArray name = attribute.toUtf8();
     const QByteArray value = xmlText(text);
-    pugi::xml_attribute attr = node.attribute(name.constData());
+    pugi::xml_attribute attr = node.attribute(attribute.constData());
     if (attr && value == attr.value())
         return;
     if (!attr)
-        attr = node.append_attribute(name.constData());
+        attr = node.append_attribute(attribute.constData());
     attr.set_value(value.constData());
     m_modified = true;
 }
@@ -219,7 +286,7 @@ int ConfigStore::GetValue(const QString &key, int defaultValue) const
     if (!text)
         return defaultValue;
     bool ok = false;
-    const int value = QString::fromUtf8(text).toInt(&ok, 10);
+    const int value = QByteArrayView(text).toInt(&ok, 10);
     return ok ? value : defaultValue;
 }
 
@@ -259,11 +326,10 @@ void ConfigStore::SetValue(const QString &key, const QString &value)
 
 QByteArray ConfigStore::toXml() const
 {
-    std::ostringstream out;
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    m_doc->save(out, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
-    const std::string text = out.str();
-    return QByteArray(text.data(), qsizetype(text.size()));
+    QByteArray xml;
+    ByteArrayWriter writer(xml);
+    saveDocument(*m_doc, writer);
+    return xml;
 }
 
 void ConfigStore::Flush()
@@ -273,8 +339,10 @@ void ConfigStore::Flush()
     QSaveFile file(m_fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw ConfigError(QStringLiteral("Cannot create the file \"%1\": %2").arg(m_fileName, file.errorString()));
-    const QByteArray content = toXml();
-    if (file.write(content) != content.size() || !file.commit())
+    // Straight into the file in pugixml's chunks: no copy of the whole document in memory.
+    DeviceWriter writer(file);
+    saveDocument(*m_doc, writer);
+    if (!writer.ok() || !file.commit())
         throw ConfigError(QStringLiteral("Cannot write the file \"%1\": %2").arg(m_fileName, file.errorString()));
     m_modified = false;
 }

@@ -11,9 +11,12 @@
 // attribute's text really changes.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <QVarLengthArray>
 
 #include <memory>
 #include <stdexcept>
@@ -87,13 +90,16 @@ public:
     QByteArray toXml() const;
 
 private:
+    // A component of a key in UTF-8 with a closing NUL; short names stay on the stack.
+    using Name = QVarLengthArray<char, 64>;
+
     // The first child element of that name, created when asked and missing.
-    pugi::xml_node child(pugi::xml_node parent, const QString &name, bool create) const;
-    // Walks the element components of a path; an empty node as soon as one is missing.
-    pugi::xml_node descend(pugi::xml_node node, const QStringList &components, bool create) const;
-    pugi::xml_node startNode(const QString &key, bool create, QString *attribute) const;
-    const char *readAttribute(const QString &key) const;
-    void writeAttribute(const QString &key, const QString &text);
+    pugi::xml_node child(pugi::xml_node parent, const Name &name, bool create) const;
+    // Walks the element components of a path ("a/b"); an empty node as soon as one is missing.
+    pugi::xml_node descend(pugi::xml_node node, QStringView path, bool create) const;
+    pugi::xml_node startNode(QStringView key, bool create, Name &attribute) const;
+    const char *readAttribute(QStringView key) const;
+    void writeAttribute(QStringView key, const QString &text);
 
     std::unique_ptr<pugi::xml_document> m_doc;
     QString m_fileName;
@@ -102,6 +108,11 @@ private:
     // The element of the open sections once resolved; elements are never
     // removed, so it stays valid until the sections change.
     mutable pugi::xml_node_struct *m_sectionNode = nullptr;
-    // Per element searched so far: the first child element of each name.
-    mutable QHash<pugi::xml_node_struct *, QHash<QByteArray, pugi::xml_node_struct *>> m_childIndex;
+    // Per element searched so far: the first child element of each name. The
+    // names are those the elements hold, which live as long as the document.
+    mutable QHash<pugi::xml_node_struct *, QHash<QByteArrayView, pugi::xml_node_struct *>> m_childIndex;
+    // The last child found: the keys of one element come in a row.
+    mutable pugi::xml_node_struct *m_lastParent = nullptr;
+    mutable pugi::xml_node_struct *m_lastChild = nullptr;
+    mutable QByteArrayView m_lastName;
 };

@@ -8,14 +8,18 @@
 
 namespace {
 
-QString messageKey(int n, const char *suffix)
+// Each message's keys are read and written inside its own section "Message<n>".
+QString messageSection(int n)
 {
-    return QStringLiteral("Message") + QString::number(n) + QLatin1Char('/') + QLatin1String(suffix);
+    return QStringLiteral("Message") + QString::number(n);
 }
 
-QString dataKey(int n, int i)
+QString dataKey(int i)
 {
-    return QStringLiteral("Message") + QString::number(n) + QStringLiteral("/Data") + QString::number(i);
+    static const QString keys[8] = {QStringLiteral("Data0"), QStringLiteral("Data1"), QStringLiteral("Data2"),
+                                    QStringLiteral("Data3"), QStringLiteral("Data4"), QStringLiteral("Data5"),
+                                    QStringLiteral("Data6"), QStringLiteral("Data7")};
+    return keys[i];
 }
 
 QString widthKey(int column)
@@ -30,17 +34,19 @@ void saveGeneratorSection(ConfigStore &store, const TGeneratorList &list)
     store.OpenKey(QStringLiteral("GeneratorWindow"));
     for (int n = 0; n < list.Count(); ++n) {
         const TTreeData &e = list.Get(n);
+        store.OpenKey(messageSection(n));
         // Unsigned fields are stored as their 32-bit pattern and read back the same.
-        store.SetValue(messageKey(n, "Id"), int(e.msg.id));
-        store.SetValue(messageKey(n, "Dlc"), int(e.msg.dlc));
-        store.SetValue(messageKey(n, "Ext"), e.msg.ext);
+        store.SetValue(QStringLiteral("Id"), int(e.msg.id));
+        store.SetValue(QStringLiteral("Dlc"), int(e.msg.dlc));
+        store.SetValue(QStringLiteral("Ext"), e.msg.ext);
         for (int i = 0; i < 8; ++i)
-            store.SetValue(dataKey(n, i), int(e.msg.data[i]));
-        store.SetValue(messageKey(n, "Comment"), e.comment);
-        store.SetValue(messageKey(n, "Key"), int(uint8_t(e.key)));
-        store.SetValue(messageKey(n, "Period"), int(e.period));
-        store.SetValue(messageKey(n, "Running"), e.running);
-        store.SetValue(messageKey(n, "Editing"), e.editing);
+            store.SetValue(dataKey(i), int(e.msg.data[i]));
+        store.SetValue(QStringLiteral("Comment"), e.comment);
+        store.SetValue(QStringLiteral("Key"), int(uint8_t(e.key)));
+        store.SetValue(QStringLiteral("Period"), int(e.period));
+        store.SetValue(QStringLiteral("Running"), e.running);
+        store.SetValue(QStringLiteral("Editing"), e.editing);
+        store.CloseKey();
     }
     store.SetValue(QStringLiteral("Messages/Total"), list.Count());
     for (int i = 0; i < TGeneratorList::ColumnCount; ++i)
@@ -57,18 +63,20 @@ void loadGeneratorSection(ConfigStore &store, TGeneratorList &list)
     const int total = boundedCount(store.GetValue(QStringLiteral("Messages/Total"), 0));
     for (int n = 0; n < total; ++n) {
         TTreeData e; // count and nextDue start at 0
-        e.msg.id = uint32_t(store.GetValue(messageKey(n, "Id"), 0));
-        e.msg.ext = store.GetValue(messageKey(n, "Ext"), false);
+        store.OpenKey(messageSection(n));
+        e.msg.id = uint32_t(store.GetValue(QStringLiteral("Id"), 0));
+        e.msg.ext = store.GetValue(QStringLiteral("Ext"), false);
         // A frame never has more than 8 data bytes; a larger stored length would
         // make every reader of the entry run past its data.
-        e.msg.dlc = uint8_t(std::clamp(store.GetValue(messageKey(n, "Dlc"), 8), 0, 8));
+        e.msg.dlc = uint8_t(std::clamp(store.GetValue(QStringLiteral("Dlc"), 8), 0, 8));
         for (int i = 0; i < 8; ++i)
-            e.msg.data[i] = uint8_t(store.GetValue(dataKey(n, i), 0));
-        e.period = uint32_t(store.GetValue(messageKey(n, "Period"), 100));
-        e.running = store.GetValue(messageKey(n, "Running"), false);
-        e.key = char(store.GetValue(messageKey(n, "Key"), 0));
-        e.comment = store.GetValue(messageKey(n, "Comment"), QString());
-        e.editing = store.GetValue(messageKey(n, "Editing"), false);
+            e.msg.data[i] = uint8_t(store.GetValue(dataKey(i), 0));
+        e.period = uint32_t(store.GetValue(QStringLiteral("Period"), 100));
+        e.running = store.GetValue(QStringLiteral("Running"), false);
+        e.key = char(store.GetValue(QStringLiteral("Key"), 0));
+        e.comment = store.GetValue(QStringLiteral("Comment"), QString());
+        e.editing = store.GetValue(QStringLiteral("Editing"), false);
+        store.CloseKey();
         list.Append(e);
     }
     for (int i = 0; i < TGeneratorList::ColumnCount; ++i)

@@ -69,6 +69,44 @@ TEST(ConfigStore, KeysResolveThroughOpenSectionsAndFromTheRoot)
     EXPECT_TRUE(xml.contains("<Top Name=\"root\""));
 }
 
+TEST(ConfigStore, KeysInTurnsAndNamesBeyondAsciiFindTheirOwnElements)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("c.trx"));
+    {
+        ConfigStore store(path, ConfigStore::Mode::Fresh);
+        // One child name below two parents, and names that differ only beyond ASCII, written in turns.
+        for (int i = 0; i < 3; ++i) {
+            const QString n = QString::number(i);
+            store.SetValue(QStringLiteral("A/X/v") + n, i);
+            store.SetValue(QStringLiteral("B/X/v") + n, 10 + i);
+            store.SetValue(QStringLiteral("Größe/Maß/wert") + n, 20 + i);
+            store.SetValue(QStringLiteral("Größe/Mass/grün") + n, 30 + i);
+        }
+        // An element of the open section, then one of the same name below the root.
+        store.OpenKey(QStringLiteral("A"));
+        store.SetValue(QStringLiteral("X/v3"), 3);
+        store.SetValue(QStringLiteral("/X/top"), 4);
+        store.CloseKey();
+        const QByteArray xml = store.toXml();
+        EXPECT_TRUE(xml.contains("<A>\n    <X v0=\"0\" v1=\"1\" v2=\"2\" v3=\"3\" />")) << xml.constData();
+        EXPECT_TRUE(xml.contains("<X top=\"4\" />")) << xml.constData();
+        EXPECT_TRUE(xml.contains("<B>\n    <X v0=\"10\" v1=\"11\" v2=\"12\" />")) << xml.constData();
+        EXPECT_TRUE(xml.contains("<Maß wert0=\"20\" wert1=\"21\" wert2=\"22\" />")) << xml.constData();
+        EXPECT_TRUE(xml.contains("<Mass grün0=\"30\" grün1=\"31\" grün2=\"32\" />")) << xml.constData();
+        EXPECT_EQ(xml.count("<X "), 3);
+        store.Flush();
+    }
+    ConfigStore store(path, ConfigStore::Mode::Existing);
+    for (int i = 0; i < 3; ++i) {
+        const QString n = QString::number(i);
+        EXPECT_EQ(store.GetValue(QStringLiteral("B/X/v") + n, -1), 10 + i);
+        EXPECT_EQ(store.GetValue(QStringLiteral("A/X/v") + n, -1), i);
+        EXPECT_EQ(store.GetValue(QStringLiteral("Größe/Mass/grün") + n, -1), 30 + i);
+        EXPECT_EQ(store.GetValue(QStringLiteral("Größe/Maß/wert") + n, -1), 20 + i);
+    }
+}
+
 TEST(ConfigStore, ReadsTheFirstElementOfANameAndAppendsNewOnesAfterExistingChildren)
 {
     StoreFromText doc("<CONFIG><A v=\"1\"/><B/><A v=\"2\"/></CONFIG>");
