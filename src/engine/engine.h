@@ -116,19 +116,43 @@ private:
 
 // Stops a running script from outside. set() is a lock-free atomic store, safe
 // from any thread and from a signal handler. While the flag is set, a script
-// stops at its next loop iteration or routine call with the runtime error
+// stops at its next taken jump or routine call with the runtime error
 // kInterruptedMessage; no try/except or try/finally of the script intercepts
 // it, so it always leaves the engine. The host clears the flag before it
 // runs script code again.
+namespace detail {
+// Points the interpreters' jump dispatch at the interrupt check while any flag
+// is set (only atomic stores: safe in a signal handler).
+void interruptFlagsChanged() noexcept;
+}  // namespace detail
+
 class InterruptFlag {
 public:
-    void set() noexcept { m_set.store(true, std::memory_order_relaxed); }
-    void clear() noexcept { m_set.store(false, std::memory_order_relaxed); }
+    InterruptFlag() = default;
+    InterruptFlag(const InterruptFlag&) = delete;
+    InterruptFlag& operator=(const InterruptFlag&) = delete;
+    ~InterruptFlag() { clear(); }
+
+    void set() noexcept
+    {
+        if (m_set.exchange(true)) return;
+        s_setFlags.fetch_add(1);
+        detail::interruptFlagsChanged();
+    }
+    void clear() noexcept
+    {
+        if (!m_set.exchange(false)) return;
+        s_setFlags.fetch_sub(1);
+        detail::interruptFlagsChanged();
+    }
     bool isSet() const noexcept { return m_set.load(std::memory_order_relaxed); }
+    static bool anySet() noexcept { return s_setFlags.load() != 0; }
 
 private:
     static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from signal handlers");
+    static_assert(std::atomic<int>::is_always_lock_free, "the flag is set from signal handlers");
     std::atomic<bool> m_set{false};
+    static inline std::atomic<int> s_setFlags{0};
 };
 
 inline constexpr const char* kInterruptedMessage = "Script interrupted";

@@ -14,6 +14,43 @@
 
 namespace engine::detail {
 
+#if ENGINE_COMPUTED_GOTO
+namespace {
+// Taken jumps dispatch through a table read from here: the run loop's own
+// labels normally, a table whose every entry is the interrupt check while any
+// interrupt flag is set. A loop so pays nothing for being interruptible. One
+// entry per run loop (counting instructions or not).
+struct JumpTables {
+    std::atomic<void* const*> current{nullptr};
+    std::atomic<void* const*> normal{nullptr};
+    std::atomic<void* const*> interrupt{nullptr};
+};
+JumpTables jumpTables[2];
+
+void pointJumpTables() noexcept {
+    for (;;) {
+        const bool any = InterruptFlag::anySet();
+        for (JumpTables& t : jumpTables)
+            if (void* const* normal = t.normal.load())
+                t.current.store(any ? t.interrupt.load() : normal);
+        // a flag set or cleared meanwhile by another thread may have been overwritten
+        if (InterruptFlag::anySet() == any) return;
+    }
+}
+
+bool registerJumpTables(JumpTables& t, void* const* normal, void* const* interrupt) noexcept {
+    t.interrupt.store(interrupt);
+    t.normal.store(normal);
+    pointJumpTables();
+    return true;
+}
+}  // namespace
+
+void interruptFlagsChanged() noexcept { pointJumpTables(); }
+#else
+void interruptFlagsChanged() noexcept {}
+#endif
+
 void ScriptImpl::unload() {
     freeAllObjects();
     if (prog) {
@@ -102,8 +139,8 @@ void ScriptImpl::run(size_t entry) {
     ExcRec* pending = nullptr;
     const Routine* callee = nullptr;
     bool keepPos = false;
-    // Checked on backward jumps and calls only: every endless loop or
-    // recursion passes one of them, straight-line code needs no check.
+    // Checked on taken jumps and calls only: every endless loop or recursion
+    // passes one of them, straight-line code needs no check.
     const InterruptFlag& stop = *interrupt;
 
 #define A (pc->a)
@@ -124,6 +161,14 @@ void ScriptImpl::run(size_t entry) {
 #include "engine/opcodes.h"
 #undef OP
     };
+    static void* const interruptLabels[] = {
+#define OP(name, format) &&L_interruptCheck,
+#include "engine/opcodes.h"
+#undef OP
+    };
+    static const bool tablesRegistered = registerJumpTables(jumpTables[Count], labels, interruptLabels);
+    (void)tablesRegistered;
+    std::atomic<void* const*>& jumpTable = jumpTables[Count].current;
 #define CASE(name) L_##name:
 #define DISPATCH()                         \
     do {                                   \
@@ -135,6 +180,13 @@ void ScriptImpl::run(size_t entry) {
         ++pc;      \
         DISPATCH(); \
     } while (0)
+    // The interrupt check is the jump table's business (see JumpTables).
+#define JUMP(t)                                                       \
+    do {                                                              \
+        pc = rt->code.data() + (t);                                   \
+        if constexpr (Count) ++icount;                                \
+        goto* jumpTable.load(std::memory_order_relaxed)[pc->op];      \
+    } while (0)
 #else
 #define CASE(name) case OP_##name:
 #define DISPATCH() goto dispatch
@@ -143,7 +195,6 @@ void ScriptImpl::run(size_t entry) {
         ++pc;      \
         goto dispatch; \
     } while (0)
-#endif
 #define JUMP(t)                                   \
     do {                                          \
         const Ins* to_ = rt->code.data() + (t);   \
@@ -152,6 +203,7 @@ void ScriptImpl::run(size_t entry) {
         pc = to_;                                 \
         DISPATCH();                               \
     } while (0)
+#endif
 
     for (;;) {
         try {
@@ -588,6 +640,12 @@ void ScriptImpl::run(size_t entry) {
                 NEXT();
             }
             CASE(RTERR) RAISE_VM(B, std::string(strView(P.strings[size_t(A)])));
+#if ENGINE_COMPUTED_GOTO
+        L_interruptCheck:
+            // reached through a jump while some flag is set, maybe not ours
+            if (stop.isSet()) goto interrupted;
+            goto* labels[pc->op];
+#endif
         interrupted:
             RAISE_VM(ExcException, kInterruptedMessage);
             CASE(WRITELN) {

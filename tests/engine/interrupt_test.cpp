@@ -133,9 +133,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "procedure Run;\nbegin\n  Started;\n  while True do\n    try\n      while True do ;\n    except\n    end;\nend;\n", 6},
         LoopCase{"finallyLoops",
                  "procedure Run;\nbegin\n  Started;\n  try\n    while True do ;\n  finally\n    while True do ;\n  end;\nend;\n", 5},
-        // recursion that would take ages without any loop ends at a call
+        // recursion that would take ages without any loop ends at a call or
+        // where the then-branch's jump lands (the function's end, kept on the same row)
         LoopCase{"recursion",
-                 "function F(n: Integer): Integer;\nbegin\n  if n < 2 then Result := n else Result := F(n - 1) + F(n - 2);\nend;\n"
+                 "function F(n: Integer): Integer;\nbegin\n  if n < 2 then Result := n else Result := F(n - 1) + F(n - 2); end;\n"
                  "procedure Run;\nbegin\n  Started;\n  F(90);\nend;\n", 3}),
     [](const testing::TestParamInfo<LoopCase> &info) { return std::string(info.param.name); });
 

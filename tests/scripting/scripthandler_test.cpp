@@ -369,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndlessEvent{"OnStart", "procedure OnStart;\nbegin\n  while True do ;\nend;\n",
                      [](TScriptHandler &h) { h.FireOnStart(); }, "3:9"},
         EndlessEvent{"OnKey", "procedure OnKey(key: Char);\nvar n: Integer;\nbegin\n  repeat Inc(n) until False;\nend;\n",
-                     [](TScriptHandler &h) { h.FireOnKey('k'); }, "4:23"},
+                     [](TScriptHandler &h) { h.FireOnKey('k'); }, "4:10"},
         EndlessEvent{"OnMessage",
                      "procedure OnMessage(msg: TScriptMsg);\nbegin\n  try\n    while True do ;\n  except\n  end;\nend;\n",
                      [](TScriptHandler &h) { h.FireOnMessage(TCanMsg{}); }, "4:11"},
