@@ -130,6 +130,31 @@ std::string withThousands(const std::string& fixed) {
 
 void ret(HostCall& c, const std::string& s) { c.returnString(s); }
 
+// The first `count` significant digits of v >= 0, halves rounded away from
+// zero as the fixed notation does; e10 receives the first digit's power of ten.
+std::string significantHalfAway(double v, int count, int& e10) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "%.*e", count - 1 + 20, v);
+    std::string m = buf;
+    size_t e = m.find('e');
+    e10 = std::atoi(m.c_str() + e + 1);
+    m.erase(e);
+    m.erase(std::remove(m.begin(), m.end(), '.'), m.end());
+    std::string keep = m.substr(0, size_t(count));
+    if (m[size_t(count)] >= '5') {
+        int i = count - 1;
+        for (; i >= 0 && keep[size_t(i)] == '9'; --i) keep[size_t(i)] = '0';
+        if (i >= 0) {
+            ++keep[size_t(i)];
+        } else {  // 9.99 became 10.0
+            keep.insert(0, "1");
+            keep.pop_back();
+            ++e10;
+        }
+    }
+    return keep;
+}
+
 // One section of a FormatFloat format: digit placeholders ('0' always
 // written, '#' only when significant), '.', ',' (thousands), "E+00" and the
 // like, quoted or other literal text.
@@ -207,13 +232,9 @@ std::string formatPicture(const FloatPicture& p, double v, bool withSign) {
     int exponent = 0;
     if (p.scientific) {
         int places = std::max(p.intPlaces, 1);
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.*e", places + p.fracMax - 1, std::fabs(v));
-        std::string m = buf;
-        size_t e = m.find('e');
-        exponent = v == 0 ? 0 : std::atoi(m.c_str() + e + 1) - (places - 1);
-        m.erase(e);
-        m.erase(std::remove(m.begin(), m.end(), '.'), m.end());
+        int e10 = 0;
+        std::string m = significantHalfAway(std::fabs(v), places + p.fracMax, e10);
+        exponent = v == 0 ? 0 : e10 - (places - 1);
         digits = m.substr(0, size_t(places));
         frac = m.substr(size_t(places));
     } else {

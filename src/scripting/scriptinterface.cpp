@@ -105,6 +105,11 @@ void registerScriptInterface(TCustomPascalScript &script, engine::Script &progra
             self->Output->Add(QString::fromUtf8(text.data(), qsizetype(text.size())));
         }
     });
+    // Pascal programmers reach for WriteLn first: it writes the same line as Write
+    program.writeLine = [self](std::string_view text) {
+        if (self->Output)
+            self->Output->Add(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    };
 
     program.addFunction("procedure Clear;", [self](engine::HostCall &) {
         if (self->Output)

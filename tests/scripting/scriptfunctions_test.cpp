@@ -137,6 +137,23 @@ end;
     EXPECT_EQ(output.lines(), (QStringList{"c.pas x.trz 0", "00FF 1.50"}));
 }
 
+TEST_F(ScriptFunctionsTest, WriteLnWritesTheSameLinesAsWrite)
+{
+    compile(R"(
+procedure OnStart;
+begin
+  WriteLn('first');
+  Write('second');
+  WriteLn(IntToStr(3));
+  WriteLn;
+end;
+)");
+    script.RunOnStart();
+    EXPECT_EQ(output.lines(), (QStringList{"first", "second", "3", ""}));
+    script.Output = nullptr;
+    EXPECT_NO_THROW(script.RunOnStart());
+}
+
 // Every function of the program's table is declared with exactly its text
 // (the editor shows these), whether bound here or to the engine's own routine.
 TEST_F(ScriptFunctionsTest, FunctionsAreDeclaredWithTheirDeclarationTexts)
