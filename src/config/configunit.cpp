@@ -426,6 +426,7 @@ QString TConfigForm::chooseScriptFile()
     // A name that does not exist yet is welcome: the explorer creates the script.
     QFileDialog dialog(dialogOwner(), QStringLiteral("Select script file"));
     dialog.setObjectName(QStringLiteral("OpenScriptDialog"));
+    dialog.setProperty("helpKeyword", property("helpKeyword"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QStringLiteral("Trelvano Script (*.pas)"));

@@ -689,13 +689,14 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
         // Key preview: the first receiver of a key press in this window is the
         // focus widget (or the window itself); propagation to parents is not a new key.
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (!widget || widget->window() != this)
+        if (!widget || !ownsWindow(widget->window()))
             break;
         QWidget *focus = QApplication::focusWidget();
-        if (watched != (focus ? focus : this))
+        if (watched != (focus ? focus : widget->window()))
             break;
         if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_F1) {
-            // Context help: the page of the nearest window that names one.
+            // Context help, here and in the dialogs this window owns: the page
+            // of the nearest window that names one.
             for (QWidget *w = widget; w; w = w->parentWidget()) {
                 const QString keyword = w->property("helpKeyword").toString();
                 if (!keyword.isEmpty()) {
@@ -705,6 +706,8 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
             }
             break;
         }
+        if (widget->window() != this)
+            break; // the key preview is this window's own
         const QString text = static_cast<QKeyEvent *>(event)->text();
         if (text.size() == 1 && text.at(0).unicode() > 0 && text.at(0).unicode() < 256)
             RunGuarded([&] { FormKeyPress(char(text.at(0).unicode())); });
@@ -714,6 +717,14 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool TMainForm::ownsWindow(const QWidget *window) const
+{
+    for (const QWidget *w = window; w; w = w->parentWidget())
+        if (w == this)
+            return true;
+    return false;
 }
 
 void TMainForm::FormKeyPress(char key)

@@ -185,6 +185,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // This window or a window it owns (a dialog, at any depth).
+    bool ownsWindow(const QWidget *window) const;
     void createActions();
     void createMenus();
     void createToolBar();

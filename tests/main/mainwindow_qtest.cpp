@@ -3,7 +3,11 @@
 // keys, the status bar and the general error report.
 
 #include "can/candriver.h"
+#include "config/canconfigunit.h"
 #include "config/configfile.h"
+#include "config/configunit.h"
+#include "filters/filterconfigunit.h"
+#include "generator/editmessageunit.h"
 #include "config/mainwindowlayout.h"
 #include "generator/generator.h"
 #include "main/applicationunit.h"
@@ -25,11 +29,13 @@
 #include <QMouseEvent>
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -622,6 +628,59 @@ private slots:
             QVERIFY(m_form->openedUrls.first().toLocalFile().endsWith(page));
         else
             QVERIFY(m_form->messages.first().contains(page));
+    }
+
+    void f1InADialogOpensTheDialogsPage_data()
+    {
+        QTest::addColumn<std::function<void(QWidget *)>>("open");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("filter dialog") << std::function<void(QWidget *)>([](QWidget *owner) {
+            TFilterConfigDialog(owner).exec();
+        }) << "Messagefilters.html";
+        QTest::newRow("message edit dialog") << std::function<void(QWidget *)>([](QWidget *owner) {
+            TEditMessageDialog(owner).exec();
+        }) << "MessageEditor.html";
+        QTest::newRow("CAN interface dialog") << std::function<void(QWidget *)>([](QWidget *owner) {
+            TCanConfigDialog(CanSettings(), owner, {}).exec();
+        }) << "CANinterface.html";
+        QTest::newRow("explorer's script file dialog") << std::function<void(QWidget *)>([this](QWidget *) {
+            m_form->ConfigForm->AddScript();
+        }) << "ConfigurationExplorer.html";
+    }
+    void f1InADialogOpensTheDialogsPage()
+    {
+        QFETCH(std::function<void(QWidget *)>, open);
+        QFETCH(QString, page);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        bool pressed = false;
+        // F1 on the focused control of the modal dialog, then the dialog goes.
+        QTimer::singleShot(0, m_form.get(), [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialog->activateWindow();
+            QWidget *focus = dialog->focusWidget();
+            for (QWidget *child : dialog->findChildren<QWidget *>()) {
+                if (!focus && (child->focusPolicy() & Qt::TabFocus) && child->isVisible() && child->isEnabled())
+                    focus = child;
+            }
+            if (focus) {
+                focus->setFocus();
+                if (QTest::qWaitFor([&] { return QApplication::focusWidget() == focus; })) {
+                    QTest::keyClick(focus, Qt::Key_F1);
+                    pressed = true;
+                }
+            }
+            dialog->reject();
+        });
+        open(m_form.get());
+        QVERIFY(pressed);
+        // The page may be missing beside the test program: then the message names it.
+        QCOMPARE(m_form->messages.size() + m_form->openedUrls.size(), 1);
+        const QString shown = m_form->openedUrls.isEmpty() ? m_form->messages.first()
+                                                           : m_form->openedUrls.first().toLocalFile();
+        QVERIFY2(shown.contains(QStringLiteral("help/html/") + page), qPrintable(shown));
     }
 
     void failedSaveKeepsNameAndModifiedMark()
