@@ -1,5 +1,7 @@
 #include "can/identifiertext.h"
 
+#include <algorithm>
+
 QString identifierText(uint32_t id, bool ext)
 {
     QString text = QString::number(id, 16).toUpper();
@@ -14,15 +16,27 @@ bool isIdentifierDigit(QChar c)
         || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
 }
 
+namespace {
+
+// The value of a text of hexadecimal digits only (no sign, blank or "0x"), -1 for any other.
+qlonglong hexValue(const QString &text)
+{
+    if (text.isEmpty() || !std::all_of(text.cbegin(), text.cend(), isIdentifierDigit))
+        return -1;
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok, 16);
+    return ok ? value : -1; // beyond 63 bits: no number either
+}
+
+} // namespace
+
 IdentifierFieldCheck checkIdentifierField(const QString &text)
 {
     IdentifierFieldCheck check{text, false};
     if (text.isEmpty())
         return check;
-    bool ok = false;
-    const qlonglong value = text.trimmed().toLongLong(&ok, 16);
-    // A sign is no hexadecimal digit: "-5" and "+5" are not identifiers either.
-    if (!ok || value < 0 || text.contains(QLatin1Char('-')) || text.contains(QLatin1Char('+'))) {
+    const qlonglong value = hexValue(text);
+    if (value < 0) {
         check.text = QStringLiteral("0");
         return check;
     }
@@ -34,9 +48,8 @@ IdentifierFieldCheck checkIdentifierField(const QString &text)
 
 bool identifierFieldValue(const QString &text, uint32_t &id)
 {
-    bool ok = false;
-    const qlonglong value = text.trimmed().toLongLong(&ok, 16);
-    if (!ok || value < 0 || value > qlonglong(MaxExtendedId))
+    const qlonglong value = hexValue(text);
+    if (value < 0 || value > qlonglong(MaxExtendedId))
         return false;
     id = uint32_t(value);
     return true;

@@ -1,5 +1,7 @@
 #include "trace/findmsgunit.h"
 
+#include "can/identifiertext.h"
+
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -10,35 +12,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr uint32_t MaxExtendedId = 0x1FFFFFFF;
-constexpr uint32_t MaxStandardId = 0x7FF;
-constexpr int IdDigits = 8;
-
-// Hexadecimal digits only, as a 64-bit value.
-bool parseHex64(const QString &text, uint64_t &value)
-{
-    if (text.isEmpty() || text.size() > 16)
-        return false;
-    uint64_t v = 0;
-    for (const QChar c : text) {
-        const int digit = c.isDigit() ? c.unicode() - '0'
-                          : (c.toUpper() >= QLatin1Char('A') && c.toUpper() <= QLatin1Char('F'))
-                              ? c.toUpper().unicode() - 'A' + 10
-                              : -1;
-        if (digit < 0 || c.unicode() > 127)
-            return false;
-        v = v * 16 + uint64_t(digit);
-    }
-    value = v;
-    return true;
-}
-
-bool isHexDigit(QChar c)
-{
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))
-           || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
-}
 
 QFont idFont()
 {
@@ -65,7 +38,7 @@ TFindMsgDialog::TFindMsgDialog(QWidget *parent)
     EdtID->setObjectName(QStringLiteral("EdtID"));
     EdtID->setAccessibleName(QStringLiteral("Identifier (hex)"));
     EdtID->setFont(idFont());
-    EdtID->setMaxLength(IdDigits);
+    EdtID->setMaxLength(IdentifierFieldLength);
     lblID->setBuddy(EdtID);
     ChbExtID = new QCheckBox(QStringLiteral("Extended identifier (29-bit)"), this);
     ChbExtID->setObjectName(QStringLiteral("ChbExtID"));
@@ -104,33 +77,25 @@ TFindMsgDialog::TFindMsgDialog(QWidget *parent)
 
 void TFindMsgDialog::SetValues(uint32_t id, bool ext)
 {
-    EdtID->setText(QString::number(id, 16).toUpper());
+    EdtID->setText(identifierText(id, false));
     ChbExtID->setChecked(ext);
 }
 
 bool TFindMsgDialog::GetValues(uint32_t &id, bool &ext) const
 {
-    uint64_t value = 0;
-    if (!parseHex64(EdtID->text(), value) || value > 0xFFFFFFFFu)
+    if (!identifierFieldValue(EdtID->text(), id))
         return false;
-    id = uint32_t(value);
     ext = ChbExtID->isChecked();
     return true;
 }
 
 void TFindMsgDialog::EdtIDChange()
 {
-    const QString text = EdtID->text();
-    if (text.isEmpty())
-        return;
-    uint64_t value = 0;
-    if (!parseHex64(text, value)) {
-        EdtID->setText(QStringLiteral("0"));
-        return;
-    }
-    if (value > MaxExtendedId)
-        EdtID->setText(QString::number(MaxExtendedId, 16).toUpper());
-    if (value > MaxStandardId)
+    // A replaced text comes back here once more and then stays.
+    const IdentifierFieldCheck check = checkIdentifierField(EdtID->text());
+    if (check.text != EdtID->text())
+        EdtID->setText(check.text);
+    if (check.tickExtended)
         ChbExtID->setChecked(true);
 }
 
@@ -144,7 +109,7 @@ bool TFindMsgDialog::EdtIDKeyPress(QKeyEvent *event)
     const QChar c = text.at(0);
     if (c == QLatin1Char('\b'))
         return false;
-    if (!isHexDigit(c))
+    if (!isIdentifierDigit(c))
         return true; // dropped
     if (c.isLower()) {
         EdtID->insert(QString(c.toUpper()));

@@ -36,7 +36,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, IdentifierField,
                                            FieldCase{"20000000", "1FFFFFFF", true},
                                            FieldCase{"FFFFFFFF", "1FFFFFFF", true}, FieldCase{"G1", "0", false},
                                            FieldCase{"-1", "0", false}, FieldCase{"+1", "0", false},
-                                           FieldCase{" ", "0", false}));
+                                           FieldCase{" ", "0", false}, FieldCase{"0x10", "0", false},
+                                           FieldCase{" 10", "0", false}, FieldCase{"$10", "0", false},
+                                           FieldCase{"00000800", "00000800", true},
+                                           FieldCase{"FFFFFFFFFFFFFFFFF", "0", false}));
 
 TEST(IdentifierField, ValueOfACheckedText)
 {
@@ -45,6 +48,8 @@ TEST(IdentifierField, ValueOfACheckedText)
     EXPECT_EQ(id, 0x1FFFFFFFu);
     EXPECT_FALSE(identifierFieldValue(QStringLiteral("20000000"), id));
     EXPECT_FALSE(identifierFieldValue(QStringLiteral("zz"), id));
+    EXPECT_FALSE(identifierFieldValue(QStringLiteral("0x10"), id));
+    EXPECT_FALSE(identifierFieldValue(QString(), id));
     EXPECT_EQ(id, 0x1FFFFFFFu);
 }
 
