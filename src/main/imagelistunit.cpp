@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QImage>
 #include <QPalette>
+#include <QStandardPaths>
 #include <QStyle>
 
 #include <cstdlib>
@@ -112,6 +113,37 @@ QIcon paintedIcon(int index)
     return icon;
 }
 
+} // namespace
+
+// A symbolic icon paints one colour and shapes it with its alpha alone. Being
+// grey is not enough: the terminal, the file cabinet and the copied pages are
+// full-colour pictures in shades of grey, and painting those in one colour left
+// solid squares.
+bool isOneColour(const QImage &argb)
+{
+    bool seen = false;
+    QRgb first = 0;
+    for (int y = 0; y < argb.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            // Faint edge pixels carry rounded colours; judge the body of the shape.
+            if (qAlpha(line[x]) < 96)
+                continue;
+            if (!seen) {
+                seen = true;
+                first = line[x];
+                continue;
+            }
+            if (std::abs(qRed(line[x]) - qRed(first)) > 24 || std::abs(qGreen(line[x]) - qGreen(first)) > 24 ||
+                std::abs(qBlue(line[x]) - qBlue(first)) > 24)
+                return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
 // Symbolic theme icons are drawn in one light grey, which Qt's disabled look only
 // pales a little: an enabled button looked disabled. One-colour icons are drawn
 // in the text colour, coloured ones keep their colours; the disabled form of
@@ -125,17 +157,7 @@ QIcon withClearStates(const QIcon &icon)
     QIcon result;
     for (int size : {16, 24, 32}) {
         QImage image = icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
-        bool oneColour = true;
-        for (int y = 0; y < image.height() && oneColour; ++y) {
-            const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                if (qAlpha(line[x]) > 16 && (std::abs(qRed(line[x]) - qGreen(line[x])) > 12 ||
-                                             std::abs(qGreen(line[x]) - qBlue(line[x])) > 12)) {
-                    oneColour = false;
-                    break;
-                }
-            }
-        }
+        const bool oneColour = isOneColour(image);
         QImage normal = image, disabled = image;
         for (int y = 0; y < image.height(); ++y) {
             QRgb *n = reinterpret_cast<QRgb *>(normal.scanLine(y));
@@ -174,6 +196,15 @@ QIcon imageListIcon(int index)
         // Without a desktop icon theme, use a common one when it is installed.
         if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
             QIcon::setThemeName(QStringLiteral("Adwaita"));
+        // Platforms without a desktop theme (offscreen, minimal) search only the
+        // resources; the installed themes live in the shared data folders.
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString &folder :
+             QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                       QStandardPaths::LocateDirectory))
+            if (!paths.contains(folder))
+                paths.append(folder);
+        QIcon::setThemeSearchPaths(paths);
         QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
         return true;
     }();

@@ -8,8 +8,14 @@
 
 #include <QIcon>
 
+class QImage;
+
 // The picture of an image-list index; an empty icon for an index out of range.
 QIcon imageListIcon(int index);
 
 // Number of entries of the image list.
 int imageListCount();
+
+// Whether an ARGB32 picture paints a single colour shaped by its alpha, as the
+// theme's symbolic icons do; such pictures are redrawn in the text colour.
+bool isOneColour(const QImage &argb);
