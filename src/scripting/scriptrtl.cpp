@@ -6,7 +6,29 @@
 
 #include "engine/engine.h"
 
+#include <atomic>
+
 #include <unistd.h>
+
+namespace {
+
+// The terminal bell where there is a terminal; nothing otherwise.
+void terminalBell()
+{
+    if (isatty(STDERR_FILENO)) {
+        const ssize_t written = ::write(STDERR_FILENO, "\a", 1);
+        (void)written;
+    }
+}
+
+std::atomic<BeepHandler> beepHandler{&terminalBell};
+
+} // namespace
+
+void SetBeepHandler(BeepHandler handler)
+{
+    beepHandler.store(handler ? handler : &terminalBell);
+}
 
 void RegisterRuntimeLibrary(engine::Script &script)
 {
@@ -15,13 +37,7 @@ void RegisterRuntimeLibrary(engine::Script &script)
 
 void RegisterRuntimeLibrary(engine::Script &script, const RtlFormatSettings &settings)
 {
-    script.addFunction("procedure Beep;", [](engine::HostCall &) {
-        // The terminal bell where there is a terminal; nothing otherwise.
-        if (isatty(STDERR_FILENO)) {
-            const ssize_t written = ::write(STDERR_FILENO, "\a", 1);
-            (void)written;
-        }
-    });
+    script.addFunction("procedure Beep;", [](engine::HostCall &) { beepHandler.load()(); });
 
     // The engine has these routines itself; an empty callable binds its own
     // implementation under our declaration text.

@@ -49,6 +49,12 @@ std::string pascalDateTimeFormat(const QString &qtFormat, char dateSeparator, ch
 // outside the years 1 to 9999.
 std::string formatDateTime(std::string_view format, double dateTime, const RtlFormatSettings &settings);
 
+// What the scripts' Beep does. The tools without windows ring the terminal
+// bell; a program with windows sets the desktop's beep here. nullptr brings
+// back the terminal bell.
+using BeepHandler = void (*)();
+void SetBeepHandler(BeepHandler handler);
+
 // Adds the runtime library to a script object, before it compiles. Dates and
 // times are written with the system locale's settings, or with the given ones.
 void RegisterRuntimeLibrary(engine::Script &script);

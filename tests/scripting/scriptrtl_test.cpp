@@ -183,4 +183,23 @@ TEST(RtlFormatSettings, LocalesWriteTheirOwnDatesAndTimes)
     }
 }
 
+// Beep rings whatever bell the program set, once per call, also when it was
+// set after the script compiled; clearing the handler brings the terminal bell back.
+int beeps = 0;
+
+TEST(RtlBeep, CallsTheHandlerTheProgramSet)
+{
+    engine::Script script;
+    RegisterRuntimeLibrary(script, fixedSettings());
+    ASSERT_TRUE(script.compile("begin Beep; Beep; end."));
+    beeps = 0;
+    SetBeepHandler([] { ++beeps; });
+    script.runMain();
+    EXPECT_EQ(beeps, 2);
+
+    SetBeepHandler(nullptr);
+    script.runMain();
+    EXPECT_EQ(beeps, 2);
+}
+
 } // namespace
