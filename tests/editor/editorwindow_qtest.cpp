@@ -494,6 +494,23 @@ private slots:
         QVERIFY(form.informations.isEmpty());
     }
 
+    // Case matters at first; a choice the user made stays while the program runs.
+    void findDialogKeepsTheCaseChoice()
+    {
+        TestForm form;
+        form.show();
+        form.OpenFile(script(QStringLiteral("f.pas"), "begin end;\n"));
+        form.actSearchFind->trigger();
+        QVERIFY(form.FindDialog->isVisible());
+        QVERIFY(form.FindDialog->matchCase());
+        form.FindDialog->chbMatchCase->setChecked(false);
+        form.FindDialog->btnCancel->click();
+        QVERIFY(!form.FindDialog->isVisible());
+        form.actSearchFind->trigger();
+        QVERIFY(form.FindDialog->isVisible());
+        QVERIFY(!form.FindDialog->matchCase());
+    }
+
     void findNextReportsAMissingText()
     {
         TestForm form;
