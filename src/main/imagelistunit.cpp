@@ -11,6 +11,33 @@
 
 #include <cstdlib>
 
+// A symbolic icon paints one colour and shapes it with its alpha alone. Being
+// grey is not enough: the terminal, the file cabinet and the copied pages are
+// full-colour pictures in shades of grey, and painting those in one colour left
+// solid squares.
+bool isOneColour(const QImage &argb)
+{
+    bool seen = false;
+    QRgb first = 0;
+    for (int y = 0; y < argb.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            // Faint edge pixels carry rounded colours; judge the body of the shape.
+            if (qAlpha(line[x]) < 96)
+                continue;
+            if (!seen) {
+                seen = true;
+                first = line[x];
+                continue;
+            }
+            if (std::abs(qRed(line[x]) - qRed(first)) > 24 || std::abs(qGreen(line[x]) - qGreen(first)) > 24 ||
+                std::abs(qBlue(line[x]) - qBlue(first)) > 24)
+                return false;
+        }
+    }
+    return true;
+}
+
 namespace {
 
 struct ImageEntry {
@@ -112,37 +139,6 @@ QIcon paintedIcon(int index)
     }
     return icon;
 }
-
-} // namespace
-
-// A symbolic icon paints one colour and shapes it with its alpha alone. Being
-// grey is not enough: the terminal, the file cabinet and the copied pages are
-// full-colour pictures in shades of grey, and painting those in one colour left
-// solid squares.
-bool isOneColour(const QImage &argb)
-{
-    bool seen = false;
-    QRgb first = 0;
-    for (int y = 0; y < argb.height(); ++y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x) {
-            // Faint edge pixels carry rounded colours; judge the body of the shape.
-            if (qAlpha(line[x]) < 96)
-                continue;
-            if (!seen) {
-                seen = true;
-                first = line[x];
-                continue;
-            }
-            if (std::abs(qRed(line[x]) - qRed(first)) > 24 || std::abs(qGreen(line[x]) - qGreen(first)) > 24 ||
-                std::abs(qBlue(line[x]) - qBlue(first)) > 24)
-                return false;
-        }
-    }
-    return true;
-}
-
-namespace {
 
 // Symbolic theme icons are drawn in one light grey, which Qt's disabled look only
 // pales a little: an enabled button looked disabled. One-colour icons are drawn
