@@ -79,6 +79,7 @@ public:
     uint32_t StartTimeMs() const { return m_startTimeMs; }
     TCanDriver *Driver() const { return m_driver.get(); }
     TTimeManager *TimeManager() const { return m_timeManager.get(); }
+    TScriptHandler &Scripts() const { return m_parts.scripts; }
     bool StatusTimerActive() const { return m_statusTimer.isActive(); }
 
     // Replaces CreateCanDriver (a PCAN-Basic library of its own, tests).

@@ -15,6 +15,8 @@
 #include "main/mainunit.h"
 #include "main/outputunit.h"
 #include "main/statusbarunit.h"
+#include "scripting/scripthandler.h"
+#include "scripting/scriptwatchdog.h"
 #include "main/titlepanelunit.h"
 #include "trace/traceunit.h"
 
@@ -34,6 +36,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -318,6 +321,40 @@ private slots:
         QVERIFY(m_form->MeasurementRunning());
         QTest::keyClick(m_form.get(), Qt::Key_Escape);
         QVERIFY(!m_form->MeasurementRunning());
+    }
+
+    // An event that never returns is interrupted after the bound (5 s in the
+    // program, 100 ms here): the window reports it and the measurement goes on.
+    void endlessScriptIsInterruptedAndTheMeasurementGoesOn()
+    {
+        QFile script(path(QStringLiteral("loop.pas")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("procedure OnKey(key: Char);\nbegin\n  while True do ;\nend;\n\n"
+                     "procedure OnStop;\nbegin\n  Write('stopped');\nend;\n");
+        script.close();
+        QFile config(path(QStringLiteral("loop.trx")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG>\n  <ConfigExplorer>\n"
+                     "    <CAN Hardware=\"3\" Channel=\"1\" Baudrate=\"2\" Name=\"Loopback CAN\" />\n"
+                     "    <Scripts Total=\"1\" File1=\"loop.pas\" />\n  </ConfigExplorer>\n</CONFIG>\n");
+        config.close();
+        QVERIFY(m_form->LoadConfiguration(config.fileName()));
+        m_form->Measurement().Scripts().Watchdog().setBound(std::chrono::milliseconds(100));
+        m_form->actMeasureStart->trigger();
+        QVERIFY(m_form->MeasurementRunning());
+
+        const TOutputLines &lines = m_form->OutputForm->OutputLines();
+        const QString interrupted = QStringLiteral("Runtime error: Script interrupted after 0.1 s (in 'loop.pas' at 3:9)");
+        m_form->Measurement().KeyPress('k'); // returns only through the interrupt
+        QVERIFY(m_form->MeasurementRunning());
+        QCOMPARE(lines.Get(lines.Count() - 1), interrupted);
+        m_form->Measurement().KeyPress('k'); // the next event is timed afresh
+        QCOMPARE(lines.Get(lines.Count() - 1), interrupted);
+
+        m_form->actMeasureStop->trigger();
+        QVERIFY(!m_form->MeasurementRunning());
+        QVERIFY(lines.Get(lines.Count() - 1).startsWith(QStringLiteral("End of measurement at ")));
+        QCOMPARE(lines.Get(lines.Count() - 2), QStringLiteral("stopped"));
     }
 
     void typedKeysReachTheGeneratorOnceAndOnlyWhileRunning()
