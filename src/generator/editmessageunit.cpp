@@ -1,5 +1,6 @@
 #include "generator/editmessageunit.h"
 
+#include "can/identifiertext.h"
 #include "generator/generatorlist.h"
 #include "generator/numbertext.h"
 
@@ -228,18 +229,12 @@ char TEditMessageDialog::GetTriggerKey() const
 
 void TEditMessageDialog::EdtIDChange()
 {
-    const QString text = EdtID->text();
-    if (text.isEmpty())
-        return;
-    const std::optional<int64_t> value = readHexText(text);
-    if (!value || *value < 0) {
-        EdtID->setText(QStringLiteral("0"));
-        return;
-    }
-    if (*value > 0x7FF)
+    // A replaced text comes back here once more and then stays.
+    const IdentifierFieldCheck check = checkIdentifierField(EdtID->text());
+    if (check.text != EdtID->text())
+        EdtID->setText(check.text);
+    if (check.tickExtended)
         ChbExtID->setChecked(true); // never unchecked here: the user may want a standard id anyway
-    if (*value > 0x1FFFFFFF)
-        EdtID->setText(QStringLiteral("1FFFFFFF"));
 }
 
 void TEditMessageDialog::EdtDLCChange()
