@@ -1,5 +1,6 @@
 #include "filters/filterconfigunit.h"
 
+#include "can/identifierfieldunit.h"
 #include "can/identifiertext.h"
 #include "filters/filteridlist.h"
 #include "filters/messagefilter.h"
@@ -264,36 +265,14 @@ void TFilterConfigDialog::vstFilterIDsHeaderClick(int column)
     vstFilterIDs->header()->setSortIndicator(0, m_ids->descending() ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
-void TFilterConfigDialog::EdtIDChange(const QString &text)
+void TFilterConfigDialog::EdtIDChange()
 {
-    if (m_checkingIdText)
-        return;
-    const IdentifierFieldCheck check = checkIdentifierField(text);
-    if (check.text != text) {
-        m_checkingIdText = true;
-        EdtID->setText(check.text);
-        m_checkingIdText = false;
-    }
-    if (check.tickExtended)
-        ChbExtID->setChecked(true);
+    checkIdentifierEntry(EdtID, ChbExtID);
 }
 
 bool TFilterConfigDialog::EdtIDKeyPress(QKeyEvent *event)
 {
-    if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Paste))
-        return false;
-    const QString text = event->text();
-    if (text.isEmpty() || event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Return
-        || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape)
-        return false; // keys without a character (arrows, Delete) edit as usual
-    if (text.size() == 1 && isIdentifierDigit(text.at(0))) {
-        if (text.at(0).isLower()) {
-            EdtID->insert(text.toUpper());
-            return true;
-        }
-        return false;
-    }
-    return true; // any other character is refused
+    return filterIdentifierKey(EdtID, event);
 }
 
 bool TFilterConfigDialog::FormKeyPress(QKeyEvent *event)

@@ -65,12 +65,11 @@ private:
     void createControls();
     void vstFilterIDsChecked(int row, bool checked);
     void vstFilterIDsFocusChanged(const QModelIndex &current);
-    void EdtIDChange(const QString &text);
+    void EdtIDChange();
     // EdtID's typing rule; true when the key was handled here.
     bool EdtIDKeyPress(QKeyEvent *event);
     bool FormKeyPress(QKeyEvent *event);
     void selectRow(int row);
 
     TFilterIdListModel *m_ids = nullptr;
-    bool m_checkingIdText = false;
 };

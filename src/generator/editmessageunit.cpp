@@ -1,6 +1,6 @@
 #include "generator/editmessageunit.h"
 
-#include "can/identifiertext.h"
+#include "can/identifierfieldunit.h"
 #include "generator/generatorlist.h"
 #include "generator/numbertext.h"
 
@@ -229,12 +229,7 @@ char TEditMessageDialog::GetTriggerKey() const
 
 void TEditMessageDialog::EdtIDChange()
 {
-    // A replaced text comes back here once more and then stays.
-    const IdentifierFieldCheck check = checkIdentifierField(EdtID->text());
-    if (check.text != EdtID->text())
-        EdtID->setText(check.text);
-    if (check.tickExtended)
-        ChbExtID->setChecked(true); // never unchecked here: the user may want a standard id anyway
+    checkIdentifierEntry(EdtID, ChbExtID);
 }
 
 void TEditMessageDialog::EdtDLCChange()

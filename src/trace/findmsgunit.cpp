@@ -1,5 +1,6 @@
 #include "trace/findmsgunit.h"
 
+#include "can/identifierfieldunit.h"
 #include "can/identifiertext.h"
 
 #include <QCheckBox>
@@ -91,31 +92,12 @@ bool TFindMsgDialog::GetValues(uint32_t &id, bool &ext) const
 
 void TFindMsgDialog::EdtIDChange()
 {
-    // A replaced text comes back here once more and then stays.
-    const IdentifierFieldCheck check = checkIdentifierField(EdtID->text());
-    if (check.text != EdtID->text())
-        EdtID->setText(check.text);
-    if (check.tickExtended)
-        ChbExtID->setChecked(true);
+    checkIdentifierEntry(EdtID, ChbExtID);
 }
 
 bool TFindMsgDialog::EdtIDKeyPress(QKeyEvent *event)
 {
-    if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Paste))
-        return false;
-    const QString text = event->text();
-    if (text.size() != 1)
-        return false; // keys without a character (arrows, Home, Delete) move and edit as usual
-    const QChar c = text.at(0);
-    if (c == QLatin1Char('\b'))
-        return false;
-    if (!isIdentifierDigit(c))
-        return true; // dropped
-    if (c.isLower()) {
-        EdtID->insert(QString(c.toUpper()));
-        return true;
-    }
-    return false;
+    return filterIdentifierKey(EdtID, event);
 }
 
 bool TFindMsgDialog::FormKeyPress(QKeyEvent *event)
