@@ -56,6 +56,13 @@ TMsTimer *ownTimer(TCustomPascalScript &script, int64_t handle)
     return nullptr;
 }
 
+// One line for the output window; nothing without one.
+void writeOutputLine(const TCustomPascalScript &script, std::string_view text)
+{
+    if (script.Output)
+        script.Output->Add(QString::fromUtf8(text.data(), qsizetype(text.size())));
+}
+
 } // namespace
 
 std::string checkEventHeader(const engine::RoutineInfo &routine)
@@ -99,17 +106,10 @@ void registerScriptInterface(TCustomPascalScript &script, engine::Script &progra
 
     TCustomPascalScript *self = &script;
 
-    program.addFunction("procedure Write(const s: string);", [self](engine::HostCall &call) {
-        if (self->Output) {
-            const std::string_view text = call.string(0);
-            self->Output->Add(QString::fromUtf8(text.data(), qsizetype(text.size())));
-        }
-    });
+    program.addFunction("procedure Write(const s: string);",
+                        [self](engine::HostCall &call) { writeOutputLine(*self, call.string(0)); });
     // Pascal programmers reach for WriteLn first: it writes the same line as Write
-    program.writeLine = [self](std::string_view text) {
-        if (self->Output)
-            self->Output->Add(QString::fromUtf8(text.data(), qsizetype(text.size())));
-    };
+    program.writeLine = [self](std::string_view text) { writeOutputLine(*self, text); };
 
     program.addFunction("procedure Clear;", [self](engine::HostCall &) {
         if (self->Output)
