@@ -27,6 +27,25 @@ function(trelvano_library name folder)
   endif()
 endfunction()
 
+# trelvano_check_includes(FOLDER ALLOWED folder...)
+# Stops the configuration when a file of src/FOLDER includes a project header
+# from a folder outside ALLOWED, or any Qt header: the layers point one way.
+function(trelvano_check_includes folder)
+  cmake_parse_arguments(ARG "" "" "ALLOWED" ${ARGN})
+  file(GLOB files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/src/${folder}/*.h)
+  list(JOIN ARG_ALLOWED "|" allowed)
+  foreach(file ${files})
+    file(STRINGS ${file} includes REGEX "^#include [\"<]")
+    foreach(line ${includes})
+      if(line MATCHES "^#include \"([^/\"]+)/" AND NOT CMAKE_MATCH_1 MATCHES "^(${allowed})$")
+        message(FATAL_ERROR "${file}: ${folder} may not include ${line}")
+      elseif(line MATCHES "^#include <Q")
+        message(FATAL_ERROR "${file}: ${folder} may not include Qt: ${line}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # trelvano_gtest(NAME FOLDER LINKS ...)
 # One GoogleTest program of all tests/FOLDER/*_test.cpp files.
 function(trelvano_gtest name folder)

@@ -4,7 +4,7 @@
 #include "scripting/scriptstate.h"
 
 #include "can/candriver.h"
-#include "scripting/scriptrtl.h"
+#include "scripting/rtllocale.h"
 #include "scripting/scriptwatchdog.h"
 #include "timing/timemanager.h"
 

@@ -3,7 +3,7 @@
 // fresh temporary folder that is the current directory meanwhile, with the
 // files and folders it names made there first. The expectations are written in
 // the file itself (support/scriptexpectations.h).
-#include "scripting/scriptrtl.h"
+#include "scripting/rtllocale.h"
 
 #include "engine/engine.h"
 #include "support/scriptexpectations.h"
@@ -176,7 +176,7 @@ TEST(RtlFormatSettings, LocalesWriteTheirOwnDatesAndTimes)
     };
     const double value = 45351.0 + (13 * 3600 + 5 * 60 + 9) / 86400.0;
     for (const Case &c : cases) {
-        const RtlFormatSettings settings = RtlFormatSettings::fromLocale(QLocale(QString::fromUtf8(c.locale)));
+        const RtlFormatSettings settings = FormatSettingsOfLocale(QLocale(QString::fromUtf8(c.locale)));
         EXPECT_EQ(formatDateTime(settings.shortDateFormat, value, settings), c.date) << c.locale;
         EXPECT_EQ(formatDateTime(settings.longTimeFormat, value, settings), c.time) << c.locale;
         EXPECT_EQ(formatDateTime("mmmm", value, settings), c.month) << c.locale;

@@ -3,7 +3,7 @@
 #include "main/applicationunit.h"
 #include "main/imagelistunit.h"
 #include "main/mainunit.h"
-#include "scripting/scriptrtl.h"
+#include "scriptlib/scriptrtl.h"
 
 int main(int argc, char **argv)
 {

@@ -1,11 +1,11 @@
 // The runtime library's collections classes for scripts: TCollectionItem,
 // TCollection and TOwnedCollection.
 
-#include "scripting/scriptclasses.h"
+#include "scriptlib/scriptclasses.h"
 
 #include "engine/engine.h"
-#include "scripting/rtlcollections.h"
-#include "scripting/rtlpersistent.h"
+#include "scriptlib/rtlcollections.h"
+#include "scriptlib/rtlpersistent.h"
 
 using engine::HostCall;
 

@@ -3,11 +3,9 @@
 // and GetNamePath (which follows items to their collections and collections
 // to their owners).
 
-#include "scripting/rtlobjects.h"
+#include "scriptlib/rtlobjects.h"
 
 #include <string>
-
-std::string rtlClassName(const engine::HostObject &object);
 
 // Copies source into dest; throws HostError (EConvertError "Cannot assign a
 // <source class> to a <class>", "a nil" for nil) when dest cannot take it.

@@ -1,8 +1,8 @@
 // The runtime library: Beep and the string routines here, files and dates in
 // their own files.
 
-#include "scripting/scriptrtl_parts.h"
-#include "scripting/scriptclasses.h"
+#include "scriptlib/scriptrtl_parts.h"
+#include "scriptlib/scriptclasses.h"
 
 #include "engine/engine.h"
 
@@ -28,11 +28,6 @@ std::atomic<BeepHandler> beepHandler{&terminalBell};
 void SetBeepHandler(BeepHandler handler)
 {
     beepHandler.store(handler ? handler : &terminalBell);
-}
-
-void RegisterRuntimeLibrary(engine::Script &script)
-{
-    RegisterRuntimeLibrary(script, RtlFormatSettings::system());
 }
 
 void RegisterRuntimeLibrary(engine::Script &script, const RtlFormatSettings &settings)

@@ -1,7 +1,7 @@
 #pragma once
 // The parts of the runtime library, each registering its functions.
 
-#include "scripting/scriptrtl.h"
+#include "scriptlib/scriptrtl.h"
 
 #include <string>
 #include <string_view>

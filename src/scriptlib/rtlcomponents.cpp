@@ -1,8 +1,8 @@
 // TComponent: names unique among siblings, ownership by handle.
 
-#include "scripting/rtlcomponents.h"
+#include "scriptlib/rtlcomponents.h"
 
-#include "scripting/rtlerror.h"
+#include "scriptlib/rtlerror.h"
 
 #include <algorithm>
 #include <cctype>
@@ -62,6 +62,11 @@ void RtlComponent::setName(const std::string &name)
 RtlComponent *RtlComponent::owner() const
 {
     return componentAt(*this, m_owner);
+}
+
+engine::HostObject *RtlComponent::ownerObject() const
+{
+    return owner();
 }
 
 RtlComponent &RtlComponent::component(int index) const

@@ -1,7 +1,7 @@
 // String routines of the scripts beyond the engine's own: StringReplace,
 // SameText, BoolToStr and QuotedStr. Letters compare as ASCII, as CompareText does.
 
-#include "scripting/scriptrtl_parts.h"
+#include "scriptlib/scriptrtl_parts.h"
 
 #include "engine/engine.h"
 

@@ -1,9 +1,9 @@
 // TCollection and TCollectionItem: items by handle, IDs, moves and Assign.
 
-#include "scripting/rtlcollections.h"
+#include "scriptlib/rtlcollections.h"
 
-#include "scripting/rtlerror.h"
-#include "scripting/rtlpersistent.h"
+#include "scriptlib/rtlerror.h"
+#include "scriptlib/rtlpersistent.h"
 
 #include <algorithm>
 #include <memory>
@@ -64,6 +64,16 @@ void RtlCollectionItem::setIndex(int index)
     auto &items = c->m_items;
     items.erase(items.begin() + current);
     items.insert(items.begin() + index, handle());
+}
+
+engine::HostObject *RtlCollectionItem::ownerObject() const
+{
+    return collection();
+}
+
+void RtlCollectionItem::appendToNamePath(std::string &path) const
+{
+    path += "[" + std::to_string(index()) + "]";
 }
 
 std::string RtlCollectionItem::displayName() const

@@ -1,12 +1,12 @@
 // The date and time library of the scripts: TDateTime is a Double counting
 // days since 1899-12-30 (the whole part) and the time of day (the fraction).
 
-#include "scripting/scriptrtl_parts.h"
+#include "scriptlib/scriptrtl_parts.h"
 
 #include "engine/engine.h"
 
-#include <QDateTime>
-#include <QLocale>
+#include <chrono>
+#include <ctime>
 
 #include <cmath>
 #include <cstdio>
@@ -324,9 +324,33 @@ std::string fieldOrder(std::string_view format)
     return order;
 }
 
+struct LocalClock {
+    int64_t year = 0, month = 0, day = 0;
+    int64_t msOfDay = 0; // milliseconds since local midnight
+};
+
+LocalClock localClock()
+{
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const int64_t ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+#else
+    localtime_r(&seconds, &local);
+#endif
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+            ((int64_t(local.tm_hour) * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + (ms < 0 ? ms + 1000 : ms)};
+}
+
 double today()
 {
-    return double(QDate::currentDate().toJulianDay() - kJulianDayOfZero);
+    const LocalClock clock = localClock();
+    double date = 0;
+    tryEncodeDate(clock.year, clock.month, clock.day, date);
+    return date;
 }
 
 // 1 to 12 for the short or long name of a month, in any case; 0 for none.
@@ -382,7 +406,7 @@ double strToDate(std::string_view text, const RtlFormatSettings &s)
     if (fields.size() < 2 || fields.size() > 3)
         throw invalid();
 
-    const int currentYear = QDate::currentDate().year();
+    const int currentYear = int(localClock().year);
     std::string order = fieldOrder(s.shortDateFormat);
     if (fields.size() == 2)
         order.erase(order.find('Y'), 1);
@@ -412,161 +436,7 @@ double strToDate(std::string_view text, const RtlFormatSettings &s)
     return result;
 }
 
-std::string toUtf8(const QString &text)
-{
-    return text.toStdString();
-}
-
-// The first separator of a Qt format among the candidates, outside quotes.
-char firstSeparator(const QString &qtFormat, std::string_view candidates, char fallback)
-{
-    bool quoted = false;
-    for (const QChar ch : qtFormat) {
-        if (ch == u'\'')
-            quoted = !quoted;
-        else if (!quoted && ch.unicode() < 0x80 && candidates.find(char(ch.unicode())) != std::string_view::npos)
-            return char(ch.unicode());
-    }
-    return fallback;
-}
-
 } // namespace
-
-std::string pascalDateTimeFormat(const QString &qtFormat, char dateSeparator, char timeSeparator)
-{
-    const std::string in = toUtf8(qtFormat);
-    std::string out;
-    bool inQuote = false; // inside a "..." block of out
-    const auto literal = [&](char c) {
-        // ASCII letters, separators and quote marks mean something to the
-        // Pascal letters: write them quoted.
-        const bool special = isLetter(c) || c == '/' || c == ':' || c == '\'' || c == '"';
-        if (special && c != '"') {
-            if (!inQuote)
-                out += '"';
-            inQuote = true;
-            out += c;
-            return;
-        }
-        if (inQuote)
-            out += '"';
-        inQuote = false;
-        out += c == '"' ? std::string("'\"'") : std::string(1, c);
-    };
-    const auto code = [&](std::string_view text) {
-        if (inQuote)
-            out += '"';
-        inQuote = false;
-        out += text;
-    };
-    for (size_t i = 0; i < in.size();) {
-        const char c = in[i];
-        if (c == '\'') {
-            if (i + 1 < in.size() && in[i + 1] == '\'') {
-                literal('\'');
-                i += 2;
-                continue;
-            }
-            // quoted text, in which '' is one quote mark
-            for (++i; i < in.size(); ++i) {
-                if (in[i] == '\'') {
-                    if (i + 1 < in.size() && in[i + 1] == '\'') {
-                        literal('\'');
-                        ++i;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                literal(in[i]);
-            }
-            continue;
-        }
-        size_t count = 1;
-        while (i + count < in.size() && in[i + count] == c)
-            ++count;
-        const auto repeat = [&](char letter, size_t n) { code(std::string(n, letter)); };
-        switch (c) {
-        case 'd':
-            repeat('d', std::min<size_t>(count, 4));
-            break;
-        case 'M':
-            repeat('m', std::min<size_t>(count, 4));
-            break;
-        case 'y':
-            code(count <= 2 ? "yy" : "yyyy");
-            break;
-        case 'h':
-        case 'H':
-            repeat('h', count >= 2 ? 2 : 1);
-            break;
-        case 'm':
-            repeat('n', count >= 2 ? 2 : 1);
-            break;
-        case 's':
-            repeat('s', count >= 2 ? 2 : 1);
-            break;
-        case 'z':
-            code(count >= 3 ? "zzz" : "z");
-            break;
-        case 'A':
-        case 'a':
-            count = i + 1 < in.size() && (in[i + 1] == 'P' || in[i + 1] == 'p') ? 2 : 1;
-            code("ampm");
-            break;
-        case 't': // the time zone: no Pascal letter for it
-            break;
-        default:
-            count = 1;
-            if (c == dateSeparator)
-                code("/");
-            else if (c == timeSeparator)
-                code(":");
-            else
-                literal(c);
-            break;
-        }
-        i += count;
-    }
-    if (inQuote)
-        out += '"';
-    // a dropped time zone leaves its blank behind
-    const size_t first = out.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return out.substr(first, out.find_last_not_of(' ') - first + 1);
-}
-
-RtlFormatSettings RtlFormatSettings::fromLocale(const QLocale &locale)
-{
-    RtlFormatSettings s;
-    const QString shortDate = locale.dateFormat(QLocale::ShortFormat);
-    const QString longTime = locale.timeFormat(QLocale::LongFormat);
-    s.dateSeparator = firstSeparator(shortDate, "/.-", '/');
-    s.timeSeparator = firstSeparator(longTime, ":.", ':');
-    s.shortDateFormat = pascalDateTimeFormat(shortDate, s.dateSeparator, s.timeSeparator);
-    s.longDateFormat = pascalDateTimeFormat(locale.dateFormat(QLocale::LongFormat), s.dateSeparator, s.timeSeparator);
-    s.shortTimeFormat = pascalDateTimeFormat(locale.timeFormat(QLocale::ShortFormat), s.dateSeparator, s.timeSeparator);
-    s.longTimeFormat = pascalDateTimeFormat(longTime, s.dateSeparator, s.timeSeparator);
-    s.timeAMString = toUtf8(locale.amText());
-    s.timePMString = toUtf8(locale.pmText());
-    for (int m = 1; m <= 12; ++m) {
-        s.shortMonthNames[size_t(m - 1)] = toUtf8(locale.monthName(m, QLocale::ShortFormat));
-        s.longMonthNames[size_t(m - 1)] = toUtf8(locale.monthName(m, QLocale::LongFormat));
-    }
-    for (int d = 0; d < 7; ++d) {
-        const int qtDay = d == 0 ? 7 : d; // Qt counts from Monday (1) to Sunday (7)
-        s.shortDayNames[size_t(d)] = toUtf8(locale.dayName(qtDay, QLocale::ShortFormat));
-        s.longDayNames[size_t(d)] = toUtf8(locale.dayName(qtDay, QLocale::LongFormat));
-    }
-    return s;
-}
-
-const RtlFormatSettings &RtlFormatSettings::system()
-{
-    static const RtlFormatSettings settings = fromLocale(QLocale::system());
-    return settings;
-}
 
 std::string formatDateTime(std::string_view format, double dateTime, const RtlFormatSettings &settings)
 {
@@ -661,12 +531,13 @@ void registerRtlDateTime(engine::Script &script, const RtlFormatSettings &settin
 
     script.addFunction("function Date: TDateTime;", [](HostCall &call) { call.returnReal(today()); });
     script.addFunction("function Time: TDateTime;", [](HostCall &call) {
-        call.returnReal(double(QTime::currentTime().msecsSinceStartOfDay()) / double(kMsPerDay));
+        call.returnReal(double(localClock().msOfDay) / double(kMsPerDay));
     });
     script.addFunction("function Now: TDateTime;", [](HostCall &call) {
-        const QDateTime now = QDateTime::currentDateTime();
-        call.returnReal(double(now.date().toJulianDay() - kJulianDayOfZero)
-                        + double(now.time().msecsSinceStartOfDay()) / double(kMsPerDay));
+        const LocalClock clock = localClock();
+        double date = 0;
+        tryEncodeDate(clock.year, clock.month, clock.day, date);
+        call.returnReal(date + double(clock.msOfDay) / double(kMsPerDay));
     });
 
     // Whole seconds since 1970-01-01 00:00; the milliseconds are dropped.

@@ -4,7 +4,7 @@
 // One C++ class serves both: a TStrings object is a list that is never sorted.
 // Faults are thrown as engine::HostError naming the script exception class.
 
-#include "scripting/rtlobjects.h"
+#include "scriptlib/rtlobjects.h"
 
 #include <cstdint>
 #include <string>

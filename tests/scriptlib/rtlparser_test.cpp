@@ -1,6 +1,6 @@
 // The form text tokenizer on text in memory: kinds and texts of tokens,
 // values, lines and positions, and the errors it reports.
-#include "scripting/rtlparser.h"
+#include "scriptlib/rtlparser.h"
 
 #include "engine/engine.h"
 

@@ -5,7 +5,7 @@
 // An owned collection (TOwnedCollection) only names its owner: it does not
 // free it, and is not freed by it.
 
-#include "scripting/rtlobjects.h"
+#include "scriptlib/rtlobjects.h"
 
 #include <string>
 #include <vector>
@@ -32,6 +32,10 @@ public:
 
     // Takes the display name of another item.
     bool assignFrom(engine::HostObject &source) override;
+
+    engine::HostObject *ownerObject() const override;
+    bool namePathGoesThroughOwner() const override { return true; }
+    void appendToNamePath(std::string &path) const override;
 
 private:
     friend class RtlCollection;
@@ -77,6 +81,9 @@ public:
 
     // Copies the items of another collection as new items of this one's class.
     bool assignFrom(engine::HostObject &source) override;
+
+    engine::HostObject *ownerObject() const override { return owner(); }
+    bool namePathGoesThroughOwner() const override { return true; }
 
 private:
     friend class RtlCollectionItem;

@@ -3,7 +3,7 @@
 // descriptors, memory streams on a byte vector. Failures are thrown as
 // RtlStreamError naming the script exception class they become.
 
-#include "scripting/rtlobjects.h"
+#include "scriptlib/rtlobjects.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -115,3 +115,7 @@ public:
 private:
     void resize(int64_t size);
 };
+
+// TStream.Position and TStream.Size of any stream, through its Seek.
+int64_t streamPosition(RtlStream &stream);
+int64_t streamSize(RtlStream &stream);

@@ -1,4 +1,5 @@
-#include "scripting/rtlstringlist.h"
+#include "scriptlib/rtlstringlist.h"
+#include "scriptlib/rtlstreams.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -626,7 +627,7 @@ void RtlStringList::loadFromStream(RtlStream &stream)
     // From the position to the end, as much as the stream gives.
     std::string bytes;
     try {
-        int64_t left = std::max<int64_t>(stream.size() - stream.position(), 0);
+        int64_t left = std::max<int64_t>(streamSize(stream) - streamPosition(stream), 0);
         char chunk[16384];
         while (left > 0) {
             const int64_t n = stream.read(chunk, std::min<int64_t>(left, sizeof chunk));

@@ -1,9 +1,9 @@
 // TParser: tokens of form text.
 
-#include "scripting/rtlparser.h"
+#include "scriptlib/rtlparser.h"
 
-#include "scripting/rtlcomponents.h"
-#include "scripting/rtlobjects.h"
+#include "scriptlib/rtlcomponents.h"
+#include "scriptlib/rtlobjects.h"
 
 #include <charconv>
 #include <vector>

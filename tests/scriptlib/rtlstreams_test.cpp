@@ -1,11 +1,11 @@
 // The file streams against the system: descriptors closed when a script is
 // unloaded or an open fails, locks of other programs honoured, the rights of
 // created files.
-#include "scripting/rtlstreams.h"
-#include "scripting/scriptclasses.h"
+#include "scriptlib/rtlstreams.h"
+#include "scriptlib/scriptclasses.h"
 
 #include "engine/engine.h"
-#include "scripttestutil.h"
+#include "scripting/scripttestutil.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

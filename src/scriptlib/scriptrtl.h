@@ -7,9 +7,6 @@
 #include <string>
 #include <string_view>
 
-class QLocale;
-class QString;
-
 namespace engine {
 class Script;
 }
@@ -17,7 +14,7 @@ class Script;
 // How dates and times are written and read, in the common Pascal format
 // letters ("dd/mm/yyyy", "hh:nn:ss"). In a format '/' stands for
 // dateSeparator and ':' for timeSeparator. The defaults are fixed English
-// texts; the program takes its settings from the system locale.
+// texts.
 struct RtlFormatSettings {
     char dateSeparator = '/';
     char timeSeparator = ':';
@@ -34,16 +31,7 @@ struct RtlFormatSettings {
     // Sunday first, as DayOfWeek counts
     std::array<std::string, 7> shortDayNames{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     std::array<std::string, 7> longDayNames{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-
-    static RtlFormatSettings fromLocale(const QLocale &locale);
-    // The system locale's settings, read once per process.
-    static const RtlFormatSettings &system();
 };
-
-// A Qt date or time format ("dd.MM.yy", "h:mm:ss AP t") in the Pascal format
-// letters, with dateSeparator written as '/' and timeSeparator as ':' ("dd/mm/yy",
-// "h:nn:ss ampm"). The time zone has no Pascal letter and is left out.
-std::string pascalDateTimeFormat(const QString &qtFormat, char dateSeparator, char timeSeparator);
 
 // FormatDateTime of the scripts; throws std::invalid_argument for a value
 // outside the years 1 to 9999.
@@ -55,7 +43,6 @@ std::string formatDateTime(std::string_view format, double dateTime, const RtlFo
 using BeepHandler = void (*)();
 void SetBeepHandler(BeepHandler handler);
 
-// Adds the runtime library to a script object, before it compiles. Dates and
-// times are written with the system locale's settings, or with the given ones.
-void RegisterRuntimeLibrary(engine::Script &script);
+// Adds the runtime library to a script object, before it compiles; dates and
+// times are written with the given settings (the program passes its locale's).
 void RegisterRuntimeLibrary(engine::Script &script, const RtlFormatSettings &settings);

@@ -1,11 +1,11 @@
 // The runtime library's parser class for scripts: TParser and its token
 // constants.
 
-#include "scripting/scriptclasses.h"
+#include "scriptlib/scriptclasses.h"
 
 #include "engine/engine.h"
-#include "scripting/rtlobjects.h"
-#include "scripting/rtlparser.h"
+#include "scriptlib/rtlstreams.h"
+#include "scriptlib/rtlparser.h"
 
 #include <exception>
 #include <memory>
@@ -46,7 +46,7 @@ void registerRtlParser(engine::Script &script)
         int64_t origin = 0;
         std::string text;
         try {
-            origin = stream->position();
+            origin = streamPosition(*stream);
             text = readRest(*stream);
         } catch (const engine::HostError &) {
             throw; // the stream's own error class

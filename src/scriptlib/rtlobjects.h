@@ -2,7 +2,8 @@
 // The C++ side of the runtime library's classes: the bases the parts share.
 // Every script-visible object is an engine::HostObject; these bases carry the
 // behaviour one class part needs from another (TStrings.LoadFromStream reads
-// any stream, TPersistent.Assign copies between objects).
+// any stream, TPersistent.Assign copies between objects). Each class answers
+// for itself here, so the bases never reach down into the classes below them.
 
 #include "engine/engine.h"
 
@@ -20,6 +21,18 @@ public:
         (void)source;
         return false;
     }
+
+    // GetOwner: a component's owner, an item's collection, an owned
+    // collection's owner; nullptr for none.
+    virtual engine::HostObject *ownerObject() const { return nullptr; }
+    // GetNamePath goes on through the owner of items and collections only.
+    virtual bool namePathGoesThroughOwner() const { return false; }
+    // The path's start when this object stands at its top: the class name,
+    // a component's Name.
+    virtual std::string namePathTop() const;
+    // What this object adds to the path of the object above it:
+    // ".<class name>", an item "[<index>]".
+    virtual void appendToNamePath(std::string &path) const;
 };
 
 // TStream and everything below it. Offsets and counts are bytes.
@@ -34,13 +47,7 @@ public:
     // The new position; raises std::runtime_error when the stream cannot seek there.
     virtual int64_t seek(int64_t offset, Origin origin) = 0;
     virtual void setSize(int64_t size) = 0;
-
-    int64_t position() { return seek(0, FromCurrent); }
-    int64_t size()
-    {
-        const int64_t here = position();
-        const int64_t end = seek(0, FromEnd);
-        seek(here, FromBeginning);
-        return end;
-    }
 };
+
+// The class name of an object of the library's script.
+std::string rtlClassName(const engine::HostObject &object);

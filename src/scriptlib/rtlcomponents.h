@@ -3,7 +3,7 @@
 // components and frees them with itself. Owners and owned components refer to
 // each other by handle, so they may be freed in any order.
 
-#include "scripting/rtlobjects.h"
+#include "scriptlib/rtlobjects.h"
 
 #include <cstdint>
 #include <string>
@@ -23,6 +23,8 @@ public:
     int64_t tag = 0;
 
     RtlComponent *owner() const; // nullptr when none
+    engine::HostObject *ownerObject() const override;
+    std::string namePathTop() const override { return m_name; }
     int componentCount() const { return int(m_components.size()); }
     RtlComponent &component(int index) const; // throws HostError (EListError)
     int componentIndex() const;               // -1 without owner

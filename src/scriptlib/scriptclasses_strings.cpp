@@ -11,11 +11,11 @@
 // - Capacity beyond Delphi's MaxListSize and a TBits size beyond 2^28 raise
 //   "Out of memory" instead of allocating.
 
-#include "scripting/scriptclasses.h"
+#include "scriptlib/scriptclasses.h"
 
 #include "engine/engine.h"
-#include "scripting/rtlbits.h"
-#include "scripting/rtlstringlist.h"
+#include "scriptlib/rtlbits.h"
+#include "scriptlib/rtlstringlist.h"
 
 #include <new>
 #include <stdexcept>

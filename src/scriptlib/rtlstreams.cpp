@@ -1,7 +1,7 @@
 // The streams of the runtime library. POSIX only: file descriptors, flock()
 // for the share modes.
 
-#include "scripting/rtlstreams.h"
+#include "scriptlib/rtlstreams.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -309,7 +309,7 @@ void RtlMemoryStream::clear()
 void RtlMemoryStream::loadFromStream(RtlStream &source)
 {
     source.seek(0, FromBeginning);
-    const int64_t size = source.size();
+    const int64_t size = streamSize(source);
     if (size > maxSize)
         throw expandError();
     std::vector<uint8_t> bytes;
@@ -328,4 +328,17 @@ void RtlMemoryStream::loadFromFile(const std::string &fileName)
 {
     RtlFileStream file(fileName, RtlFileMode::OpenRead | RtlFileMode::ShareDenyWrite);
     loadFromStream(file);
+}
+
+int64_t streamPosition(RtlStream &stream)
+{
+    return stream.seek(0, RtlStream::FromCurrent);
+}
+
+int64_t streamSize(RtlStream &stream)
+{
+    const int64_t here = streamPosition(stream);
+    const int64_t end = stream.seek(0, RtlStream::FromEnd);
+    stream.seek(here, RtlStream::FromBeginning);
+    return end;
 }

@@ -1,11 +1,11 @@
 // The runtime library's components classes for scripts: TPersistent and
 // TComponent.
 
-#include "scripting/scriptclasses.h"
+#include "scriptlib/scriptclasses.h"
 
 #include "engine/engine.h"
-#include "scripting/rtlcomponents.h"
-#include "scripting/rtlpersistent.h"
+#include "scriptlib/rtlcomponents.h"
+#include "scriptlib/rtlpersistent.h"
 
 using engine::HostCall;
 

@@ -1,4 +1,4 @@
-#include "scripting/rtlbits.h"
+#include "scriptlib/rtlbits.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The string list model against streams that fail in ways a script cannot
 // easily arrange, and large texts read in several pieces.
-#include "scripting/rtlstringlist.h"
+#include "scriptlib/rtlstringlist.h"
 
-#include "scripting/rtlstreams.h"
+#include "scriptlib/rtlstreams.h"
 
 #include <gtest/gtest.h>
 

@@ -11,10 +11,10 @@
 // - soBeginning/soCurrent/soEnd are Word constants like soFromBeginning...,
 //   so both spellings go to the one Seek.
 
-#include "scripting/scriptclasses.h"
+#include "scriptlib/scriptclasses.h"
 
 #include "engine/engine.h"
-#include "scripting/rtlstreams.h"
+#include "scriptlib/rtlstreams.h"
 
 #include <algorithm>
 #include <new>
@@ -107,7 +107,7 @@ int64_t copyFrom(HostCall &c, RtlStream &target, RtlStream &source, int64_t coun
 {
     if (count <= 0) {
         source.seek(0, RtlStream::FromBeginning);
-        count = source.size();
+        count = streamSize(source);
     }
     std::vector<char> buffer(size_t(std::min(count, copyChunk)));
     for (int64_t left = count; left > 0;) {
@@ -180,10 +180,10 @@ void registerStream(engine::Script &script)
                      }));
     script.addProperty(
         "TStream", "property Position: Int64",
-        guarded([](HostCall &c) { c.returnInteger(selfStream(c).position()); }),
+        guarded([](HostCall &c) { c.returnInteger(streamPosition(selfStream(c))); }),
         guarded([](HostCall &c) { selfStream(c).seek(c.integer(0), RtlStream::FromBeginning); }));
     script.addProperty("TStream", "property Size: Int64",
-                       guarded([](HostCall &c) { c.returnInteger(selfStream(c).size()); }),
+                       guarded([](HostCall &c) { c.returnInteger(streamSize(selfStream(c))); }),
                        guarded([](HostCall &c) {
                            const int64_t size = c.integer(0);
                            if (size < 0)

@@ -1,6 +1,6 @@
 // The class tree of the runtime library; the parts add the members.
 
-#include "scripting/scriptclasses.h"
+#include "scriptlib/scriptclasses.h"
 
 #include "engine/engine.h"
 

@@ -1,7 +1,7 @@
 // File name and file system routines of the scripts. Names relative to the
 // current directory act there; folders are separated by '/'.
 
-#include "scripting/scriptrtl_parts.h"
+#include "scriptlib/scriptrtl_parts.h"
 
 #include "engine/engine.h"
 
