@@ -4,7 +4,7 @@
 
 QString runUsage()
 {
-    return QStringLiteral("Usage: trelvano-run CONFIG [--duration SECONDS] [--log FILE]");
+    return QStringLiteral("Usage: trelvano-run CONFIG [--duration SECONDS] [--log FILE [--log-format NAME]]");
 }
 
 namespace {
@@ -27,6 +27,7 @@ bool parseRunArguments(const QStringList &args, TRunOptions &options, QString &e
     options = TRunOptions();
     bool haveDuration = false;
     bool haveLog = false;
+    QString formatName;
     for (int i = 0; i < args.size(); ++i) {
         QString arg = args.at(i);
         QString value;
@@ -37,7 +38,8 @@ bool parseRunArguments(const QStringList &args, TRunOptions &options, QString &e
             arg = arg.left(eq);
             hasValue = true;
         }
-        if (arg == QLatin1String("--duration") || arg == QLatin1String("--log")) {
+        if (arg == QLatin1String("--duration") || arg == QLatin1String("--log") ||
+            arg == QLatin1String("--log-format")) {
             if (!hasValue) {
                 if (i + 1 >= args.size()) {
                     error = QStringLiteral("Option %1 needs a value.").arg(arg);
@@ -52,6 +54,13 @@ bool parseRunArguments(const QStringList &args, TRunOptions &options, QString &e
                     return false;
                 }
                 haveDuration = true;
+            } else if (arg == QLatin1String("--log-format")) {
+                if (!formatName.isEmpty() || value.isEmpty()) {
+                    error = formatName.isEmpty() ? QStringLiteral("Option --log-format needs a format name.")
+                                                 : QStringLiteral("Option --log-format given twice.");
+                    return false;
+                }
+                formatName = value;
             } else {
                 if (haveLog || value.isEmpty()) {
                     error = haveLog ? QStringLiteral("Option --log given twice.")
@@ -74,6 +83,27 @@ bool parseRunArguments(const QStringList &args, TRunOptions &options, QString &e
     if (options.configFile.isEmpty()) {
         error = QStringLiteral("No configuration file given.");
         return false;
+    }
+    if (!formatName.isEmpty()) {
+        const std::optional<TLogFormat> format = LogFormatOfName(formatName);
+        if (!format) {
+            error = QStringLiteral("Unknown log format: %1 (known: %2).").arg(formatName, LogFormatNames());
+            return false;
+        }
+        if (!haveLog) {
+            error = QStringLiteral("Option --log-format needs --log.");
+            return false;
+        }
+        options.logFormat = *format;
+    } else if (haveLog) {
+        const std::optional<TLogFormat> format = LogFormatOfExtension(options.logFile);
+        if (!format) {
+            error = QStringLiteral("The extension of the log file %1 names no log format: use .log, .asc or .trc, "
+                                   "or name the format with --log-format (%2).")
+                        .arg(options.logFile, LogFormatNames());
+            return false;
+        }
+        options.logFormat = *format;
     }
     return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The command line of trelvano-run:
-//   trelvano-run CONFIG [--duration SECONDS] [--log FILE]
+//   trelvano-run CONFIG [--duration SECONDS] [--log FILE [--log-format NAME]]
+
+#include "trace/logformats.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,6 +13,7 @@ struct TRunOptions {
     QString configFile;
     int64_t durationMs = -1; // -1: run until SIGINT or SIGTERM
     QString logFile;         // empty: no log file
+    TLogFormat logFormat = TLogFormat::Trelvano; // from --log-format, else from the log file's extension
 };
 
 // The usage line printed with an argument error.
@@ -18,7 +21,9 @@ QString runUsage();
 
 // Parses the arguments after the program name. Options take their value as
 // the next argument or after "=". SECONDS is a decimal number, fractions
-// allowed, not negative. False with a one-line reason in error.
+// allowed, not negative. The log's format is --log-format's NAME or else the
+// one its extension names (.log, .asc, .trc); an unknown name or extension is
+// refused. False with a one-line reason in error.
 bool parseRunArguments(const QStringList &args, TRunOptions &options, QString &error);
 
 // The last line of a run: "Tx: 3  Rx: 3  Traced: 6".

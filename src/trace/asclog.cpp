@@ -171,6 +171,7 @@ TLogLine TAscReader::parse(std::string_view line, TLogRecord &record)
     record.msg = msg;
     record.direction = direction;
     record.timeUs = timeUs;
+    record.channel = words[1];
     return TLogLine::Frame;
 }
 

@@ -76,6 +76,7 @@ TLogLine ParseCandumpLine(std::string_view line, TLogRecord &record)
     record.msg = msg;
     record.direction = direction;
     record.timeUs = timeUs;
+    record.channel = words[1];
     return TLogLine::Frame;
 }
 

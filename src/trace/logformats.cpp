@@ -2,7 +2,7 @@
 
 #include "trace/asclog.h"
 #include "trace/candumplog.h"
-#include "trace/linereader.h"
+#include "trace/logreader.h"
 #include "trace/logtext.h"
 #include "trace/messagelist.h"
 #include "trace/trclog.h"
@@ -14,41 +14,6 @@
 #include <vector>
 
 namespace {
-
-// One reader for every format but the own one.
-class TForeignReader {
-public:
-    explicit TForeignReader(TLogFormat format) : m_format(format) {}
-    TLogLine parse(std::string_view line, TLogRecord &record)
-    {
-        switch (m_format) {
-        case TLogFormat::Candump:
-            return ParseCandumpLine(line, record);
-        case TLogFormat::VectorAsc:
-            return m_asc.parse(line, record);
-        default:
-            return m_trc.parse(line, record);
-        }
-    }
-    // Wall-clock microseconds of the format's time 0; 0 when unknown.
-    int64_t timeBase() const
-    {
-        switch (m_format) {
-        case TLogFormat::Candump:
-            return 0;  // its times are absolute already
-        case TLogFormat::VectorAsc:
-            return m_asc.startTime();
-        default:
-            return m_trc.startTime();
-        }
-    }
-    bool absoluteTimes() const { return m_format == TLogFormat::Candump || timeBase() != 0; }
-
-private:
-    TLogFormat m_format;
-    TAscReader m_asc;
-    TTrcReader m_trc;
-};
 
 // How many of the first lines of head isFrame accepts.
 template <typename IsFrame>
@@ -77,7 +42,7 @@ TLogFormat guessByLines(std::string_view head)
     });
     TLogFormat chosen = TLogFormat::Trelvano;
     for (TLogFormat format : {TLogFormat::Candump, TLogFormat::VectorAsc, TLogFormat::PeakTrc21}) {
-        TForeignReader reader(format);
+        TLogLineReader reader(format);
         const int frames = countFrames(head, [&reader](std::string_view line) {
             TLogRecord record;
             return reader.parse(line, record) == TLogLine::Frame;
@@ -163,12 +128,19 @@ TLogFormat DetectLogFormat(std::string_view head)
 
 TLogFormat LogFormatForFileName(const QString &fileName)
 {
+    return LogFormatOfExtension(fileName).value_or(TLogFormat::Trelvano);
+}
+
+std::optional<TLogFormat> LogFormatOfExtension(const QString &fileName)
+{
     const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix == QLatin1String("log"))
+        return TLogFormat::Trelvano;
     if (suffix == QLatin1String("asc"))
         return TLogFormat::VectorAsc;
     if (suffix == QLatin1String("trc"))
         return TLogFormat::PeakTrc21;
-    return TLogFormat::Trelvano;
+    return std::nullopt;
 }
 
 QString TLogLoadReport::skippedLinesText() const
@@ -187,49 +159,30 @@ bool LoadLogFile(const QString &FileName, TMessageList &List, TLogLoadReport &re
     report = TLogLoadReport{};
     if (!QFileInfo(FileName).isFile())
         return false;
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
+    TLogFileReader reader;
+    if (!reader.open(FileName))
         return false;
-    const QByteArray head = file.peek(64 * 1024);
-    report.format = DetectLogFormat(std::string_view(head.constData(), size_t(head.size())));
-    if (report.format == TLogFormat::Trelvano) {
-        file.close();
+    report.format = reader.format();
+    if (report.format == TLogFormat::Trelvano)
         return ReadLogFile(FileName, List, clearRows, processEvents);
-    }
 
     TMessageList loaded;
     loaded.SetFilterManager(List.FilterManager());
-    TForeignReader reader(report.format);
-    int64_t lineNumber = 0;
-    int64_t firstTime = 0;
-    bool haveFirst = false;
-    const bool read = ForEachLine(file, [&](std::string_view line) {
+    int64_t startTime = 0;
+    const bool read = reader.forEachFrame([&](const TLogFrame &frame) {
         if (processEvents)
             processEvents();
-        ++lineNumber;
-        TLogRecord record;
-        switch (reader.parse(line, record)) {
-        case TLogLine::Frame:
-            if (!haveFirst) {
-                firstTime = record.timeUs;
-                haveFirst = true;
-            }
-            record.msg.timestamp = record.timeUs - firstTime;
-            loaded.Add(record.msg, record.direction);
-            break;
-        case TLogLine::Bad:
-            if (report.badLines++ == 0)
-                report.firstBadLine = lineNumber;
-            break;
-        case TLogLine::Other:
-            break;
-        }
+        if (reader.frames() == 1 && frame.absoluteTime)
+            startTime = frame.timeUs;
+        loaded.Add(frame.msg, frame.direction);
         return true;
     });
+    report.badLines = reader.badLines();
+    report.firstBadLine = reader.firstBadLine();
     if (!read)
         return false;
-    if (haveFirst && reader.absoluteTimes())
-        loaded.SetStartTime(reader.timeBase() + firstTime);
+    if (startTime)
+        loaded.SetStartTime(startTime);
     if (clearRows)
         clearRows();
     List.Swap(loaded);  // the old entries go with `loaded`, after the rows let go of them
@@ -269,11 +222,16 @@ bool SaveLogFile(TLogFormat format, const QString &FileName, const TMessageList 
 const std::vector<TLogFormatInfo> &LogFormats()
 {
     static const std::vector<TLogFormatInfo> formats{
-        {TLogFormat::Trelvano, QStringLiteral("Trelvano Log File (*.log)"), QStringLiteral("log")},
-        {TLogFormat::Candump, QStringLiteral("candump Log File (*.log)"), QStringLiteral("log")},
-        {TLogFormat::VectorAsc, QStringLiteral("Vector ASC Log File (*.asc)"), QStringLiteral("asc")},
-        {TLogFormat::PeakTrc21, QStringLiteral("PEAK Trace File 2.1 (*.trc)"), QStringLiteral("trc")},
-        {TLogFormat::PeakTrc11, QStringLiteral("PEAK Trace File 1.1 (*.trc)"), QStringLiteral("trc")},
+        {TLogFormat::Trelvano, QStringLiteral("Trelvano Log File (*.log)"), QStringLiteral("log"),
+         QStringLiteral("trelvano")},
+        {TLogFormat::Candump, QStringLiteral("candump Log File (*.log)"), QStringLiteral("log"),
+         QStringLiteral("candump")},
+        {TLogFormat::VectorAsc, QStringLiteral("Vector ASC Log File (*.asc)"), QStringLiteral("asc"),
+         QStringLiteral("asc")},
+        {TLogFormat::PeakTrc21, QStringLiteral("PEAK Trace File 2.1 (*.trc)"), QStringLiteral("trc"),
+         QStringLiteral("trc21")},
+        {TLogFormat::PeakTrc11, QStringLiteral("PEAK Trace File 1.1 (*.trc)"), QStringLiteral("trc"),
+         QStringLiteral("trc11")},
     };
     return formats;
 }
@@ -294,6 +252,23 @@ const TLogFormatInfo &LogFormatInfo(TLogFormat format)
             return info;
     }
     return LogFormats().front();
+}
+
+std::optional<TLogFormat> LogFormatOfName(const QString &name)
+{
+    for (const TLogFormatInfo &info : LogFormats()) {
+        if (info.name.compare(name, Qt::CaseInsensitive) == 0)
+            return info.format;
+    }
+    return std::nullopt;
+}
+
+QString LogFormatNames()
+{
+    QStringList names;
+    for (const TLogFormatInfo &info : LogFormats())
+        names << info.name;
+    return names.join(QStringLiteral(", "));
 }
 
 QString AnyLogFileFilter()

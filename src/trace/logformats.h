@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -47,6 +48,7 @@ struct TLogFormatInfo {
     TLogFormat format;
     QString filter;  // file dialog filter, "Name (*.ext)"
     QString suffix;  // default extension without the dot
+    QString name;    // the name command lines use: trelvano, candump, asc, trc21, trc11
 };
 
 // The formats in the order the file dialogs offer them, the own first.
@@ -54,5 +56,12 @@ const std::vector<TLogFormatInfo> &LogFormats();
 // The format of a dialog filter; the own format for an unknown filter.
 TLogFormat LogFormatOfFilter(const QString &filter);
 const TLogFormatInfo &LogFormatInfo(TLogFormat format);
+// The format of a command line's name (case does not matter); none for an unknown name.
+std::optional<TLogFormat> LogFormatOfName(const QString &name);
+// The names in the order of LogFormats(), separated by ", ".
+QString LogFormatNames();
+// The format a file name's extension names as Save Log File takes it: .log the
+// own format, .asc, .trc (2.1); none for another extension or none at all.
+std::optional<TLogFormat> LogFormatOfExtension(const QString &fileName);
 // The open dialog's filter for a log file of any format.
 QString AnyLogFileFilter();

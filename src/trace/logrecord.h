@@ -4,11 +4,14 @@
 #include "can/canmsg.h"
 
 #include <cstdint>
+#include <string_view>
 
 struct TLogRecord {
     TCanMsg msg;                 // timestamp not used; data bytes beyond dlc are 0
     int32_t direction = 1;       // 1 received, 0 transmitted
     int64_t timeUs = 0;          // the line's own time in microseconds (absolute or from the file's start)
+    std::string_view channel;    // as the line writes it (interface name, channel or bus number), a view
+                                 // into the line; empty where the format has none
 };
 
 enum class TLogLine {

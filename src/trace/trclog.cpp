@@ -140,6 +140,7 @@ TLogLine TTrcReader::parseVersion1(std::string_view line, TLogRecord &record) co
     record.msg = msg;
     record.direction = direction;
     record.timeUs = timeUs;
+    record.channel = {};
     return TLogLine::Frame;
 }
 
@@ -153,6 +154,7 @@ TLogLine TTrcReader::parseVersion2(std::string_view line, TLogRecord &record) co
     int64_t timeUs = 0;
     bool haveTime = false, haveId = false, haveLength = false;
     uint32_t length = 0;
+    std::string_view bus;
     size_t dataWord = 0;
     bool haveData = false;
     const size_t columns = std::strlen(m_columns);
@@ -194,7 +196,10 @@ TLogLine TTrcReader::parseVersion2(std::string_view line, TLogRecord &record) co
                 return TLogLine::Bad;
             haveLength = true;
             break;
-        default:  // N number, B bus, R reserved
+        case 'B':
+            bus = word;
+            break;
+        default:  // N number, R reserved
             break;
         }
     }
@@ -206,6 +211,7 @@ TLogLine TTrcReader::parseVersion2(std::string_view line, TLogRecord &record) co
     record.msg = msg;
     record.direction = direction;
     record.timeUs = timeUs;
+    record.channel = bus;
     return TLogLine::Frame;
 }
 

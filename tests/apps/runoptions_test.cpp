@@ -46,6 +46,13 @@ TEST(RunOptions, RefusedCommandLines)
         {"a.trx", "--log="},
         {"a.trx", "--verbose"},
         {"a.trx", "-x"},
+        {"a.trx", "--log", "x.blf"},
+        {"a.trx", "--log", "x.mf4"},
+        {"a.trx", "--log", "trace"},
+        {"a.trx", "--log", "x.log", "--log-format", "blf"},
+        {"a.trx", "--log", "x.log", "--log-format"},
+        {"a.trx", "--log", "x.log", "--log-format", "asc", "--log-format", "asc"},
+        {"a.trx", "--log-format", "asc"},
     };
     for (const QStringList &args : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());
@@ -54,6 +61,37 @@ TEST(RunOptions, RefusedCommandLines)
         EXPECT_FALSE(parseRunArguments(args, options, error));
         EXPECT_FALSE(error.isEmpty());
     }
+}
+
+TEST(RunOptions, LogFormatFromNameOrExtension)
+{
+    struct Case {
+        QStringList args;
+        TLogFormat format;
+    };
+    const Case cases[] = {
+        {{"a.trx", "--log", "x.log"}, TLogFormat::Trelvano},
+        {{"a.trx", "--log", "x.ASC"}, TLogFormat::VectorAsc},
+        {{"a.trx", "--log", "x.trc"}, TLogFormat::PeakTrc21},
+        {{"a.trx", "--log", "x.log", "--log-format", "candump"}, TLogFormat::Candump},
+        {{"a.trx", "--log-format=trc11", "--log", "x.trc"}, TLogFormat::PeakTrc11},
+        {{"a.trx", "--log", "x.blf", "--log-format", "ASC"}, TLogFormat::VectorAsc},
+        {{"a.trx", "--log", "capture", "--log-format", "trelvano"}, TLogFormat::Trelvano},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        TRunOptions options;
+        QString error;
+        ASSERT_TRUE(parseRunArguments(c.args, options, error)) << error.toStdString();
+        EXPECT_EQ(options.logFormat, c.format);
+    }
+    TRunOptions options;
+    QString error;
+    EXPECT_FALSE(parseRunArguments({"a.trx", "--log", "x.blf"}, options, error));
+    EXPECT_EQ(error, "The extension of the log file x.blf names no log format: use .log, .asc or .trc, "
+                     "or name the format with --log-format (trelvano, candump, asc, trc21, trc11).");
+    EXPECT_FALSE(parseRunArguments({"a.trx", "--log", "x.log", "--log-format", "blf"}, options, error));
+    EXPECT_EQ(error, "Unknown log format: blf (known: trelvano, candump, asc, trc21, trc11).");
 }
 
 TEST(RunOptions, SummaryLine)

@@ -232,6 +232,30 @@ TEST_F(TrelvanoRun, UnwritableLogFileExitsWithOne)
     EXPECT_EQ(r.out.last(), "Tx: 0  Rx: 0  Traced: 0");
 }
 
+TEST_F(TrelvanoRun, LogFormatByNameAndUnknownExtensionsRefusedBeforeTheStart)
+{
+    const QString config = writeConfig("fmt.trx", {message(0x100, 600000, true, 0)});
+    const RunResult named = run({config, "--duration", "0.2", "--log", "trace.txt", "--log-format", "candump"});
+    ASSERT_EQ(named.exitCode, 0) << named.err.join('\n').toStdString();
+    QFile log(dir.filePath("trace.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(log.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << "sent and received back by the loopback";
+    for (const QString &line : lines)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\(\\d{10}\\.\\d{6}\\) can0 100#00 [TR]$")).match(line).hasMatch())
+            << line.toStdString();
+
+    for (const QStringList &args : {QStringList{"--log", "trace.blf"}, QStringList{"--log", "x.log", "--log-format", "mf4"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const RunResult r = run(QStringList{config, "--duration", "0"} + args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.out.isEmpty()) << "refused before the measurement starts";
+        ASSERT_EQ(r.err.size(), 1);
+        EXPECT_TRUE(r.err[0].contains("--log-format")) << r.err[0].toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("trace.blf")));
+}
+
 TEST_F(TrelvanoRun, SigtermStopsTheRunInOrder)
 {
     const QString config = writeConfig("term.trx", {message(0x1, 600000, true, 0)});

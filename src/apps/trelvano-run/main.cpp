@@ -1,4 +1,4 @@
-// trelvano-run CONFIG [--duration SECONDS] [--log FILE]
+// trelvano-run CONFIG [--duration SECONDS] [--log FILE [--log-format NAME]]
 //
 // Runs one measurement of a configuration without windows: the interface,
 // scripts, filters and generator list come from the file; every line of the
@@ -110,7 +110,7 @@ int main(int argc, char *argv[])
     measurement.Stop();
 
     int exitCode = 0;
-    if (!options.logFile.isEmpty() && !SaveLogFile(LogFormatForFileName(options.logFile), options.logFile, store.messageList,
+    if (!options.logFile.isEmpty() && !SaveLogFile(options.logFormat, options.logFile, store.messageList,
                                                                store.messageList.Count() - 1)) {
         printError(QStringLiteral("Could not create the log file. Make sure its location is writable, and try again."));
         exitCode = 1;

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "trace/logreader.h"
+
+#include "trace/candumplog.h"
+#include "trace/logfile.h"
+#include "trace/logtext.h"
+
+#include <QFileInfo>
+
+TLogLine TLogLineReader::parse(std::string_view line, TLogRecord &record)
+{
+    switch (m_format) {
+    case TLogFormat::Trelvano: {
+        size_t start = 0;
+        while (start < line.size() && logtext::isSpace(line[start]))
+            ++start;
+        if (start == line.size() || line[start] == ';')
+            return TLogLine::Other;
+        if (!ParseLogLine(line, record.msg, record.direction))
+            return TLogLine::Bad;
+        record.timeUs = record.msg.timestamp;
+        record.channel = {};
+        return TLogLine::Frame;
+    }
+    case TLogFormat::Candump:
+        return ParseCandumpLine(line, record);
+    case TLogFormat::VectorAsc:
+        return m_asc.parse(line, record);
+    case TLogFormat::PeakTrc11:
+    case TLogFormat::PeakTrc21:
+        return m_trc.parse(line, record);
+    }
+    return TLogLine::Bad;
+}
+
+int64_t TLogLineReader::timeBase() const
+{
+    switch (m_format) {
+    case TLogFormat::Trelvano:
+    case TLogFormat::Candump:
+        return 0;  // the own format's times are relative, candump's absolute already
+    case TLogFormat::VectorAsc:
+        return m_asc.startTime();
+    case TLogFormat::PeakTrc11:
+    case TLogFormat::PeakTrc21:
+        return m_trc.startTime();
+    }
+    return 0;
+}
+
+bool TLogLineReader::absoluteTimes() const
+{
+    return m_format == TLogFormat::Candump || timeBase() != 0;
+}
+
+bool TLogFileReader::open(const QString &fileName)
+{
+    m_lines = m_frames = m_badLines = m_firstBadLine = 0;
+    m_error.clear();
+    m_file.close();
+    if (QFileInfo(fileName).isDir()) {
+        m_error = QStringLiteral("is a folder, not a file");
+        return false;
+    }
+    m_file.setFileName(fileName);
+    if (!m_file.open(QIODevice::ReadOnly)) {
+        m_error = m_file.errorString();
+        return false;
+    }
+    const QByteArray head = m_file.peek(64 * 1024);
+    m_format = DetectLogFormat(std::string_view(head.constData(), size_t(head.size())));
+    return true;
+}

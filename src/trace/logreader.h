@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Reads the frames of a log file of any format one at a time, in file order
+// and in constant memory, whatever the file's size. The format is recognised
+// by the file's content, as Load Log File does.
+//
+//   TLogFileReader reader;
+//   if (!reader.open(fileName))
+//       ... reader.errorText() ...
+//   reader.forEachFrame([&](const TLogFrame &frame) { ...; return true; });
+//   ... reader.badLines(), reader.firstBadLine() ...
+
+#include "trace/logformats.h"
+#include "trace/linereader.h"
+#include "trace/logrecord.h"
+#include "trace/asclog.h"
+#include "trace/trclog.h"
+
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+#include <string_view>
+
+// One frame as the reader hands it over.
+struct TLogFrame {
+    TCanMsg msg;               // timestamp: as the trace shows it after loading (microseconds; the own
+                               // format's times as written, the other formats' from their first frame)
+    int32_t direction = 1;     // 1 received, 0 transmitted
+    int64_t timeUs = 0;        // microseconds since 1970 where the file tells (absoluteTime), else the line's own time
+    bool absoluteTime = false;
+    int64_t lineNumber = 0;    // 1-based line of the file
+    std::string_view channel;  // as the log writes it; empty where the format has none. Valid during the call only
+};
+
+// Parses the lines of one format, keeping what its header lines tell.
+class TLogLineReader {
+public:
+    explicit TLogLineReader(TLogFormat format) : m_format(format) {}
+    TLogLine parse(std::string_view line, TLogRecord &record);
+    // Wall-clock microseconds of the format's time 0; 0 when unknown.
+    int64_t timeBase() const;
+    // True when the times read so far can be placed on the wall clock.
+    bool absoluteTimes() const;
+
+private:
+    TLogFormat m_format;
+    TAscReader m_asc;
+    TTrcReader m_trc;
+};
+
+class TLogFileReader {
+public:
+    // Opens fileName and recognises its format. False when it is no file or
+    // cannot be opened; errorText() then tells why.
+    bool open(const QString &fileName);
+    TLogFormat format() const { return m_format; }
+    QString errorText() const { return m_error; }
+
+    // Calls handle(const TLogFrame &) for every frame of the file in order;
+    // handle returns false to stop. Lines that do not parse are counted.
+    // False when a read fails.
+    template <typename Handle>
+    bool forEachFrame(Handle &&handle);
+
+    int64_t lines() const { return m_lines; }
+    int64_t frames() const { return m_frames; }
+    int64_t badLines() const { return m_badLines; }
+    int64_t firstBadLine() const { return m_firstBadLine; }  // 0 when none
+
+private:
+    QFile m_file;
+    TLogFormat m_format = TLogFormat::Trelvano;
+    QString m_error;
+    int64_t m_lines = 0;
+    int64_t m_frames = 0;
+    int64_t m_badLines = 0;
+    int64_t m_firstBadLine = 0;
+};
+
+template <typename Handle>
+bool TLogFileReader::forEachFrame(Handle &&handle)
+{
+    TLogLineReader reader(m_format);
+    const bool relativeToFirst = m_format != TLogFormat::Trelvano;
+    int64_t firstTime = 0;
+    TLogFrame frame;
+    TLogRecord record;
+    const bool read = ForEachLine(m_file, [&](std::string_view line) {
+        ++m_lines;
+        switch (reader.parse(line, record)) {
+        case TLogLine::Frame:
+            if (m_frames++ == 0)
+                firstTime = relativeToFirst ? record.timeUs : 0;
+            frame.msg = record.msg;
+            frame.msg.timestamp = record.timeUs - firstTime;
+            frame.direction = record.direction;
+            frame.absoluteTime = reader.absoluteTimes();
+            frame.timeUs = frame.absoluteTime ? reader.timeBase() + record.timeUs : record.timeUs;
+            frame.lineNumber = m_lines;
+            frame.channel = record.channel;
+            return bool(handle(static_cast<const TLogFrame &>(frame)));
+        case TLogLine::Bad:
+            if (m_badLines++ == 0)
+                m_firstBadLine = m_lines;
+            return true;
+        case TLogLine::Other:
+            return true;
+        }
+        return true;
+    });
+    if (!read)
+        m_error = m_file.errorString();
+    return read;
+}
