@@ -3,6 +3,7 @@
 #include "timing/roundhalfaway.h"
 #include "timing/timeofdaytext.h"
 #include "trace/linereader.h"
+#include "trace/logformats.h"
 #include "trace/logtext.h"
 #include "trace/messagelist.h"
 
@@ -192,25 +193,30 @@ bool parseDecimal(std::string_view word, int32_t& value)
     return true;
 }
 
-QByteArray headerText(const QString& fileName)
+} // namespace
+
+std::string LogFileHeader(const QString& fileName)
 {
     const QLocale locale = QLocale::system();
     const QDateTime now = QDateTime::currentDateTime();
     const QString dateTime =
         locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') + LongTimeText(now.time(), locale);
-    QByteArray text;
+    std::string text;
     text += "; =================== Trelvano message log ===================\r\n";
     text += ";\r\n";
-    text += "; File: " + fileName.toLocal8Bit() + "\r\n";
+    text += "; File: " + fileName.toLocal8Bit().toStdString() + "\r\n";
     text += ";\r\n";
-    text += "; Date and time: " + dateTime.toLocal8Bit() + "\r\n";
+    text += "; Date and time: " + dateTime.toLocal8Bit().toStdString() + "\r\n";
     text += ";\r\n";
     text += ";Time (sec)  Dir  Type  Id (hex)  Dlc  Data (hex)\r\n";
     text += ";----------  ---  ----  --------  ---  -----------------------\r\n";
     return text;
 }
 
-} // namespace
+char* FormatLogFileLine(const TCanMsg& msg, int32_t direction, char* out)
+{
+    return formatLine(msg, direction, out);
+}
 
 std::string LogFileLine(const TCanMsg& msg, int32_t direction)
 {
@@ -220,40 +226,7 @@ std::string LogFileLine(const TCanMsg& msg, int32_t direction)
 
 bool WriteLogFile(const QString& FileName, const TMessageList& List, int32_t Last, const TLogProgress& processEvents)
 {
-    if (Last > List.Count() - 1)
-        Last = List.Count() - 1;
-
-    QFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return false;
-
-    const QByteArray header = headerText(FileName);
-    if (file.write(header) != header.size())
-        return false;
-
-    constexpr size_t BlockSize = 256 * 1024;
-    std::vector<char> block(BlockSize);
-    char* const begin = block.data();
-    char* out = begin;
-    for (int32_t i = 0; i <= Last; ++i) {
-        if (processEvents)
-            processEvents();
-        const TMsgListEntry* e = List.Get(i);
-        if (!e)
-            return false; // the list was cleared while events were handled: the file is incomplete
-        out = formatLine(e->msg, e->direction, out);
-        *out++ = '\r';
-        *out++ = '\n';
-        if (size_t(out - begin) > BlockSize - MaxLineLength) {
-            if (file.write(begin, out - begin) != out - begin)
-                return false;
-            out = begin;
-        }
-    }
-    if (out != begin && file.write(begin, out - begin) != out - begin)
-        return false;
-    file.close();
-    return file.error() == QFileDevice::NoError;
+    return SaveLogFile(TLogFormat::Trelvano, FileName, List, Last, processEvents);
 }
 
 bool ParseLogLine(std::string_view Line, TCanMsg& Msg, int32_t& Direction)

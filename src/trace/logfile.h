@@ -50,3 +50,7 @@ bool ParseLogLine(const QString& Line, TCanMsg& Msg, int32_t& Direction);
 
 // The message line of one message, without the line end.
 std::string LogFileLine(const TCanMsg& msg, int32_t direction);
+// Writes it into out (at least 96 bytes); returns the end.
+char* FormatLogFileLine(const TCanMsg& msg, int32_t direction, char* out);
+// The eight header lines naming FileName and the current date, with line ends.
+std::string LogFileHeader(const QString& FileName);

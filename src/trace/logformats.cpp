@@ -4,6 +4,7 @@
 #include "trace/candumplog.h"
 #include "trace/logreader.h"
 #include "trace/logtext.h"
+#include "trace/logwriter.h"
 #include "trace/messagelist.h"
 #include "trace/trclog.h"
 
@@ -53,46 +54,6 @@ TLogFormat guessByLines(std::string_view head)
         }
     }
     return chosen;
-}
-
-// Writes a header, the lines of entries 0 to Last and a footer in blocks.
-template <typename FormatLine>
-bool writeLines(const QString &fileName, const std::string &header, const TMessageList &list, int32_t last,
-                const TLogProgress &processEvents, FormatLine formatLine, const std::string &footer = {})
-{
-    if (last > list.Count() - 1)
-        last = list.Count() - 1;
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return false;
-    if (file.write(header.data(), qint64(header.size())) != qint64(header.size()))
-        return false;
-    constexpr size_t BlockSize = 256 * 1024;
-    constexpr size_t MaxLine = 128;
-    std::vector<char> block(BlockSize);
-    char *const begin = block.data();
-    char *out = begin;
-    for (int32_t i = 0; i <= last; ++i) {
-        if (processEvents)
-            processEvents();
-        const TMsgListEntry *entry = list.Get(i);
-        if (!entry)
-            return false;  // the list was cleared meanwhile: the file is incomplete
-        out = formatLine(uint32_t(i), *entry, out);
-        *out++ = '\r';
-        *out++ = '\n';
-        if (size_t(out - begin) > BlockSize - MaxLine) {
-            if (file.write(begin, out - begin) != out - begin)
-                return false;
-            out = begin;
-        }
-    }
-    if (out != begin && file.write(begin, out - begin) != out - begin)
-        return false;
-    if (!footer.empty() && file.write(footer.data(), qint64(footer.size())) != qint64(footer.size()))
-        return false;
-    file.close();
-    return file.error() == QFileDevice::NoError;
 }
 
 } // namespace
@@ -192,31 +153,22 @@ bool LoadLogFile(const QString &FileName, TMessageList &List, TLogLoadReport &re
 bool SaveLogFile(TLogFormat format, const QString &FileName, const TMessageList &List, int32_t Last,
                  const TLogProgress &processEvents)
 {
+    if (Last > List.Count() - 1)
+        Last = List.Count() - 1;
     const int64_t start = List.StartTime() ? List.StartTime() : QDateTime::currentMSecsSinceEpoch() * 1000;
-    switch (format) {
-    case TLogFormat::Trelvano:
-        break;
-    case TLogFormat::Candump:
-        return writeLines(FileName, {}, List, Last, processEvents,
-                          [start](uint32_t, const TMsgListEntry &e, char *out) {
-                              return FormatCandumpLine(e.msg, e.direction, start + e.msg.timestamp, out);
-                          });
-    case TLogFormat::VectorAsc:
-        return writeLines(FileName, AscHeader(start), List, Last, processEvents,
-                          [](uint32_t, const TMsgListEntry &e, char *out) {
-                              return FormatAscLine(e.msg, e.direction, e.msg.timestamp, out);
-                          },
-                          AscFooter());
-    case TLogFormat::PeakTrc11:
-    case TLogFormat::PeakTrc21: {
-        const int version = format == TLogFormat::PeakTrc11 ? 11 : 21;
-        return writeLines(FileName, TrcHeader(version, start, FileName.toStdString()), List, Last, processEvents,
-                          [version](uint32_t i, const TMsgListEntry &e, char *out) {
-                              return FormatTrcLine(version, i + 1, e.msg, e.direction, e.msg.timestamp, out);
-                          });
+    TLogWriter writer(format);
+    if (!writer.open(FileName, start))
+        return false;
+    for (int32_t i = 0; i <= Last; ++i) {
+        if (processEvents)
+            processEvents();
+        const TMsgListEntry *entry = List.Get(i);
+        if (!entry)
+            return false;  // the list was cleared meanwhile: the file is incomplete
+        if (!writer.write(entry->msg, entry->direction))
+            return false;
     }
-    }
-    return WriteLogFile(FileName, List, Last, processEvents);
+    return writer.close();
 }
 
 const std::vector<TLogFormatInfo> &LogFormats()

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "trace/logwriter.h"
+
+#include "trace/asclog.h"
+#include "trace/candumplog.h"
+#include "trace/logfile.h"
+#include "trace/trclog.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr size_t BlockSize = 256 * 1024;
+constexpr size_t MaxLine = 128;  // longest frame line of any format, line end included
+
+int trcVersion(TLogFormat format) { return format == TLogFormat::PeakTrc11 ? 11 : 21; }
+
+} // namespace
+
+bool TLogWriter::open(const QString &fileName, int64_t startTimeUs)
+{
+    close();
+    m_error.clear();
+    m_frames = 0;
+    m_used = 0;
+    m_startTime = startTimeUs;
+    m_file.setFileName(fileName);
+    m_ok = m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    if (!m_ok) {
+        m_error = m_file.errorString();
+        return false;
+    }
+    m_block.resize(BlockSize);
+    switch (m_format) {
+    case TLogFormat::Trelvano:
+        return put(LogFileHeader(fileName));
+    case TLogFormat::Candump:
+        return true;
+    case TLogFormat::VectorAsc:
+        return put(AscHeader(startTimeUs));
+    case TLogFormat::PeakTrc11:
+    case TLogFormat::PeakTrc21:
+        return put(TrcHeader(trcVersion(m_format), startTimeUs, fileName.toStdString()));
+    }
+    return true;
+}
+
+bool TLogWriter::write(const TCanMsg &msg, int32_t direction)
+{
+    if (!m_ok)
+        return false;
+    char *const begin = m_block.data() + m_used;
+    char *out = begin;
+    switch (m_format) {
+    case TLogFormat::Trelvano:
+        out = FormatLogFileLine(msg, direction, out);
+        break;
+    case TLogFormat::Candump:
+        out = FormatCandumpLine(msg, direction, m_startTime + msg.timestamp, out);
+        break;
+    case TLogFormat::VectorAsc:
+        out = FormatAscLine(msg, direction, msg.timestamp, out);
+        break;
+    case TLogFormat::PeakTrc11:
+    case TLogFormat::PeakTrc21:
+        out = FormatTrcLine(trcVersion(m_format), m_frames + 1, msg, direction, msg.timestamp, out);
+        break;
+    }
+    *out++ = '\r';
+    *out++ = '\n';
+    m_used += size_t(out - begin);
+    ++m_frames;
+    return m_used <= BlockSize - MaxLine || flush();
+}
+
+bool TLogWriter::close()
+{
+    if (!m_file.isOpen())
+        return m_ok;
+    if (m_ok && m_format == TLogFormat::VectorAsc)
+        put(AscFooter());
+    if (m_ok)
+        flush();
+    m_file.close();
+    if (m_ok && m_file.error() != QFileDevice::NoError) {
+        m_ok = false;
+        m_error = m_file.errorString();
+    }
+    m_block = {};
+    return m_ok;
+}
+
+bool TLogWriter::flush()
+{
+    if (m_used && m_file.write(m_block.data(), qint64(m_used)) != qint64(m_used)) {
+        m_ok = false;
+        m_error = m_file.errorString();
+    }
+    m_used = 0;
+    return m_ok;
+}
+
+bool TLogWriter::put(const std::string &text)
+{
+    if (!flush())
+        return false;
+    if (m_file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
+        m_ok = false;
+        m_error = m_file.errorString();
+    }
+    return m_ok;
+}

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Writes a log file of any format frame by frame through a block buffer, so
+// a log of any length costs the same memory. Save Log File, and the tools
+// that convert or record logs, write through it.
+//
+//   TLogWriter writer(TLogFormat::VectorAsc);
+//   if (!writer.open(fileName, startTimeUs)) ... writer.errorText() ...
+//   for (...) writer.write(msg, direction);   // msg.timestamp: microseconds since startTimeUs
+//   if (!writer.close()) ... writer.errorText() ...
+
+#include "trace/logformats.h"
+
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class TLogWriter {
+public:
+    explicit TLogWriter(TLogFormat format) : m_format(format) {}
+    ~TLogWriter() { close(); }
+    TLogWriter(const TLogWriter &) = delete;
+    TLogWriter &operator=(const TLogWriter &) = delete;
+
+    // Creates fileName (an existing file is replaced) and writes the header.
+    // startTimeUs: wall-clock time of trace time 0 in microseconds since 1970,
+    // which the formats with absolute times write.
+    bool open(const QString &fileName, int64_t startTimeUs);
+    // One frame; false once a write has failed.
+    bool write(const TCanMsg &msg, int32_t direction);
+    // Writes the footer and what is buffered; false when any write failed.
+    bool close();
+
+    TLogFormat format() const { return m_format; }
+    uint32_t frames() const { return m_frames; }
+    QString errorText() const { return m_error; }
+
+private:
+    bool flush();
+    bool put(const std::string &text);
+
+    TLogFormat m_format;
+    QFile m_file;
+    std::vector<char> m_block;
+    size_t m_used = 0;
+    int64_t m_startTime = 0;
+    uint32_t m_frames = 0;
+    bool m_ok = false;
+    QString m_error;
+};
