@@ -84,7 +84,7 @@ void TAboutDialog::Setup(const QString &programName, const QString &buildInfo1,
     lblBuildInfo1->setVisible(!buildInfo1.isEmpty());
     lblBuildInfo2->setText(buildInfo2);
     lblBuildInfo2->setVisible(!buildInfo2.isEmpty());
-    lblNotice->setText(QStringLiteral("Copyright \u00A9 2026 the %1 developers.").arg(programName));
+    lblNotice->setText(CopyrightText() + QLatin1Char('\n') + LicenceText());
     lblWebsite->setText(QStringLiteral("Built with Qt %1 for Linux.").arg(QString::fromLatin1(qVersion())));
 }
 

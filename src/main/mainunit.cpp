@@ -603,7 +603,10 @@ void TMainForm::FormShow()
     // 2.
     ConfigForm->setFocus();
     // 3.
-    LoadMostRecentConfiguration();
+    if (m_commandLineConfiguration.isEmpty())
+        LoadMostRecentConfiguration();
+    else
+        LoadCommandLineConfiguration();
     // 4.
     ShowWelcome();
     m_layoutReady = true;
@@ -1078,6 +1081,24 @@ void TMainForm::actConfigSaveAsExecute()
     SaveConfiguration(fileName);
     // Only after a successful save: a failed one has thrown and keeps the old name.
     m_config->ConfigFileName = fileName;
+    UpdateCaption();
+}
+
+void TMainForm::LoadCommandLineConfiguration()
+{
+    SetConfigModified(false);
+    const QFileInfo info(m_commandLineConfiguration);
+    try {
+        if (!info.isFile())
+            reportError(QStringLiteral("Configuration file not found: %1")
+                            .arg(QDir::toNativeSeparators(m_commandLineConfiguration)));
+        else if (LoadConfiguration(info.absoluteFilePath()))
+            m_config->ConfigFileName = info.absoluteFilePath();
+    } catch (const ConfigError &error) {
+        // As with the remembered file: go on with the untitled state.
+        reportError(error.message());
+    }
+    SetConfigModified(false);
     UpdateCaption();
 }
 

@@ -85,6 +85,10 @@ public:
     void NewConfiguration();
     void SaveMostRecentConfiguration();
     void LoadMostRecentConfiguration();
+    // The configuration named on the command line, opened at the first showing
+    // instead of the most recent one.
+    void SetCommandLineConfiguration(const QString &fileName) { m_commandLineConfiguration = fileName; }
+    void LoadCommandLineConfiguration();
     // Files dropped on the window: the first one counts.
     void FormDropFiles(const QStringList &files);
 
@@ -224,6 +228,7 @@ private:
     int m_configExplorerWidth = 191;
     int m_generatorHeight = 104;
     bool m_shown = false;          // FormShow has run
+    QString m_commandLineConfiguration; // empty: reopen the most recent one
     bool m_layoutReady = false;    // resizes from now on are the user's
     QSize m_lastSize;              // window size of the last resize event
     QDeadlineTimer m_programResize; // until then resizes come from the program (a layout applied), not the user

@@ -14,3 +14,13 @@ QString GetWelcomeText(const QString &programName)
 {
     return QStringLiteral("Welcome to ") + GetVersionText(programName) + QLatin1Char('.');
 }
+
+QString CopyrightText()
+{
+    return QStringLiteral("Copyright \u00A9 2026 the Trelvano developers.");
+}
+
+QString LicenceText()
+{
+    return QStringLiteral("Licensed under the GNU General Public License, version 3 or later.");
+}

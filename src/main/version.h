@@ -13,5 +13,11 @@ QString GetVersionNumber();
 // The program's name, " version " and the number.
 QString GetVersionText(const QString &programName = QStringLiteral("Trelvano"));
 
+// "Copyright © 2026 the Trelvano developers." (the About boxes, --version).
+QString CopyrightText();
+
+// The licence in one line, as the About boxes show it beside the copyright.
+QString LicenceText();
+
 // The first line of the output window: "Welcome to Trelvano version 1.00."
 QString GetWelcomeText(const QString &programName = QStringLiteral("Trelvano"));

@@ -105,9 +105,11 @@ private:
     QString panel(int index) const { return m_form->statusBar->panelText(index); }
     QString indicator() const { return m_form->statusBar->pnlRunningIndicator->text(); }
 
-    std::unique_ptr<TestMainForm> makeForm()
+    std::unique_ptr<TestMainForm> makeForm(const QString &commandLineConfiguration = {})
     {
         auto form = std::make_unique<TestMainForm>(UserSettingsFile(path(QStringLiteral("settings"))));
+        if (!commandLineConfiguration.isEmpty())
+            form->SetCommandLineConfiguration(commandLineConfiguration);
         form->show();
         if (!QTest::qWaitForWindowExposed(form.get()))
             qWarning("window not exposed");
@@ -521,6 +523,44 @@ private slots:
         QVERIFY(!m_form->ConfigModified());
         // The welcome line comes once, after the configuration was opened.
         QCOMPARE(m_form->OutputForm->OutputLines().Count(), 1);
+    }
+
+    // A file named on the command line opens instead of the remembered one; a
+    // missing or broken one is reported and the window starts untitled.
+    void commandLineConfigurationOpensInsteadOfTheMostRecent()
+    {
+        const QString recent = savedConfiguration(QStringLiteral("recent.trx"));
+        const QString given = savedConfiguration(QStringLiteral("given.trx"));
+        m_form->openFileName = recent;
+        m_form->actConfigOpen->trigger();
+        QVERIFY(m_form->close());
+
+        QFile broken(path(QStringLiteral("broken.trx")));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("<CONFIG><MainWindow>");
+        broken.close();
+        const struct {
+            QString file;
+            QString title;
+            QString message;
+        } cases[] = {
+            {given, QStringLiteral("Trelvano - ") + given, {}},
+            {path(QStringLiteral("missing.trx")), QStringLiteral("Trelvano - Untitled"),
+             QStringLiteral("Error|Configuration file not found: ") + QDir::toNativeSeparators(path(QStringLiteral("missing.trx")))},
+            {path(QStringLiteral("broken.trx")), QStringLiteral("Trelvano - Untitled"), QStringLiteral("Error|")},
+        };
+        for (const auto &c : cases) {
+            m_form.reset();
+            m_form = makeForm(c.file);
+            QCOMPARE(m_form->windowTitle(), c.title);
+            QVERIFY(!m_form->ConfigModified());
+            if (c.message.isEmpty()) {
+                QVERIFY2(m_form->messages.isEmpty(), qPrintable(m_form->messages.join('\n')));
+            } else {
+                QCOMPARE(m_form->messages.size(), 1);
+                QVERIFY2(m_form->messages.first().startsWith(c.message), qPrintable(m_form->messages.first()));
+            }
+        }
     }
 
     void layoutKeysRoundTrip()

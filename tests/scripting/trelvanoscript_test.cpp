@@ -219,11 +219,15 @@ end;
     EXPECT_EQ(r.err, "Runtime error: tick broke (in 'te.pas' at 4:3)\n");
 }
 
-TEST_F(TrelvanoScriptTest, BadUsage)
+TEST_F(TrelvanoScriptTest, BadUsageExitsWithTwo)
 {
-    EXPECT_EQ(runTool({}).exitCode, 1);
-    EXPECT_EQ(runTool({"frobnicate", "x.pas"}).exitCode, 1);
-    EXPECT_EQ(runTool({"run", folder.write("u.pas", ""), "--duration", "abc"}).exitCode, 1);
+    EXPECT_EQ(runTool({}).exitCode, 2);
+    EXPECT_EQ(runTool({"frobnicate", "x.pas"}).exitCode, 2);
+    EXPECT_EQ(runTool({"check"}).exitCode, 2);
+    EXPECT_EQ(runTool({"check", "a.pas", "b.pas"}).exitCode, 2);
+    EXPECT_EQ(runTool({"run", folder.write("u.pas", ""), "--duration", "abc"}).exitCode, 2);
+    EXPECT_EQ(runTool({"run", folder.write("u.pas", ""), "--duration"}).exitCode, 2);
+    EXPECT_EQ(runTool({"run", folder.write("u.pas", ""), "--frob"}).exitCode, 2);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "config/configfile.h"
 #include "config/configstore.h"
+#include "main/commandline.h"
 #include "main/measurement.h"
 #include "main/measurementpartsstore.h"
 #include "main/runoptions.h"
@@ -51,6 +52,8 @@ void watchKeys(QSocketNotifier &notifier, TMeasurement &measurement)
 
 int main(int argc, char *argv[])
 {
+    if (const int answered = AnswerHelpOrVersion(CommandLineArguments(argc, argv), ProgramHelp()); answered >= 0)
+        return answered;
     QCoreApplication app(argc, argv);
     // A reader that goes away (trelvano-run ... | head) must not kill the run
     // with the terminal still raw; writes then simply fail.
@@ -59,8 +62,7 @@ int main(int argc, char *argv[])
     TRunOptions options;
     QString error;
     if (!parseRunArguments(app.arguments().mid(1), options, error)) {
-        printError(error + QStringLiteral(" ") + runUsage());
-        return 2;
+        return UsageError(ProgramHelp(), error);
     }
 
     TMeasurementPartsStore store;

@@ -3,11 +3,12 @@
 //   trelvano-script check FILE
 //   trelvano-script run FILE [--loopback] [--duration MS]
 //
-// Exit codes: 0 done, 1 compile failed (or bad usage), 2 file not readable,
+// Exit codes: 0 done, 1 compile failed, 2 file not readable or bad usage,
 // 3 the run had a script runtime error.
 
 #include "can/canmsg.h"
 #include "can/loopbackdriver.h"
+#include "main/commandline.h"
 #include "main/outputlines.h"
 #include "main/stopsignals.h"
 #include "scripting/scriptengine.h"
@@ -45,12 +46,9 @@ public:
     void outputLinesCleared() override {}
 };
 
-int usage()
+int usage(const QString &message)
 {
-    std::fputs("usage: trelvano-script check FILE\n"
-               "       trelvano-script run FILE [--loopback] [--duration MS]\n",
-               stderr);
-    return ExitCompileFailed;
+    return UsageError(ProgramHelp(), message);
 }
 
 int check(const QString &fileName)
@@ -186,20 +184,23 @@ private:
 
 int main(int argc, char *argv[])
 {
+    if (const int answered = AnswerHelpOrVersion(CommandLineArguments(argc, argv), ProgramHelp()); answered >= 0)
+        return answered;
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() < 2)
-        return usage();
-
+    if (args.isEmpty())
+        return usage(QStringLiteral("No command given."));
     const QString command = args[0];
+    if (command != QLatin1String("check") && command != QLatin1String("run"))
+        return usage(QStringLiteral("Unknown command: %1").arg(command));
+    if (args.size() < 2)
+        return usage(QStringLiteral("No script file given."));
     const QString fileName = args[1];
     if (command == QLatin1String("check")) {
         if (args.size() != 2)
-            return usage();
+            return usage(QStringLiteral("Unexpected argument: %1").arg(args[2]));
         return check(fileName);
     }
-    if (command != QLatin1String("run"))
-        return usage();
 
     bool loopback = false;
     int durationMs = 10000;
@@ -210,9 +211,12 @@ int main(int argc, char *argv[])
             bool ok = false;
             durationMs = args[++i].toInt(&ok);
             if (!ok || durationMs < 0)
-                return usage();
+                return usage(QStringLiteral("Invalid duration: %1").arg(args[i]));
+        } else if (args[i] == QLatin1String("--duration")) {
+            return usage(QStringLiteral("Option --duration needs a value."));
         } else {
-            return usage();
+            return usage(IsOptionArgument(args[i]) ? QStringLiteral("Unknown option: %1").arg(args[i])
+                                                   : QStringLiteral("Unexpected argument: %1").arg(args[i]));
         }
     }
     try {

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "main/commandline.h"
+
+TProgramHelp ProgramHelp()
+{
+    return {QStringLiteral("Quillotra"), QStringLiteral("Usage: Quillotra [SCRIPT...]"),
+            QStringLiteral(R"(The script editor that comes with Trelvano: script files (.pas) in tabs with
+Pascal highlighting; F9 saves and compiles the active script with the
+compiler Trelvano uses. It opens the first SCRIPT given; one that does not
+exist is ignored. One instance runs per user: a second start hands its
+arguments to the running editor, which opens the first SCRIPT, and ends.
+
+Options:
+  -h, --help  print this help and exit
+  --version   print the version and exit
+
+Qt's own options (-platform, -style, ...) are accepted as well.
+
+Exit codes:
+  0  the editor was closed, or SCRIPT was handed to the running editor
+  2  the command line is wrong
+
+Example:
+  Quillotra responder.pas)")};
+}

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "main/commandline.h"
+#include "main/runoptions.h"
+
+TProgramHelp ProgramHelp()
+{
+    return {QStringLiteral("trelvano-run"), runUsage(), QStringLiteral(R"(Runs one measurement of a Trelvano configuration (.trx) without windows: its CAN
+interface, scripts, filters and generator list come from the file, and every
+line of the output window is printed on standard output. Each byte typed on
+standard input is a key press (generator trigger keys, then the scripts'
+OnKey). The run ends after --duration or at Ctrl+C or SIGTERM; then the trace
+is written with --log and the line "Tx: n  Rx: n  Traced: n" is printed.
+
+Options:
+  --duration SECONDS  stop after this many seconds (fractions allowed)
+  --log FILE          write the trace to FILE at the end, in the format its
+                      extension names: .asc Vector ASC, .trc PEAK TRC 2.1,
+                      anything else Trelvano's own log format
+  -h, --help          print this help and exit
+  --version           print the version and exit
+
+Options take their value as the next argument or after "=" (--log=run.asc).
+
+Exit codes:
+  0  the run ended normally
+  1  the start was aborted, or the log file could not be written
+  2  the configuration is missing or unreadable, or the command line is wrong
+
+Example:
+  trelvano-run bench.trx --duration 10 --log bench.asc)")};
+}
