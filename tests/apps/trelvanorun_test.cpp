@@ -250,8 +250,9 @@ TEST_F(TrelvanoRun, LogFormatByNameAndUnknownExtensionsRefusedBeforeTheStart)
         const RunResult r = run(QStringList{config, "--duration", "0"} + args);
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.out.isEmpty()) << "refused before the measurement starts";
-        ASSERT_EQ(r.err.size(), 1);
-        EXPECT_TRUE(r.err[0].contains("--log-format")) << r.err[0].toStdString();
+        ASSERT_EQ(r.err.size(), 3) << "the reason, the usage, the pointer to --help";
+        EXPECT_TRUE(r.err[0].contains(args.last())) << r.err[0].toStdString();
+        EXPECT_TRUE(r.err[1].startsWith("Usage: trelvano-run ")) << r.err[1].toStdString();
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("trace.blf")));
 }

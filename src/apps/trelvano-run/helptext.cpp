@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "main/commandline.h"
 #include "main/runoptions.h"
+#include "trace/logformats.h"
 
 TProgramHelp ProgramHelp()
 {
@@ -13,9 +14,11 @@ is written with --log and the line "Tx: n  Rx: n  Traced: n" is printed.
 
 Options:
   --duration SECONDS  stop after this many seconds (fractions allowed)
-  --log FILE          write the trace to FILE at the end, in the format its
-                      extension names: .asc Vector ASC, .trc PEAK TRC 2.1,
-                      anything else Trelvano's own log format
+  --log FILE          write the trace to FILE at the end, in the format
+                      --log-format names, else in the one its extension
+                      names: .log Trelvano's own, .asc Vector ASC,
+                      .trc PEAK TRC 2.1
+  --log-format NAME   the format of the --log file: %1
   -h, --help          print this help and exit
   --version           print the version and exit
 
@@ -27,5 +30,6 @@ Exit codes:
   2  the configuration is missing or unreadable, or the command line is wrong
 
 Example:
-  trelvano-run bench.trx --duration 10 --log bench.asc)")};
+  trelvano-run bench.trx --duration 10 --log bench.asc)")
+                .arg(LogFormatNames())};
 }
