@@ -2002,7 +2002,7 @@ Val Compiler::Impl::callRoutine(Symbol* s, Expr* callExpr, const std::vector<Exp
         else emit(OP_LINK, argBase + 1, depth);
     }
     if (area >= 0) emit(OP_ADDRL, argBase, area);
-    if (host) emit(OP_CALLH, argBase, s->index);
+    if (host) emit(OP_CALLH, argBase, s->index, checkLiterals(s, args));
     else emit(OP_CALL, argBase, s->index);
     endCall(argBase, release, pre);
     if (!sig->result) {

@@ -809,7 +809,8 @@ static bool sameSig(const ProcSig* a, const ProcSig* b) {
 }
 
 void Compiler::Impl::verifyRoutine(const std::string& name, Pos p, const ProcSig* sig) {
-    if (!verify || !*verify) return;
+    const bool verifying = verify && *verify, warning = routineWarning && *routineWarning;
+    if (!verifying && !warning) return;
     RoutineInfo info;
     info.name = name;
     info.hasResult = sig->result != nullptr;
@@ -824,11 +825,35 @@ void Compiler::Impl::verifyRoutine(const std::string& name, Pos p, const ProcSig
         pi.typeName = typeName(prm.type);
         info.params.push_back(std::move(pi));
     }
-    std::string err = (*verify)(info);
+    std::string err = verifying ? (*verify)(info) : std::string();
     if (!err.empty()) {
         ++errors;
         msgs.push_back({MessageKind::Error, p.row, p.col, err});
     }
+    if (warning) {
+        std::string text = (*routineWarning)(info);
+        if (!text.empty()) msgs.push_back({MessageKind::Warning, p.row, p.col, std::move(text)});
+    }
+}
+
+int32_t Compiler::Impl::checkLiterals(const Symbol* s, const std::vector<Expr*>& args) {
+    if (!literal || !*literal) return 0;
+    LiteralCall call;
+    call.function = s->name;
+    call.routine = out.routines[size_t(f->routine)].name;
+    std::vector<Pos> positions;
+    for (size_t i = 0; i < args.size() && i < s->sig->params.size(); ++i) {
+        const Type* t = s->sig->params[i].type;
+        if (args[i]->kind != ExprKind::StrLit || !t || rootType(t)->kind != TypeKind::String) continue;
+        call.literals.emplace_back(int(i), args[i]->text);
+        positions.push_back(args[i]->pos);
+    }
+    if (call.literals.empty()) return 0;
+    LiteralVerdict verdict = (*literal)(call);
+    const Pos at = positions[std::min(verdict.at, positions.size() - 1)];
+    if (!verdict.error.empty()) error(at, verdict.error);
+    if (!verdict.warning.empty()) warning(at, verdict.warning);
+    return verdict.token;
 }
 
 // routine -> header; declarations; body. Frame: [0 result][1 link][params][locals][try slots][temps]
@@ -1452,6 +1477,8 @@ bool Compiler::compile(const CompileInput& in) {
     Program prog = parser.parseProgram();
     c.errors += parser.errorCount();
     c.verify = in.verify;
+    c.routineWarning = in.routineWarning;
+    c.literal = in.literal;
     c.systemFuncs = in.systemFuncs;
 
     c.out.routines.emplace_back();  // 0: main block

@@ -88,6 +88,8 @@ struct CompileInput {
     const std::vector<HostDecl>* systemFuncs = nullptr;  // built-ins written in C++
     const std::vector<HostDecl>* hostFuncs = nullptr;
     const VerifyHook* verify = nullptr;
+    const VerifyHook* routineWarning = nullptr;
+    const LiteralHook* literal = nullptr;
     const std::vector<HostClassReg>* classes = nullptr;
     const std::vector<HostMemberReg>* members = nullptr;
     const std::vector<HostConstant>* constants = nullptr;

@@ -104,6 +104,8 @@ struct Compiler::Impl {
     int lastResult = -1;  // instruction whose destination alone produced the last value
     int errors = 0;
     const VerifyHook* verify = nullptr;
+    const VerifyHook* routineWarning = nullptr;
+    const LiteralHook* literal = nullptr;
     const std::vector<HostDecl>* systemFuncs = nullptr;
     std::vector<ClassDef> classDefs;  // by class id
     bool hostDecl = false;            // declaring host routines: untyped parameters allowed
@@ -141,6 +143,8 @@ struct Compiler::Impl {
     void initGlobal(int cell, Type* t, Expr* init, Pos p);
     bool constInit(Cell* at, Type* t, Expr* init);
     void verifyRoutine(const std::string& name, Pos p, const ProcSig* sig);
+    // The literal hook's verdict on a host call: reports it, returns its token.
+    int32_t checkLiterals(const Symbol* s, const std::vector<Expr*>& args);
     void reportUnused(Func& fn);
 
     // ---- code ----

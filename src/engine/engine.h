@@ -100,6 +100,26 @@ struct RoutineInfo {
 // the compilation fail.
 using VerifyHook = std::function<std::string(const RoutineInfo&)>;
 
+// A call of a host function with string literals among its arguments, as the
+// literal hook sees it at compile time: the host can check names written in
+// the script (an unknown signal is a compile error) and resolve them once.
+struct LiteralCall {
+    std::string_view function;  // the host function, as declared
+    std::string_view routine;   // the script routine the call stands in ("<main>" in the main block)
+    // The string literals passed to string parameters: parameter index, value.
+    std::vector<std::pair<int, std::string_view>> literals;
+};
+
+struct LiteralVerdict {
+    std::string error;    // a compile error; empty: accepted
+    std::string warning;  // a compile warning; may be empty
+    size_t at = 0;  // the literal the error or warning points at (index into literals)
+    // Handed to the host function at every run of this call (HostCall::siteToken);
+    // 0 means nothing was resolved.
+    int32_t token = 0;
+};
+using LiteralHook = std::function<LiteralVerdict(const LiteralCall&)>;
+
 // A script runtime error that no try/except of the script caught. Row and
 // column are the script position where it was raised (0 when unknown).
 class ScriptRuntimeError : public std::runtime_error {
@@ -248,6 +268,13 @@ public:
     // no gaps: LongWord 4 bytes, Byte 1, Boolean 1, ...). Valid during the call.
     const uint8_t* record(int i) const;
     size_t recordSize(int i) const;
+    // Writes a packed image back into a var or out record parameter, and a
+    // record result; size must be the packed size. Records with strings,
+    // dynamic arrays or objects raise (a packed image cannot hold them).
+    void setRecord(int i, const void* bytes, size_t size);
+    void returnRecord(const void* bytes, size_t size);
+    // What the literal hook resolved for this call site; 0 for none.
+    int32_t siteToken() const;
     MethodRef method(int i) const;
     // Class parameters. object() gives nullptr for nil and raises for a freed
     // object; objectAs<T>() also raises when the object is not a T.
@@ -329,6 +356,11 @@ public:
     // The declaration texts given to addFunction, in the order of registration.
     std::vector<std::string> functionDeclarations() const;
     void setVerifyHook(VerifyHook hook);
+    // Like the verify hook, but a returned text is a compile warning.
+    void setRoutineWarningHook(VerifyHook hook);
+    // Called at compile time for each call of a host function that passes
+    // string literals (see LiteralCall).
+    void setLiteralHook(LiteralHook hook);
 
     // Host classes. TObject (Create, Free, Destroy, ClassName, ClassNameIs,
     // InheritsFrom) is predeclared; every other class names its parent.

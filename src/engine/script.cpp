@@ -140,6 +140,8 @@ std::vector<std::string> Script::functionDeclarations() const {
 }
 
 void Script::setVerifyHook(VerifyHook hook) { m_impl->verify = std::move(hook); }
+void Script::setRoutineWarningHook(VerifyHook hook) { m_impl->routineWarning = std::move(hook); }
+void Script::setLiteralHook(LiteralHook hook) { m_impl->literal = std::move(hook); }
 
 bool Script::compile(std::string_view source) {
     ScriptImpl& s = *m_impl;
@@ -174,6 +176,8 @@ bool Script::compile(std::string_view source) {
     in.systemFuncs = &sysDecls;
     in.hostFuncs = &hostDecls;
     in.verify = &s.verify;
+    in.routineWarning = &s.routineWarning;
+    in.literal = &s.literal;
     in.classes = &s.classes;
     in.members = &s.members;
     in.constants = &s.constants;
@@ -397,6 +401,32 @@ const uint8_t* HostCall::record(int i) const {
     packValue(static_cast<const Cell*>(c.p), t, p);
     return out;
 }
+
+namespace {
+// The cells of a record parameter or result, checked to be packable both ways.
+Cell* recordCells(Cell& c, const Type* t, size_t size) {
+    if (!t->isAggregate() || t->isManaged() || packedSize(t) != size)
+        throw VmError{ExcException, "Host record image does not match its type"};
+    return static_cast<Cell*>(c.p);
+}
+}  // namespace
+
+void HostCall::setRecord(int i, const void* bytes, size_t size) {
+    const ParamMode mode = m_state.binding->sig->params[size_t(i + m_state.binding->selfShift)].mode;
+    if (mode != ParamMode::Var && mode != ParamMode::Out)
+        throw VmError{ExcException, "Host record parameter is not a var parameter"};
+    const uint8_t* in = static_cast<const uint8_t*>(bytes);
+    unpackValue(recordCells(*argArea(m_state, i), argType(m_state, i), size), argType(m_state, i), in);
+}
+
+void HostCall::returnRecord(const void* bytes, size_t size) {
+    const Type* t = m_state.binding->sig->result;
+    if (!t) throw VmError{ExcException, "Host routine has no result"};
+    const uint8_t* in = static_cast<const uint8_t*>(bytes);
+    unpackValue(recordCells(m_state.cells[0], t, size), t, in);
+}
+
+int32_t HostCall::siteToken() const { return m_state.siteToken; }
 
 size_t HostCall::recordSize(int i) const {
     const Type* t = argType(m_state, i);

@@ -43,6 +43,7 @@ struct HostCallState {
     Cell* cells = nullptr;  // cells[0] is the result, arguments follow
     const HostBinding* binding = nullptr;
     ClassId constructed = -1;  // constructor calls: the class named in the call
+    int32_t siteToken = 0;     // what the literal hook resolved for the call site
     mutable std::array<uint8_t, 256> small{};
     mutable std::vector<uint8_t> large;
 };
@@ -54,6 +55,8 @@ struct ScriptImpl {
     std::vector<HostTypeDecl> hostTypes;
     std::vector<HostReg> hostRegs;
     VerifyHook verify;
+    VerifyHook routineWarning;
+    LiteralHook literal;
     std::vector<HostClassReg> classes;
     std::vector<HostMemberReg> members;
     std::vector<HostConstant> constants;
@@ -91,7 +94,7 @@ struct ScriptImpl {
     // Pushes a frame for routine r above everything running and runs it to its end.
     Cell* prepare(const Routine& r);
     void runFrom(size_t entry);
-    void callHost(Cell* cells, size_t binding);
+    void callHost(Cell* cells, size_t binding, int32_t siteToken);
     template <bool Count>
     void run(size_t entry);
     [[noreturn]] void throwOut(ExcRec* e);

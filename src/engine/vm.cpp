@@ -77,10 +77,11 @@ Cell* ScriptImpl::prepare(const Routine& r) {
 
 // The host call's state has a destructor, which a computed-goto dispatch would
 // jump over; it lives here, outside the dispatch loop.
-void ScriptImpl::callHost(Cell* cells, size_t binding)
+void ScriptImpl::callHost(Cell* cells, size_t binding, int32_t siteToken)
 {
     HostCallState st;
     st.impl = this;
+    st.siteToken = siteToken;
     st.cells = cells;
     st.binding = &prog->hosts[binding];
     HostCall hc(st);
@@ -433,7 +434,7 @@ void ScriptImpl::run(size_t entry) {
             }
             CASE(CALLH) {
                 fr->pc = pc;
-                callHost(R + A, size_t(B));
+                callHost(R + A, size_t(B), C);
                 G = globals.data();
                 NEXT();
             }

@@ -293,4 +293,93 @@ TEST(EngineHost, RecordCallPacksInt64AndEnumFields) {
     EXPECT_EQ(out, (std::vector<std::string>{"-5000000000 -2 300", "bits"}));
 }
 
+TEST(EngineHost, RecordsAreWrittenBackThroughVarParametersAndResults) {
+    Script s;
+    std::vector<std::string> out;
+    s.addFunction("procedure Write(const s: string);", [&](HostCall& c) { out.emplace_back(c.string(0)); });
+    s.addType("TPair", "record id: LongWord; flag: Boolean; data: array [0..1] of Byte; end;");
+    s.addFunction("function MakePair(id: Integer): TPair;", [](HostCall& c) {
+        const uint32_t id = uint32_t(c.integer(0));
+        uint8_t image[7] = {};
+        std::memcpy(image, &id, 4);
+        image[4] = 1;
+        image[6] = 0xAB;
+        c.returnRecord(image, sizeof image);
+    });
+    s.addFunction("procedure Bump(var p: TPair);", [](HostCall& c) {
+        uint8_t image[7];
+        std::memcpy(image, c.record(0), sizeof image);
+        ++image[5];
+        c.setRecord(0, image, sizeof image);
+    });
+    s.addFunction("procedure WrongSize(var p: TPair);", [](HostCall& c) {
+        uint8_t image[3] = {};
+        c.setRecord(0, image, sizeof image);
+    });
+    ASSERT_TRUE(s.compile("var p: TPair;\n"
+                          "procedure Run;\n"
+                          "begin p := MakePair(300); Bump(p); Bump(p);\n"
+                          "  Write(IntToStr(p.id) + ' ' + IntToStr(Ord(p.flag)) + ' ' + IntToStr(p.data[0]) + ' ' + IntToStr(p.data[1]));\n"
+                          "  try WrongSize(p) except on E: Exception do Write(E.Message) end;\n"
+                          "end;\n"
+                          "begin end."))
+        << (s.messages().empty() ? "" : s.messages().front().toString());
+    s.call(s.findProc("Run"));
+    EXPECT_EQ(out, (std::vector<std::string>{"300 1 2 171", "Host record image does not match its type"}));
+}
+
+TEST(EngineHost, LiteralHookChecksAndResolvesLiteralArgumentsOnce) {
+    // The hook sees each call's literals with the routine it stands in; its
+    // errors and warnings point at the literal; its token reaches every run.
+    Script s;
+    std::vector<std::string> seen;
+    std::vector<int32_t> tokens;
+    s.addFunction("function Lookup(a: Integer; const Name: string; const Other: string): Integer;",
+                  [&](HostCall& c) { tokens.push_back(c.siteToken()); c.returnInteger(0); });
+    s.setLiteralHook([&](const engine::LiteralCall& call) {
+        engine::LiteralVerdict v;
+        std::string text = std::string(call.function) + " in " + std::string(call.routine) + ":";
+        for (auto& [param, value] : call.literals) text += " " + std::to_string(param) + "=" + std::string(value);
+        seen.push_back(text);
+        const std::string_view last = call.literals.back().second;
+        v.at = call.literals.size() - 1;
+        if (last == "bad")
+            v.error = "unknown name 'bad'";
+        else if (last == "odd")
+            v.warning = "odd name";
+        v.token = int32_t(seen.size()) * 10;
+        return v;
+    });
+    const std::string body = "procedure Run;\n"
+                             "var n: string; k: Integer;\n"
+                             "begin n := 'x';\n"
+                             "  k := Lookup(1, 'one', n);\n"
+                             "  k := Lookup(2, n, n);\n"
+                             "  k := Lookup(3, 'two', 'odd');\n"
+                             "end;\n";
+    ASSERT_TRUE(s.compile(body + "begin end."));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Lookup in Run: 1=one", "Lookup in Run: 1=two 2=odd"}));
+    ASSERT_EQ(s.messages().size(), 1u);
+    EXPECT_EQ(s.messages()[0].toString(), "[Warning] (6:25): odd name");
+    s.call(s.findProc("Run"));
+    s.call(s.findProc("Run"));
+    EXPECT_EQ(tokens, (std::vector<int32_t>{10, 0, 20, 10, 0, 20}));
+
+    seen.clear();
+    EXPECT_FALSE(s.compile("procedure Run;\nvar k: Integer;\nbegin\n  k := Lookup(1, 'a', 'bad');\nend;\nbegin end."));
+    ASSERT_FALSE(s.messages().empty());
+    EXPECT_EQ(s.messages()[0].toString(), "[Error] (4:23): unknown name 'bad'");
+}
+
+TEST(EngineHost, RoutineWarningHookWarnsAtTheRoutineName) {
+    Script s;
+    s.setRoutineWarningHook([](const engine::RoutineInfo& r) {
+        return r.name.rfind("OnMessage_", 0) == 0 && r.name != "OnMessage_Known" ? "no message '" + r.name.substr(10) + "'"
+                                                                                 : std::string();
+    });
+    ASSERT_TRUE(s.compile("procedure OnMessage_Known; begin end;\nprocedure OnMessage_Gone; begin end;\nbegin end."));
+    ASSERT_EQ(s.messages().size(), 1u);
+    EXPECT_EQ(s.messages()[0].toString(), "[Warning] (2:11): no message 'Gone'");
+}
+
 }  // namespace
