@@ -47,6 +47,23 @@ ConfigTreeModel::Node TConfigExplorer::filterNode(const TMessageFilter &filter) 
     return {filter.Name(), filter.FilterType() == ftPass ? ImageIndex::PassFilter : ImageIndex::StopFilter, {}};
 }
 
+ConfigTreeModel::Node TConfigExplorer::databaseNode(const QString &path) const
+{
+    ConfigTreeModel::Node node{QFileInfo(path).fileName(), ImageIndex::Database, QDir::toNativeSeparators(path)};
+    if (!m_databaseStatus)
+        return node;
+    const DatabaseStatus status = m_databaseStatus(path);
+    if (!status.loaded && !status.firstProblem.isEmpty())
+        node.text += QStringLiteral(" (not loaded)");
+    else if (status.problems == 1)
+        node.text += QStringLiteral(" (1 problem)");
+    else if (status.problems > 1)
+        node.text += QStringLiteral(" (%1 problems)").arg(status.problems);
+    if (!status.firstProblem.isEmpty())
+        node.toolTip += QLatin1Char('\n') + status.firstProblem;
+    return node;
+}
+
 void TConfigExplorer::RebuildTree()
 {
     std::vector<ConfigTreeModel::Node> filters;
@@ -57,7 +74,60 @@ void TConfigExplorer::RebuildTree()
     scripts.reserve(size_t(m_settings.Scripts.size()));
     for (const QString &script : std::as_const(m_settings.Scripts))
         scripts.push_back(scriptNode(script));
-    m_model.rebuild({m_settings.CanName, ImageIndex::CanInterface, {}}, std::move(filters), std::move(scripts));
+    std::vector<ConfigTreeModel::Node> databases;
+    databases.reserve(size_t(m_settings.Databases.size()));
+    for (const QString &database : std::as_const(m_settings.Databases))
+        databases.push_back(databaseNode(database));
+    m_model.rebuild({m_settings.CanName, ImageIndex::CanInterface, {}}, std::move(filters), std::move(scripts),
+                    std::move(databases));
+}
+
+void TConfigExplorer::UpdateDatabaseNodes()
+{
+    for (int row = 0; row < m_settings.Databases.size() && row < m_model.childCount(Folder::DatabasesFolder); ++row)
+        m_model.setChild(Folder::DatabasesFolder, row, databaseNode(m_settings.Databases.at(row)));
+}
+
+bool TConfigExplorer::IsDatabaseFile(const QString &path)
+{
+    return path.endsWith(QStringLiteral(".dbc"), Qt::CaseInsensitive);
+}
+
+bool TConfigExplorer::AddDatabase(const QString &path)
+{
+    if (path.isEmpty() || m_settings.Databases.contains(path, Qt::CaseSensitive))
+        return false;
+    m_settings.Databases.append(path);
+    m_model.appendChild(Folder::DatabasesFolder, databaseNode(path));
+    emit configModified();
+    return true;
+}
+
+int TConfigExplorer::DatabaseIndexOfNode(const QModelIndex &node) const
+{
+    if (m_model.parentFolder(node) != Folder::DatabasesFolder || node.row() >= m_settings.Databases.size())
+        return -1;
+    return node.row();
+}
+
+QString TConfigExplorer::RemoveDatabaseQuestion(const QModelIndex &node) const
+{
+    const int index = DatabaseIndexOfNode(node);
+    if (index < 0)
+        return {};
+    return QStringLiteral("Are you sure you want to remove ") + QFileInfo(m_settings.Databases.at(index)).fileName() +
+           QStringLiteral("?");
+}
+
+bool TConfigExplorer::RemoveDatabase(const QModelIndex &node)
+{
+    const int index = DatabaseIndexOfNode(node);
+    if (index < 0)
+        return false;
+    m_settings.Databases.removeAt(index);
+    m_model.removeChild(Folder::DatabasesFolder, node.row());
+    emit configModified();
+    return true;
 }
 
 int TConfigExplorer::indexOfNode(const QModelIndex &node, Folder folder) const
@@ -97,6 +167,8 @@ TConfigExplorer::Menu TConfigExplorer::MenuForSelection(const QModelIndex &node)
         return Menu::FilterFolder;
     case ConfigTreeModel::ScriptsFolder:
         return Menu::ScriptFolder;
+    case ConfigTreeModel::DatabasesFolder:
+        return Menu::DatabaseFolder;
     default:
         break;
     }
@@ -107,6 +179,8 @@ TConfigExplorer::Menu TConfigExplorer::MenuForSelection(const QModelIndex &node)
         return Menu::Filter;
     case ConfigTreeModel::ScriptsFolder:
         return Menu::Script;
+    case ConfigTreeModel::DatabasesFolder:
+        return Menu::Database;
     default:
         return Menu::None;
     }

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -25,6 +26,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What the loaded signal database of a path has to say, for its node.
+struct DatabaseStatus {
+    bool loaded = false;  // the file was read (with or without problems)
+    int problems = 0;     // problems the reader found
+    QString firstProblem; // the first of them, or why the file could not be read
+};
+
 // What the filter dialog hands back: the whole new state of one filter.
 struct FilterEdit {
     QString name;
@@ -36,8 +44,9 @@ class TConfigExplorer final : public QObject {
     Q_OBJECT
 public:
     // The pop-up menus of the tree.
-    enum class Menu { None, Hardware, FilterFolder, Filter, ScriptFolder, Script };
+    enum class Menu { None, Hardware, FilterFolder, Filter, ScriptFolder, Script, DatabaseFolder, Database };
     enum class AddScriptResult { AlreadyListed, Added };
+    using DatabaseStatusSource = std::function<DatabaseStatus(const QString &path)>;
 
     static inline const QString NewFilterName = QStringLiteral("New filter");
 
@@ -90,6 +99,19 @@ public:
     // Replaces the filter's name, type and identifiers; false for no such filter.
     bool ApplyFilterEdit(int index, const FilterEdit &edit);
 
+    // A database file: a path already listed (exact text) adds nothing.
+    bool AddDatabase(const QString &path);
+    // The database a child of "Databases" stands for (its row); -1 otherwise.
+    int DatabaseIndexOfNode(const QModelIndex &node) const;
+    QString RemoveDatabaseQuestion(const QModelIndex &node) const;
+    bool RemoveDatabase(const QModelIndex &node);
+    // Where the database nodes learn their problem counts; without it they show the file names only.
+    void SetDatabaseStatusSource(DatabaseStatusSource source) { m_databaseStatus = std::move(source); }
+    // The databases were (re)loaded: their nodes show the new counts.
+    void UpdateDatabaseNodes();
+    // True for a file name the explorer takes as a database when dropped.
+    static bool IsDatabaseFile(const QString &path);
+
     // The script's full path; empty when node stands for no script.
     QString ScriptPathOfNode(const QModelIndex &node) const;
     // Compiles the script at index into output. A file that cannot be read
@@ -110,8 +132,10 @@ private:
     int indexOfNode(const QModelIndex &node, ConfigTreeModel::Folder folder) const;
     ConfigTreeModel::Node scriptNode(const QString &path) const;
     ConfigTreeModel::Node filterNode(const TMessageFilter &filter) const;
+    ConfigTreeModel::Node databaseNode(const QString &path) const;
 
     ExplorerSettings &m_settings;
     TMessageFilterManager &m_filters;
     ConfigTreeModel m_model;
+    DatabaseStatusSource m_databaseStatus;
 };

@@ -8,6 +8,7 @@ ConfigTreeModel::ConfigTreeModel(QObject *parent)
     m_folders[HardwareFolder] = {folderText(HardwareFolder), ImageIndex::CanHardwareFolder, {}};
     m_folders[FiltersFolder] = {folderText(FiltersFolder), ImageIndex::FiltersFolder, {}};
     m_folders[ScriptsFolder] = {folderText(ScriptsFolder), ImageIndex::ScriptsFolder, {}};
+    m_folders[DatabasesFolder] = {folderText(DatabasesFolder), ImageIndex::DatabasesFolder, {}};
 }
 
 QString ConfigTreeModel::folderText(Folder folder)
@@ -19,18 +20,22 @@ QString ConfigTreeModel::folderText(Folder folder)
         return QStringLiteral("Message filters");
     case ScriptsFolder:
         return QStringLiteral("Scripts");
+    case DatabasesFolder:
+        return QStringLiteral("Databases");
     case FolderCount:
         break;
     }
     return {};
 }
 
-void ConfigTreeModel::rebuild(const Node &canInterface, std::vector<Node> filters, std::vector<Node> scripts)
+void ConfigTreeModel::rebuild(const Node &canInterface, std::vector<Node> filters, std::vector<Node> scripts,
+                              std::vector<Node> databases)
 {
     beginResetModel();
     m_children[HardwareFolder] = {canInterface};
     m_children[FiltersFolder] = std::move(filters);
     m_children[ScriptsFolder] = std::move(scripts);
+    m_children[DatabasesFolder] = std::move(databases);
     endResetModel();
 }
 
@@ -56,6 +61,15 @@ void ConfigTreeModel::setChildText(Folder folder, int row, const QString &text)
     if (row < 0 || row >= childCount(folder))
         return;
     m_children[folder][size_t(row)].text = text;
+    const QModelIndex changed = childIndex(folder, row);
+    emit dataChanged(changed, changed);
+}
+
+void ConfigTreeModel::setChild(Folder folder, int row, const Node &node)
+{
+    if (row < 0 || row >= childCount(folder))
+        return;
+    m_children[folder][size_t(row)] = node;
     const QModelIndex changed = childIndex(folder, row);
     emit dataChanged(changed, changed);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The tree of the configuration explorer as an item model without widgets:
-// three top-level folders ("CAN hardware", "Message filters", "Scripts") and
+// four top-level folders ("CAN hardware", "Message filters", "Scripts",
+// "Databases") and
 // their children. It is a picture of the configuration taken by rebuild();
 // the explorer keeps it in step when it adds or removes a single item. Each
 // node carries the index of its picture in the main window's image list; the
@@ -13,7 +14,7 @@
 class ConfigTreeModel final : public QAbstractItemModel {
     Q_OBJECT
 public:
-    enum Folder : int { HardwareFolder = 0, FiltersFolder = 1, ScriptsFolder = 2, FolderCount = 3 };
+    enum Folder : int { HardwareFolder = 0, FiltersFolder = 1, ScriptsFolder = 2, DatabasesFolder = 3, FolderCount = 4 };
     static constexpr int ImageIndexRole = Qt::UserRole + 1; // int, index into the main window's image list
 
     struct Node {
@@ -26,11 +27,13 @@ public:
 
     static QString folderText(Folder folder);
 
-    // Replaces every child of the three folders.
-    void rebuild(const Node &canInterface, std::vector<Node> filters, std::vector<Node> scripts);
+    // Replaces every child of the folders.
+    void rebuild(const Node &canInterface, std::vector<Node> filters, std::vector<Node> scripts,
+                 std::vector<Node> databases = {});
     void appendChild(Folder folder, const Node &node);
     void removeChild(Folder folder, int row);
     void setChildText(Folder folder, int row, const QString &text);
+    void setChild(Folder folder, int row, const Node &node);
 
     int childCount(Folder folder) const { return int(m_children[folder].size()); }
     QModelIndex folderIndex(Folder folder) const;

@@ -12,6 +12,10 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -94,6 +98,8 @@ TConfigForm::TConfigForm(ExplorerSettings &explorer, TMessageFilterManager &filt
     ttvConfig->setPalette(palette);
     ttvConfig->installEventFilter(this);
     ttvConfig->viewport()->installEventFilter(this);
+    ttvConfig->setAcceptDrops(true); // .dbc files join the databases
+    ttvConfig->viewport()->setAcceptDrops(true);
     connect(ttvConfig, &QTreeView::doubleClicked, this, [this] { RunGuarded([this] { ttvConfigDblClick(); }); });
 
     auto *layout = new QVBoxLayout(this);
@@ -153,6 +159,17 @@ void TConfigForm::createMenus()
             [this] { RunGuarded([this] { EditScript(selectedNode()); }); });
     guarded(MnuScriptCompile, &TConfigForm::compileSelected);
     guarded(MnuScriptRemove, &TConfigForm::RemoveSelectedScript);
+
+    PopupMenuDatabaseFolder = makePopupMenu("PopupMenuDatabaseFolder", QStringLiteral("Databases menu"), this);
+    MnuAddDatabase = menuItem(PopupMenuDatabaseFolder, "MnuAddDatabase", QStringLiteral("Add Database..."),
+                              QStringLiteral("Add a signal database (DBC file) to the configuration"),
+                              ImageIndex::AddDatabase);
+    guarded(MnuAddDatabase, &TConfigForm::AddDatabase);
+
+    PopupMenuDatabase = makePopupMenu("PopupMenuDatabase", QStringLiteral("Database menu"), this);
+    MnuDatabaseRemove = menuItem(PopupMenuDatabase, "MnuDatabaseRemove", QStringLiteral("Remove"),
+                                 QStringLiteral("Remove the database from the configuration"), ImageIndex::ClearRemove);
+    guarded(MnuDatabaseRemove, &TConfigForm::RemoveSelectedDatabase);
 }
 
 // ---------------------------------------------------------------- tree
@@ -220,6 +237,11 @@ bool TConfigForm::PopupMenuFilterPopup()
     return !measurementRunning();
 }
 
+bool TConfigForm::PopupMenuDatabasePopup()
+{
+    return !measurementRunning();
+}
+
 void TConfigForm::openMenu(TConfigExplorer::Menu menu, const QPoint &globalPosition)
 {
     using Menu = TConfigExplorer::Menu;
@@ -242,6 +264,14 @@ void TConfigForm::openMenu(TConfigExplorer::Menu menu, const QPoint &globalPosit
     case Menu::Script:
         if (PopupMenuScriptPopup())
             popupMenu(PopupMenuScript, globalPosition);
+        break;
+    case Menu::DatabaseFolder:
+        if (PopupMenuDatabasePopup())
+            popupMenu(PopupMenuDatabaseFolder, globalPosition);
+        break;
+    case Menu::Database:
+        if (PopupMenuDatabasePopup())
+            popupMenu(PopupMenuDatabase, globalPosition);
         break;
     case Menu::None:
         break;
@@ -269,6 +299,27 @@ bool TConfigForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ttvConfig || watched == ttvConfig->viewport()) {
         switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(event);
+            QStringList paths;
+            if (drop->mimeData()) {
+                for (const QUrl &url : drop->mimeData()->urls()) {
+                    if (url.isLocalFile() && TConfigExplorer::IsDatabaseFile(url.toLocalFile()))
+                        paths.append(url.toLocalFile());
+                }
+            }
+            // Anything else goes on to the main window (a dropped configuration file).
+            if (paths.isEmpty() || measurementRunning()) {
+                drop->ignore();
+                return false;
+            }
+            drop->acceptProposedAction();
+            if (event->type() == QEvent::Drop)
+                RunGuarded([this, paths] { AddDatabaseFiles(paths); });
+            return true;
+        }
         case QEvent::ContextMenu: {
             // The menu key opens the selection's menu on its release; a right click opens the menu of the node under the mouse.
             auto *menuEvent = static_cast<QContextMenuEvent *>(event);
@@ -292,6 +343,7 @@ bool TConfigForm::eventFilter(QObject *watched, QEvent *event)
                 RunGuarded([this] {
                     RemoveSelectedScript();
                     RemoveSelectedFilter();
+                    RemoveSelectedDatabase();
                 });
                 return true;
             }
@@ -459,6 +511,49 @@ void TConfigForm::RemoveSelectedScript()
         return;
     if (askQuestion(question) == QMessageBox::Yes)
         m_explorer->RemoveScript(node);
+}
+
+// ---------------------------------------------------------------- databases
+
+QStringList TConfigForm::chooseDatabaseFiles()
+{
+    QFileDialog dialog(dialogOwner(), QStringLiteral("Select database file"));
+    dialog.setObjectName(QStringLiteral("OpenDatabaseDialog"));
+    dialog.setProperty("helpKeyword", property("helpKeyword"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilter(QStringLiteral("DBC Database (*.dbc)"));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+void TConfigForm::AddDatabase()
+{
+    AddDatabaseFiles(chooseDatabaseFiles());
+}
+
+bool TConfigForm::AddDatabaseFiles(const QStringList &paths)
+{
+    if (measurementRunning())
+        return false;
+    bool added = false;
+    for (const QString &path : paths)
+        added = m_explorer->AddDatabase(QFileInfo(path).absoluteFilePath()) || added;
+    ttvConfig->expand(m_explorer->model().folderIndex(ConfigTreeModel::DatabasesFolder));
+    if (added)
+        emit databasesChanged();
+    return added;
+}
+
+void TConfigForm::RemoveSelectedDatabase()
+{
+    const QModelIndex node = selectedNode();
+    const QString question = m_explorer->RemoveDatabaseQuestion(node);
+    if (question.isEmpty())
+        return;
+    if (askQuestion(question) == QMessageBox::Yes && m_explorer->RemoveDatabase(node))
+        emit databasesChanged();
 }
 
 QString TConfigForm::scriptEditorExecutable() const

@@ -57,6 +57,10 @@ public:
     void EditScript(const QModelIndex &node);
     void RemoveSelectedScript();
     void RemoveSelectedFilter();
+    void AddDatabase();
+    // Adds database files (dropped or chosen); false while a measurement runs.
+    bool AddDatabaseFiles(const QStringList &paths);
+    void RemoveSelectedDatabase();
     void ShowPopupForSelection();
 
     void btnCloseClick();
@@ -67,6 +71,7 @@ public:
     bool PopupMenuScriptPopup();
     bool PopupMenuFilterFolderPopup();
     bool PopupMenuFilterPopup();
+    bool PopupMenuDatabasePopup();
 
     TTitlePanel *pnlTitle = nullptr;
     QTreeView *ttvConfig = nullptr;
@@ -75,6 +80,8 @@ public:
     QMenu *PopupMenuFilter = nullptr;
     QMenu *PopupMenuScriptFolder = nullptr;
     QMenu *PopupMenuScript = nullptr;
+    QMenu *PopupMenuDatabaseFolder = nullptr;
+    QMenu *PopupMenuDatabase = nullptr;
     QAction *mnuConfigure = nullptr;
     QAction *MnuAddFilter = nullptr;
     QAction *MnuFilterEdit = nullptr;
@@ -84,10 +91,14 @@ public:
     QAction *MnuScriptEdit = nullptr;
     QAction *MnuScriptCompile = nullptr;
     QAction *MnuScriptRemove = nullptr;
+    QAction *MnuAddDatabase = nullptr;
+    QAction *MnuDatabaseRemove = nullptr;
 
 signals:
     void closeRequested();
     void configModified();
+    // The list of databases changed: the owner loads them again.
+    void databasesChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -97,6 +108,8 @@ protected:
     virtual void showError(const QString &text);
     // The script chosen in the open dialog; empty when cancelled.
     virtual QString chooseScriptFile();
+    // The databases chosen in the open dialog; empty when cancelled.
+    virtual QStringList chooseDatabaseFiles();
     virtual bool execFilterDialog(TFilterConfigDialog &dialog);
     virtual bool execCanDialog(TCanConfigDialog &dialog);
     virtual QString scriptEditorExecutable() const;

@@ -106,6 +106,11 @@ void saveConfigExplorerSection(ConfigStore &store, const ExplorerSettings &explo
             store.SetValue(QStringLiteral("Scripts/File%1").arg(++n), storedScriptPath(script, folder));
     }
     saveFilters(store, filters);
+    if (!explorer.Databases.isEmpty()) {
+        store.SetValue(QStringLiteral("Databases/Total"), int(explorer.Databases.size()));
+        for (int n = 1; n <= explorer.Databases.size(); ++n)
+            store.SetValue(QStringLiteral("Databases/File%1").arg(n), storedScriptPath(explorer.Databases.at(n - 1), folder));
+    }
     store.CloseKey();
 }
 
@@ -126,5 +131,15 @@ void loadConfigExplorerSection(ConfigStore &store, ExplorerSettings &explorer,
             explorer.Scripts.append(path);
     }
     loadFilters(store, filters);
+    explorer.Databases.clear();
+    const int databases = boundedCount(store.GetValue(QStringLiteral("Databases/Total"), 0));
+    for (int n = 1; n <= databases; ++n) {
+        const QString stored = store.GetValue(QStringLiteral("Databases/File%1").arg(n), QString());
+        if (stored.isEmpty())
+            continue;
+        const QString path = expandedScriptPath(stored, folder);
+        if (!explorer.Databases.contains(path))
+            explorer.Databases.append(path);
+    }
     store.CloseKey();
 }

@@ -16,6 +16,10 @@ struct ExplorerSettings : CanSettings {
     // Full paths of the configuration's script files, in order. A loaded
     // configuration may bring duplicates.
     QStringList Scripts;
+    // Full paths of the configuration's signal databases (DBC files), in
+    // loading order: the first one loaded wins a clash of identifiers. A
+    // missing file stays listed, so loading it can say what is wrong.
+    QStringList Databases;
 
     // Drops every script whose file no longer exists; returns how many were
     // dropped (the explorer then marks the configuration modified and rebuilds
@@ -27,6 +31,7 @@ struct ExplorerSettings : CanSettings {
     {
         static_cast<CanSettings &>(*this) = mostRecentCan;
         Scripts.clear();
+        Databases.clear();
     }
 
     bool operator==(const ExplorerSettings &) const = default;
@@ -46,8 +51,12 @@ QString expandedScriptPath(const QString &stored, const QString &configFolder);
 // Scripts/Total counts them all) and the nested section Filters.
 void saveConfigExplorerSection(ConfigStore &store, const ExplorerSettings &explorer,
                                const TMessageFilterManager &filters);
+// Databases follow the filters as one element Databases with Total and File1
+// to FileN, relative like the scripts, and only when there are any: a
+// configuration without databases is written as it always was.
 // Reads the section into explorer and filters (both replaced). Relative script
 // paths are expanded against the folder of the store's file (the current
-// directory when the store has none); scripts whose file is missing are skipped.
+// directory when the store has none); scripts whose file is missing are skipped,
+// databases are kept whether their file exists or not.
 void loadConfigExplorerSection(ConfigStore &store, ExplorerSettings &explorer,
                                TMessageFilterManager &filters);

@@ -12,10 +12,15 @@ QString widthKey(int column)
 void saveTraceWindowSection(ConfigStore &store, const TraceWindowSettings &trace)
 {
     store.OpenKey(QStringLiteral("TraceWindow"));
-    for (int i = 0; i < TraceWindowSettings::ColumnCount; ++i)
-        store.SetValue(widthKey(i), trace.ColumnWidths[size_t(i)]);
+    for (int i = 0; i < TraceWindowSettings::ColumnCount; ++i) {
+        if (i < TraceWindowSettings::FirstOptionalColumn ||
+            trace.ColumnWidths[size_t(i)] != TraceWindowSettings::DefaultColumnWidths[size_t(i)])
+            store.SetValue(widthKey(i), trace.ColumnWidths[size_t(i)]);
+    }
     store.SetValue(QStringLiteral("Sorting/Column"), trace.SortColumn);
     store.SetValue(QStringLiteral("Sorting/Ascending"), trace.SortAscending);
+    if (trace.TimeDisplay != TraceWindowSettings().TimeDisplay)
+        store.SetValue(QStringLiteral("Display/Time"), trace.TimeDisplay);
     store.CloseKey();
 }
 
@@ -28,6 +33,9 @@ TraceWindowSettings loadTraceWindowSection(ConfigStore &store)
         trace.ColumnWidths[size_t(i)] = store.GetValue(widthKey(i), d.ColumnWidths[size_t(i)]);
     trace.SortColumn = store.GetValue(QStringLiteral("Sorting/Column"), d.SortColumn);
     trace.SortAscending = store.GetValue(QStringLiteral("Sorting/Ascending"), d.SortAscending);
+    trace.TimeDisplay = store.GetValue(QStringLiteral("Display/Time"), d.TimeDisplay);
+    if (trace.TimeDisplay < 0 || trace.TimeDisplay > 2)
+        trace.TimeDisplay = d.TimeDisplay;
     store.CloseKey();
     return trace;
 }

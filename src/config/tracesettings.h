@@ -1,22 +1,28 @@
 #pragma once
-// The trace window's persisted state without the window: its column widths
-// and sort order. (Its scrolling mode is kept in the main window's layout.)
+// The trace window's persisted state without the window: its column widths,
+// sort order and time display. (Its scrolling mode is kept in the main
+// window's layout.)
 
 #include <array>
 
 class ConfigStore;
 
 struct TraceWindowSettings {
-    static constexpr int ColumnCount = 7; // Time, ID, Dir, DLC, Data, Cycle Time, Count
-    static constexpr std::array<int, ColumnCount> DefaultColumnWidths{125, 85, 45, 45, 210, 80, 75};
+    static constexpr int ColumnCount = 8; // Time, ID, Dir, DLC, Data, Cycle Time, Count, Message
+    static constexpr int FirstOptionalColumn = 7; // Message: written only when not at its default
+    static constexpr std::array<int, ColumnCount> DefaultColumnWidths{125, 85, 45, 45, 210, 80, 75, 160};
 
     std::array<int, ColumnCount> ColumnWidths = DefaultColumnWidths; // pixels
     int SortColumn = 1;       // ID
     bool SortAscending = true;
+    int TimeDisplay = 0;      // 0 since the start, 1 since the previous frame, 2 date and time of day
 
     bool operator==(const TraceWindowSettings &) const = default;
 };
 
-// The section TraceWindow (top level, not the main window's nested one).
+// The section TraceWindow (top level, not the main window's nested one). The
+// Message column's width and the time display are written only when they
+// differ from their defaults, so a file that does not use them keeps the form
+// it always had.
 void saveTraceWindowSection(ConfigStore &store, const TraceWindowSettings &trace);
 TraceWindowSettings loadTraceWindowSection(ConfigStore &store);

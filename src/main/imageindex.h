@@ -53,6 +53,10 @@ enum : int {
     ClearAll = 46,
     Find = 47,
     FindNext = 48,
-    Count = 49
+    DatabasesFolder = 49,
+    Database = 50,
+    AddDatabase = 51,
+    SignalsWindow = 52,
+    Count = 53
 };
 }

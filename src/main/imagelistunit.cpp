@@ -96,6 +96,10 @@ const ImageEntry imageEntries[ImageIndex::Count] = {
     {"edit-clear-all", QStyle::SP_DialogResetButton},              // 46 clear all
     {"edit-find", QStyle::SP_FileDialogContentsView},              // 47 find
     {"edit-find-replace", QStyle::SP_FileDialogContentsView},      // 48 find next
+    {"folder", QStyle::SP_DirIcon},                                // 49 databases folder
+    {"x-office-spreadsheet", QStyle::SP_FileDialogDetailedView},   // 50 signal database
+    {"list-add", QStyle::SP_FileIcon},                             // 51 add database
+    {"utilities-system-monitor", QStyle::SP_ComputerIcon},         // 52 signals window
 };
 
 // The measurement's own pictures are drawn, in colour: the themes' media icons are

@@ -2,6 +2,8 @@
 
 #include "timing/roundhalfaway.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <climits>
 #include <numeric>
@@ -10,7 +12,7 @@ namespace {
 
 const QString ColumnTitles[TTraceModel::ColumnCount] = {
     QStringLiteral("Time"), QStringLiteral("ID"),         QStringLiteral("Dir"),   QStringLiteral("DLC"),
-    QStringLiteral("Data"), QStringLiteral("Cycle Time"), QStringLiteral("Count"),
+    QStringLiteral("Data"), QStringLiteral("Cycle Time"), QStringLiteral("Count"), QStringLiteral("Message"),
 };
 
 uint64_t keyOf(const TMsgListEntry &entry)
@@ -475,6 +477,39 @@ QString TTraceModel::CellText(const TMsgListEntry &entry, int column)
     }
 }
 
+void TTraceModel::SetTimeDisplay(TimeDisplay display)
+{
+    if (display == m_timeDisplay)
+        return;
+    m_timeDisplay = display;
+    if (!m_rows.empty())
+        emit dataChanged(index(0, ColTime), index(int(m_rows.size()) - 1, ColTime), {Qt::DisplayRole});
+}
+
+QString TTraceModel::TimeText(int32_t listIndex) const
+{
+    const TMsgListEntry *entry = m_list.Get(listIndex);
+    if (!entry)
+        return {};
+    switch (m_timeDisplay) {
+    case TimeDisplay::Relative:
+        break;
+    case TimeDisplay::Delta: {
+        // The first message of the list counts from the start.
+        const TMsgListEntry *previous = m_list.Get(listIndex - 1);
+        const int64_t delta = entry->msg.timestamp - (previous ? previous->msg.timestamp : 0);
+        return QString::asprintf("%.6f", double(delta) / 1000000.0);
+    }
+    case TimeDisplay::Absolute: {
+        // Without a known start (a log without dates) the clock starts at the epoch.
+        const int64_t micros = m_list.StartTime() + entry->msg.timestamp;
+        const qint64 millis = micros >= 0 ? micros / 1000 : (micros - 999) / 1000;
+        return QDateTime::fromMSecsSinceEpoch(millis).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    }
+    }
+    return CellText(*entry, ColTime);
+}
+
 int TTraceModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : RowCount();
@@ -492,6 +527,8 @@ QVariant TTraceModel::data(const QModelIndex &index, int role) const
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:
+        if (index.column() == ColTime && m_timeDisplay != TimeDisplay::Relative)
+            return TimeText(m_rows[size_t(index.row())]);
         return CellText(*entry, index.column());
     case Qt::DecorationRole:
         return index.column() == ColTime ? m_timeDecoration : QVariant();

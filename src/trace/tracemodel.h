@@ -22,7 +22,7 @@
 class TTraceModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { ColTime, ColId, ColDir, ColDlc, ColData, ColCycleTime, ColCount, ColumnCount };
+    enum Column { ColTime, ColId, ColDir, ColDlc, ColData, ColCycleTime, ColCount, ColMessage, ColumnCount };
 
     static constexpr int32_t RunningScrollRows = 100; // rows of a running measurement in scrolling mode
     static constexpr int32_t MaxRows = 250000;        // rows of a stopped or paused display in scrolling mode
@@ -82,8 +82,17 @@ public:
     // this id and ext (any direction); -1 when none.
     int FindMatchingRow(uint32_t id, bool ext, int startRow) const;
 
-    // Cell text of an entry as the grid shows it; empty for a column outside 0 to 6.
+    // Cell text of an entry as the grid shows it, without a database (the
+    // Message column is then empty); empty for a column outside 0 to 7.
     static QString CellText(const TMsgListEntry &entry, int column);
+
+    // What the Time column shows: seconds since the measurement start, seconds
+    // since the trace's previous frame, or the wall-clock date and time.
+    enum class TimeDisplay { Relative = 0, Delta = 1, Absolute = 2 };
+    TimeDisplay GetTimeDisplay() const { return m_timeDisplay; }
+    void SetTimeDisplay(TimeDisplay display);
+    // The Time cell of the message at listIndex in the current display.
+    QString TimeText(int32_t listIndex) const;
 
     // What the Time cells show in front of their text (an icon, set by the window).
     void SetTimeDecoration(const QVariant &decoration) { m_timeDecoration = decoration; }
@@ -121,4 +130,5 @@ private:
     int m_sortColumn = ColId;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QVariant m_timeDecoration;
+    TimeDisplay m_timeDisplay = TimeDisplay::Relative;
 };

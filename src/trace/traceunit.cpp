@@ -11,6 +11,7 @@
 #include "trace/tracemodel.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QHeaderView>
@@ -19,6 +20,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -125,6 +128,29 @@ TtraceForm::TtraceForm(TMessageList &messageList, QWidget *parent)
         }
     });
 
+    mnuTimeDisplay = new QMenu(QStringLiteral("&Time Display"), this);
+    mnuTimeDisplay->setObjectName(QStringLiteral("mnuTimeDisplay"));
+    mnuTimeDisplay->setAccessibleName(QStringLiteral("Time display menu"));
+    auto *timeGroup = new QActionGroup(this);
+    auto timeItem = [&](const char *name, const QString &caption, const QString &hint, int display) {
+        QAction *item = mnuTimeDisplay->addAction(caption);
+        item->setObjectName(QString::fromLatin1(name));
+        item->setCheckable(true);
+        item->setStatusTip(hint);
+        item->setToolTip(hint);
+        timeGroup->addAction(item);
+        connect(item, &QAction::triggered, this, [this, display] { setTimeDisplay(display, true); });
+        return item;
+    };
+    mnuTimeRelative = timeItem("mnuTimeRelative", QStringLiteral("&Relative"),
+                               QStringLiteral("Show the time since the start of the measurement"), 0);
+    mnuTimeDelta = timeItem("mnuTimeDelta", QStringLiteral("&Delta"),
+                            QStringLiteral("Show the time since the previous frame of the trace"), 1);
+    mnuTimeAbsolute = timeItem("mnuTimeAbsolute", QStringLiteral("&Absolute"),
+                               QStringLiteral("Show the date and time of day of each frame"), 2);
+    mnuTimeRelative->setChecked(true);
+    mnuTimeDisplay->setToolTipsVisible(true);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -146,6 +172,7 @@ void TtraceForm::SetActions(const TTraceActions &actions)
     PopupMenuTrace->addAction(mnuPause);
     if (actions.clear)
         PopupMenuTrace->addAction(actions.clear);
+    PopupMenuTrace->addMenu(mnuTimeDisplay);
     PopupMenuTrace->addSeparator();
     if (actions.copy)
         PopupMenuTrace->addAction(actions.copy);
@@ -281,6 +308,23 @@ void TtraceForm::vstMessagesHeaderClick(int column)
     emit configModified();
 }
 
+void TtraceForm::setTimeDisplay(int display, bool byUser)
+{
+    const auto mode = TTraceModel::TimeDisplay(std::clamp(display, 0, 2));
+    const bool changed = mode != m_model->GetTimeDisplay();
+    m_model->SetTimeDisplay(mode);
+    QAction *items[] = {mnuTimeRelative, mnuTimeDelta, mnuTimeAbsolute};
+    items[int(mode)]->setChecked(true);
+    if (byUser && changed) {
+        // A date and time of day needs more room than seconds do.
+        QHeaderView *header = vstMessages->horizontalHeader();
+        const int wanted = vstMessages->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00.000")) + 44;
+        if (mode == TTraceModel::TimeDisplay::Absolute && header->sectionSize(TTraceModel::ColTime) < wanted)
+            header->resizeSection(TTraceModel::ColTime, wanted);
+        emit configModified();
+    }
+}
+
 void TtraceForm::PopupMenuTracePopup(const QPoint &pos)
 {
     mnuScrolling->setChecked(m_model->Scrolling());
@@ -380,6 +424,7 @@ TraceWindowSettings TtraceForm::Settings() const
         settings.ColumnWidths[size_t(column)] = header->sectionSize(column);
     settings.SortColumn = m_model->SortColumn();
     settings.SortAscending = m_model->SortOrder() == Qt::AscendingOrder;
+    settings.TimeDisplay = int(m_model->GetTimeDisplay());
     return settings;
 }
 
@@ -395,5 +440,6 @@ void TtraceForm::ApplySettings(const TraceWindowSettings &settings)
                            : TraceWindowSettings().SortColumn;
     header->setSortIndicator(column, order);
     m_model->sort(column, order);
+    setTimeDisplay(settings.TimeDisplay, false);
     m_applying = false;
 }

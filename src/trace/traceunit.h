@@ -101,6 +101,10 @@ public:
     QMenu *PopupMenuTrace = nullptr;
     QAction *mnuScrolling = nullptr;
     QAction *mnuPause = nullptr;
+    QMenu *mnuTimeDisplay = nullptr;
+    QAction *mnuTimeRelative = nullptr;
+    QAction *mnuTimeDelta = nullptr;
+    QAction *mnuTimeAbsolute = nullptr;
     QTimer *tmrUpdate = nullptr;
 
 signals:
@@ -109,6 +113,7 @@ signals:
 
 private:
     void vstMessagesHeaderClick(int column);
+    void setTimeDisplay(int display, bool byUser);
     void PopupMenuTracePopup(const QPoint &pos);
     void updateActions();
     void enableSaveLog();

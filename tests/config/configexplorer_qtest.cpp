@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMenu>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -36,6 +37,7 @@ public:
     QMessageBox::StandardButton answer = QMessageBox::Yes;
     QStringList errors;
     QString scriptFile;                                   // what the open dialog returns
+    QStringList databaseFiles;                            // what the database dialog returns
     std::function<bool(TFilterConfigDialog &)> onFilterDialog = [](TFilterConfigDialog &) { return false; };
     std::function<bool(TCanConfigDialog &)> onCanDialog = [](TCanConfigDialog &) { return false; };
     QString editor;                                       // the editor's executable
@@ -50,6 +52,7 @@ protected:
     }
     void showError(const QString &text) override { errors.append(text); }
     QString chooseScriptFile() override { return scriptFile; }
+    QStringList chooseDatabaseFiles() override { return databaseFiles; }
     bool execFilterDialog(TFilterConfigDialog &dialog) override { return onFilterDialog(dialog); }
     bool execCanDialog(TCanConfigDialog &dialog) override { return onCanDialog(dialog); }
     QString scriptEditorExecutable() const override { return editor; }
@@ -463,6 +466,53 @@ private slots:
         m_form->ConfigureCanInterface();
         QCOMPARE(m_modified, 1);
         QCOMPARE(m_settings.CanName, QStringLiteral("Loopback CAN"));
+    }
+
+    // Dropped .dbc files join the databases; other files go on to the main window.
+    void droppedDatabaseFilesAreAddedOthersPassOn()
+    {
+        int changes = 0;
+        connect(m_form.get(), &TConfigForm::databasesChanged, this, [&changes] { ++changes; });
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        auto drop = [this](const QStringList &names) {
+            QMimeData data;
+            QList<QUrl> urls;
+            for (const QString &name : names)
+                urls.append(QUrl::fromLocalFile(m_dir.filePath(name)));
+            data.setUrls(urls);
+            // A drop reaches the widget that accepted the drag's entry.
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(m_form->ttvConfig->viewport(), &enter);
+            if (!enter.isAccepted())
+                return false;
+            QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(m_form->ttvConfig->viewport(), &event);
+            return event.isAccepted();
+        };
+        QVERIFY(!drop({QStringLiteral("setup.trx")}));
+        QVERIFY(drop({QStringLiteral("body.dbc"), QStringLiteral("notes.txt"), QStringLiteral("POWER.DBC")}));
+        QCOMPARE(children(ConfigTreeModel::DatabasesFolder), (QStringList{QStringLiteral("body.dbc"), QStringLiteral("POWER.DBC")}));
+        QCOMPARE(changes, 1);
+        QVERIFY(m_modified > 0);
+        m_running = true;
+        QVERIFY(!drop({QStringLiteral("chassis.dbc")}));
+        QCOMPARE(m_settings.Databases.size(), 2);
+        m_running = false;
+
+        // The menu's Add Database... and Delete on a database node.
+        m_form->databaseFiles = {m_dir.filePath(QStringLiteral("body.dbc")), m_dir.filePath(QStringLiteral("chassis.dbc"))};
+        m_form->MnuAddDatabase->trigger();
+        QCOMPARE(children(ConfigTreeModel::DatabasesFolder).size(), 3);
+        QCOMPARE(changes, 2);
+        key(child(ConfigTreeModel::DatabasesFolder, 0), Qt::Key_Delete, true);
+        QCOMPARE(m_form->questions.constLast(), QStringLiteral("Are you sure you want to remove body.dbc?"));
+        QCOMPARE(children(ConfigTreeModel::DatabasesFolder), (QStringList{QStringLiteral("POWER.DBC"), QStringLiteral("chassis.dbc")}));
+        QCOMPARE(changes, 3);
+        rightClick(folder(ConfigTreeModel::DatabasesFolder));
+        QCOMPARE(m_form->menus.constLast(), m_form->PopupMenuDatabaseFolder);
+        rightClick(child(ConfigTreeModel::DatabasesFolder, 1));
+        QCOMPARE(m_form->menus.constLast(), m_form->PopupMenuDatabase);
     }
 
     void treeStaysUsableWithManyScriptsAndFilters()

@@ -53,7 +53,7 @@ struct ConfigExplorerTest : ::testing::Test {
     }
 };
 
-TEST_F(ConfigExplorerTest, TreeShowsTheThreeFoldersWithTheirItemsAndPictures)
+TEST_F(ConfigExplorerTest, TreeShowsTheFoldersWithTheirItemsAndPictures)
 {
     settings.CanName = QStringLiteral("Peak CAN USB");
     settings.Scripts = {script(QStringLiteral("a/one.pas")), script(QStringLiteral("two.pas"))};
@@ -61,14 +61,15 @@ TEST_F(ConfigExplorerTest, TreeShowsTheThreeFoldersWithTheirItemsAndPictures)
     filters.Add(QStringLiteral("stop"), ftStop);
     explorer->RebuildTree();
 
-    ASSERT_EQ(model().rowCount(), 3);
+    ASSERT_EQ(model().rowCount(), 4);
     const struct {
         Folder folder;
         const char *text;
         int image;
     } folders[] = {{ConfigTreeModel::HardwareFolder, "CAN hardware", ImageIndex::CanHardwareFolder},
                    {ConfigTreeModel::FiltersFolder, "Message filters", ImageIndex::FiltersFolder},
-                   {ConfigTreeModel::ScriptsFolder, "Scripts", ImageIndex::ScriptsFolder}};
+                   {ConfigTreeModel::ScriptsFolder, "Scripts", ImageIndex::ScriptsFolder},
+                   {ConfigTreeModel::DatabasesFolder, "Databases", ImageIndex::DatabasesFolder}};
     for (const auto &f : folders) {
         const QModelIndex node = model().index(int(f.folder), 0);
         EXPECT_EQ(node.data().toString(), QString::fromLatin1(f.text));
@@ -115,8 +116,10 @@ TEST_F(ConfigExplorerTest, NodesWithTheSameTextStandForTheFirstItemOfThatText)
 TEST_F(ConfigExplorerTest, EachNodeGetsItsMenu)
 {
     settings.Scripts = {script(QStringLiteral("s.pas"))};
+    settings.Databases = {dir.filePath(QStringLiteral("d.dbc"))};
     filters.Add(QStringLiteral("f"), ftPass);
     explorer->RebuildTree();
+    const QModelIndex databaseFolder = model().folderIndex(ConfigTreeModel::DatabasesFolder);
     const QModelIndex hardware = model().folderIndex(ConfigTreeModel::HardwareFolder);
     const QModelIndex filterFolder = model().folderIndex(ConfigTreeModel::FiltersFolder);
     const QModelIndex scriptFolder = model().folderIndex(ConfigTreeModel::ScriptsFolder);
@@ -134,6 +137,8 @@ TEST_F(ConfigExplorerTest, EachNodeGetsItsMenu)
         {"filter", child(ConfigTreeModel::FiltersFolder, 0), Menu::Filter, Menu::None, Menu::Filter},
         {"script folder", scriptFolder, Menu::ScriptFolder, Menu::None, Menu::ScriptFolder},
         {"script", child(ConfigTreeModel::ScriptsFolder, 0), Menu::Script, Menu::None, Menu::Script},
+        {"database folder", databaseFolder, Menu::DatabaseFolder, Menu::None, Menu::DatabaseFolder},
+        {"database", child(ConfigTreeModel::DatabasesFolder, 0), Menu::Database, Menu::None, Menu::Database},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -215,6 +220,38 @@ TEST_F(ConfigExplorerTest, RemovingAScriptKeepsItsFile)
     EXPECT_TRUE(explorer->RemoveScriptQuestion(model().folderIndex(ConfigTreeModel::ScriptsFolder)).isEmpty());
     EXPECT_FALSE(explorer->RemoveScript(explorer->CanInterfaceNode()));
     EXPECT_EQ(settings.Scripts.size(), 1);
+}
+
+TEST_F(ConfigExplorerTest, DatabasesAreAddedOnceRemovedByNodeAndShowTheirProblems)
+{
+    const QString body = dir.filePath(QStringLiteral("body.dbc"));
+    const QString gone = dir.filePath(QStringLiteral("sub/gone.dbc"));
+    explorer->SetDatabaseStatusSource([&](const QString &path) {
+        if (path == gone)
+            return DatabaseStatus{false, 0, QStringLiteral("No such file")};
+        return DatabaseStatus{true, 2, QStringLiteral("body.dbc:4:1: unknown statement")};
+    });
+    EXPECT_TRUE(explorer->AddDatabase(body));
+    EXPECT_FALSE(explorer->AddDatabase(body)); // listed already
+    EXPECT_TRUE(explorer->AddDatabase(gone));
+    EXPECT_EQ(modified, 2);
+    EXPECT_EQ(settings.Databases, (QStringList{body, gone}));
+    EXPECT_EQ(texts(ConfigTreeModel::DatabasesFolder),
+              (QStringList{QStringLiteral("body.dbc (2 problems)"), QStringLiteral("gone.dbc (not loaded)")}));
+    EXPECT_EQ(child(ConfigTreeModel::DatabasesFolder, 1).data(Qt::ToolTipRole).toString(),
+              QDir::toNativeSeparators(gone) + QStringLiteral("\nNo such file"));
+    EXPECT_EQ(child(ConfigTreeModel::DatabasesFolder, 0).data(ConfigTreeModel::ImageIndexRole).toInt(),
+              ImageIndex::Database);
+    EXPECT_EQ(explorer->DatabaseIndexOfNode(child(ConfigTreeModel::DatabasesFolder, 1)), 1);
+    EXPECT_EQ(explorer->DatabaseIndexOfNode(child(ConfigTreeModel::ScriptsFolder, 0)), -1);
+
+    EXPECT_EQ(explorer->RemoveDatabaseQuestion(child(ConfigTreeModel::DatabasesFolder, 0)),
+              QStringLiteral("Are you sure you want to remove body.dbc?"));
+    EXPECT_TRUE(explorer->RemoveDatabase(child(ConfigTreeModel::DatabasesFolder, 0)));
+    EXPECT_EQ(settings.Databases, QStringList{gone});
+    EXPECT_EQ(texts(ConfigTreeModel::DatabasesFolder), QStringList{QStringLiteral("gone.dbc (not loaded)")});
+    EXPECT_TRUE(TConfigExplorer::IsDatabaseFile(QStringLiteral("/x/CAR.DBC")));
+    EXPECT_FALSE(TConfigExplorer::IsDatabaseFile(QStringLiteral("/x/car.trx")));
 }
 
 TEST_F(ConfigExplorerTest, RemovingAFilterAsksWithItsNameInQuotes)

@@ -27,7 +27,7 @@ void fillEverything(ConfigUnderTest &t, const QStringList &scripts)
 {
     ConfigFile &c = t.config;
     c.MainWindow = {false, 1024, 700, false, 250, false, false, 150, false, 120, 400, true};
-    c.TraceWindow.ColumnWidths = {100, 90, 40, 41, 200, 81, 76};
+    c.TraceWindow.ColumnWidths = {100, 90, 40, 41, 200, 81, 76, 160}; // Message at its default: not written
     c.TraceWindow.SortColumn = 6;
     c.TraceWindow.SortAscending = false;
 
@@ -211,6 +211,55 @@ TEST_F(ConfigFileTest, ScriptsAreStoredRelativeAndMissingOnesLeftOut)
     ASSERT_TRUE(loaded.config.LoadConfiguration(path("project/s.trx")));
     EXPECT_EQ(loaded.config.ConfigExplorer.Scripts,
               (QStringList{path("project/scripts/a.pas"), path("shared/b.pas")}));
+}
+
+TEST_F(ConfigFileTest, DatabasesMessageWidthAndTimeDisplayAreStoredOnlyWhenUsed)
+{
+    writeFile(path("project/dbc/body.dbc"), "VERSION \"\"\n");
+    ConfigUnderTest saved(settingsFolder());
+    saved.config.ConfigExplorer.Databases = {path("project/dbc/body.dbc"), path("shared/gone.dbc")};
+    saved.config.TraceWindow.ColumnWidths[7] = 230;
+    saved.config.TraceWindow.TimeDisplay = 2;
+    saved.config.SaveConfiguration(path("project/db.trx"));
+
+    ConfigStore store(path("project/db.trx"), ConfigStore::Mode::Existing);
+    store.OpenKey(QStringLiteral("ConfigExplorer"));
+    EXPECT_EQ(store.GetValue(QStringLiteral("Databases/Total"), 0), 2);
+    EXPECT_EQ(store.GetValue(QStringLiteral("Databases/File1"), ""), QStringLiteral("dbc/body.dbc"));
+    // A missing database is kept, so that loading it can report it.
+    EXPECT_EQ(store.GetValue(QStringLiteral("Databases/File2"), ""), QStringLiteral("../shared/gone.dbc"));
+    store.CloseKey();
+    store.OpenKey(QStringLiteral("TraceWindow"));
+    EXPECT_EQ(store.GetValue(QStringLiteral("Columns/Width/C7"), 0), 230);
+    EXPECT_EQ(store.GetValue(QStringLiteral("Display/Time"), 0), 2);
+    store.CloseKey();
+
+    // The configuration moves with its database folder.
+    ASSERT_TRUE(QDir().rename(path("project"), path("moved")));
+    ConfigUnderTest loaded(settingsFolder());
+    ASSERT_TRUE(loaded.config.LoadConfiguration(path("moved/db.trx")));
+    EXPECT_EQ(loaded.config.ConfigExplorer.Databases,
+              (QStringList{path("moved/dbc/body.dbc"), path("shared/gone.dbc")}));
+    EXPECT_EQ(loaded.config.TraceWindow, saved.config.TraceWindow);
+
+    // Without databases, at the default Message width and time display, none of the three is written.
+    loaded.config.ConfigExplorer.Databases.clear();
+    loaded.config.TraceWindow = TraceWindowSettings();
+    loaded.config.SaveConfiguration(path("plain.trx"));
+    const QByteArray plain = readFile(path("plain.trx"));
+    EXPECT_FALSE(plain.contains("Databases"));
+    EXPECT_FALSE(plain.contains("C7="));
+    EXPECT_FALSE(plain.contains("Display"));
+}
+
+TEST_F(ConfigFileTest, ADamagedTimeDisplayReadsAsTheDefault)
+{
+    writeFile(path("t.trx"), "<CONFIG><TraceWindow><Display Time=\"7\"/></TraceWindow>"
+                             "<ConfigExplorer><Databases Total=\"3\" File1=\"\" File2=\"a.dbc\"/></ConfigExplorer></CONFIG>");
+    ConfigUnderTest loaded(settingsFolder());
+    ASSERT_TRUE(loaded.config.LoadConfiguration(path("t.trx")));
+    EXPECT_EQ(loaded.config.TraceWindow.TimeDisplay, 0);
+    EXPECT_EQ(loaded.config.ConfigExplorer.Databases, QStringList{path("a.dbc")});
 }
 
 TEST_F(ConfigFileTest, MovingTheFileWithItsScriptFolderKeepsTheScript)

@@ -630,7 +630,9 @@ void TraceFormTest::actionsFollowTheRows()
     form.SetFindCriteria(0x100, false);
     form.UpdateView();
     QVERIFY(actions.findNext.isEnabled());
-    QCOMPARE(form.PopupMenuTrace->actions().size(), 11); // two items, Clear, Copy, Find, Find Next, Load, Save, three separators
+    // two items, Clear, the time display, Copy, Find, Find Next, Load, Save, three separators
+    QCOMPARE(form.PopupMenuTrace->actions().size(), 12);
+    QCOMPARE(form.PopupMenuTrace->actions().at(3)->menu(), form.mnuTimeDisplay);
 }
 
 void TraceFormTest::copyHandsTheFocusedFrameToTheGenerator()
