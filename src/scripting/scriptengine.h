@@ -125,10 +125,10 @@ private:
     TScriptWatchdog *m_watchdog = nullptr;
 };
 
-// Compiles one script file into the object: the "Compiling '" line, removal
-// of a ".trz" file beside it, the message lines and the summary go to
-// messages when given. A file that cannot be read throws std::runtime_error
-// after the "Compiling '" line.
+// Compiles one script file into the object: the "Compiling '" line, the
+// message lines and the summary go to messages when given. A file that
+// cannot be read (see readScriptSource) throws std::runtime_error after the
+// "Compiling '" line. Nothing beside the script is written or deleted.
 bool CompileFile(TCustomPascalScript &script, const QString &fileName, TOutputLines *messages);
 
 // Syntax check of one file with its own script object; lines to messages.
@@ -139,6 +139,3 @@ QString GetScriptTemplate();
 
 // The summary line after a compile with messageCount messages of all kinds.
 QString compileSummary(bool success, int messageCount);
-// The path of the compiled-script file that a compile removes: the
-// extension of fileName replaced by ".trz".
-QString compiledScriptPath(const QString &fileName);

@@ -1,7 +1,8 @@
-// Compile report: summary wording, the ".trz" removal, unreadable files, and
+// Compile report: summary wording, files left alone, unreadable files, and
 // the text of a new script.
 
 #include "scripting/scriptengine.h"
+#include "scripting/scriptsource.h"
 #include "scripttestutil.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -44,14 +47,6 @@ INSTANTIATE_TEST_SUITE_P(Compile, SummaryTest, testing::Values(
     SummaryCase{false, 2, "Compile failed (2 errors)"},
     SummaryCase{false, 11, "Compile failed (11 errors)"}));
 
-TEST(CompiledScriptPath, ReplacesOnlyTheLastExtensionOfTheName)
-{
-    EXPECT_EQ(compiledScriptPath("/a/b/script.pas"), "/a/b/script.trz");
-    EXPECT_EQ(compiledScriptPath("/a/b/script.x.pas"), "/a/b/script.x.trz");
-    EXPECT_EQ(compiledScriptPath("/a/b.d/script"), "/a/b.d/script.trz");
-    EXPECT_EQ(compiledScriptPath("script.pas"), "script.trz");
-}
-
 TEST(CompileFile, UnreadableFileThrowsAfterTheCompilingLine)
 {
     QTemporaryDir dir;
@@ -61,27 +56,62 @@ TEST(CompileFile, UnreadableFileThrowsAfterTheCompilingLine)
     EXPECT_EQ(lines.Get(0), "Compiling 'missing.pas'");
 }
 
-TEST(CompileFile, RemovesTheTrzFileBesideTheScriptWhateverTheOutcome)
+TEST(CompileFile, DeletesNothingBesideTheScriptWhateverTheOutcome)
 {
     QTemporaryDir dir;
     for (const char *source : {"procedure OnStart; begin end;\n", "procedure OnStart; begin x end;\n"}) {
-        QFile script(dir.filePath("a.pas"));
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        script.write(source);
-        script.close();
+        // A script named like a compiled file is a script like any other.
+        for (const char *name : {"a.pas", "b.trz"}) {
+            QFile script(dir.filePath(name));
+            ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            script.write(source);
+            script.close();
+        }
         QFile trz(dir.filePath("a.trz"));
         ASSERT_TRUE(trz.open(QIODevice::WriteOnly));
         trz.close();
-        QFile other(dir.filePath("b.trz"));
-        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-        other.close();
 
         CompileScriptFile(dir.filePath("a.pas"), nullptr);
-        EXPECT_FALSE(QFile::exists(dir.filePath("a.trz"))) << source;
-        EXPECT_TRUE(QFile::exists(dir.filePath("b.trz"))) << source;
+        CompileScriptFile(dir.filePath("b.trz"), nullptr);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"a.pas", "a.trz", "b.trz"})) << source;
     }
-    // The compile writes nothing of its own beside the script.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+}
+
+// What is not a regular file, or too large, is refused before anything is read:
+// a FIFO without a writer would block the start, /dev/zero would never end.
+TEST(CompileFile, OnlyRegularFilesWithinTheBoundAreRead)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo.pas");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QDir(dir.path()).mkdir("folder.pas");
+    const QString large = dir.filePath("large.pas");
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(MaxScriptFileBytes + 1)); // sparse: costs no disk
+    }
+    const struct {
+        QString path;
+        const char *reason;
+    } cases[] = {
+        {fifo, "not a regular file"},
+        {QStringLiteral("/dev/zero"), "not a regular file"},
+        {dir.filePath("folder.pas"), "not a regular file"},
+        {large, "larger than 16 MiB"},
+        {dir.filePath("missing.pas"), "No such file or directory"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        try {
+            CompileScriptFile(c.path, nullptr);
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error &e) {
+            const QString message = QString::fromUtf8(e.what());
+            EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot open file \"") + c.path + "\": ")) << e.what();
+            EXPECT_TRUE(message.endsWith(QString::fromLatin1(c.reason))) << e.what();
+        }
+    }
 }
 
 TEST(ScriptTemplate, FortySevenLinesEndedByCrLf)
