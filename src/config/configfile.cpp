@@ -1,5 +1,6 @@
 #include "config/configfile.h"
 
+#include "config/configlimits.h"
 #include "config/configstore.h"
 #include "config/generatorsection.h"
 #include "filters/messagefilter.h"
@@ -40,8 +41,9 @@ bool ConfigFile::LoadConfiguration(const QString &fileName)
     ConfigStore store(info.absoluteFilePath(), ConfigStore::Mode::Existing);
     MainWindow = loadMainWindowSection(store);
     TraceWindow = loadTraceWindowSection(store);
-    loadGeneratorSection(store, m_generatorList);
-    loadConfigExplorerSection(store, ConfigExplorer, m_filters);
+    StoredListBounds bounds;
+    loadGeneratorSection(store, m_generatorList, bounds);
+    loadConfigExplorerSection(store, ConfigExplorer, m_filters, bounds);
     // Opening a configuration makes its CAN interface the remembered one.
     m_userSettings.SaveMostRecentCan(ConfigExplorer);
     ConfigModified = false;

@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -278,6 +279,28 @@ void ConfigStore::writeAttribute(QStringView key, const QString &text)
         attr = node.append_attribute(attribute.constData());
     attr.set_value(value.constData());
     m_modified = true;
+}
+
+// The element at path itself: a key that ends in '/' names no attribute.
+pugi::xml_node ConfigStore::element(const QString &path) const
+{
+    Name none;
+    return startNode(path.isEmpty() ? QString() : path + QLatin1Char('/'), false, none);
+}
+
+int ConfigStore::ElementCount(const QString &path) const
+{
+    int count = 0;
+    for (pugi::xml_node c = element(path).first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element)
+            ++count;
+    return count;
+}
+
+int ConfigStore::AttributeCount(const QString &path) const
+{
+    const pugi::xml_node node = element(path);
+    return int(std::distance(node.attributes_begin(), node.attributes_end()));
 }
 
 int ConfigStore::GetValue(const QString &key, int defaultValue) const

@@ -74,6 +74,12 @@ public:
         return GetValue(key, QString::fromUtf8(defaultValue));
     }
 
+    // How many child elements, and how many attributes, the element at path
+    // holds (0 when it is missing; an empty path is the open section): the most
+    // entries a numbered list in it can really have, whatever its count says.
+    int ElementCount(const QString &path) const;
+    int AttributeCount(const QString &path) const;
+
     void SetValue(const QString &key, int value);
     void SetValue(const QString &key, bool value);
     // Characters that XML cannot hold (control characters, unpaired surrogates) are left out.
@@ -98,6 +104,7 @@ private:
     // Walks the element components of a path ("a/b"); an empty node as soon as one is missing.
     pugi::xml_node descend(pugi::xml_node node, QStringView path, bool create) const;
     pugi::xml_node startNode(QStringView key, bool create, Name &attribute) const;
+    pugi::xml_node element(const QString &path) const;
     const char *readAttribute(QStringView key) const;
     void writeAttribute(QStringView key, const QString &text);
 

@@ -38,12 +38,11 @@ void saveFilters(ConfigStore &store, const TMessageFilterManager &filters)
     store.CloseKey();
 }
 
-void loadFilters(ConfigStore &store, TMessageFilterManager &filters)
+void loadFilters(ConfigStore &store, TMessageFilterManager &filters, StoredListBounds &bounds)
 {
     filters.Clear();
     store.OpenKey(QStringLiteral("Filters"));
-    const int total = boundedCount(store.GetValue(QStringLiteral("Total"), 0));
-    int entryBudget = MaxStoredFilterEntries;
+    const int total = bounds.count(store.GetValue(QStringLiteral("Total"), 0), store.ElementCount(QString()));
     for (int n = 1; n <= total; ++n) {
         store.OpenKey(QStringLiteral("Filter%1").arg(n));
         const QString caption = store.GetValue(QStringLiteral("Caption"), QStringLiteral("Message filter %1").arg(n));
@@ -51,8 +50,7 @@ void loadFilters(ConfigStore &store, TMessageFilterManager &filters)
         const int index = filters.Add(caption, type);
         if (index >= 0) {
             TMessageFilter *filter = filters.Get(index);
-            const int entries = boundedCount(store.GetValue(QStringLiteral("Entries"), 0), entryBudget);
-            entryBudget -= entries;
+            const int entries = bounds.count(store.GetValue(QStringLiteral("Entries"), 0), store.ElementCount(QString()));
             for (int m = 1; m <= entries; ++m) {
                 store.OpenKey(QStringLiteral("Entry%1").arg(m));
                 const int id = store.GetValue(QStringLiteral("Id"), 0);
@@ -115,12 +113,13 @@ void saveConfigExplorerSection(ConfigStore &store, const ExplorerSettings &explo
 }
 
 void loadConfigExplorerSection(ConfigStore &store, ExplorerSettings &explorer,
-                               TMessageFilterManager &filters)
+                               TMessageFilterManager &filters, StoredListBounds &bounds)
 {
     const QString folder = storeFolder(store);
     store.OpenKey(QStringLiteral("ConfigExplorer"));
     static_cast<CanSettings &>(explorer) = loadCanKeys(store);
-    const int total = boundedCount(store.GetValue(QStringLiteral("Scripts/Total"), 0));
+    const int total = bounds.count(store.GetValue(QStringLiteral("Scripts/Total"), 0),
+                                   store.AttributeCount(QStringLiteral("Scripts")));
     explorer.Scripts.clear();
     for (int n = 1; n <= total; ++n) {
         const QString stored = store.GetValue(QStringLiteral("Scripts/File%1").arg(n), QString());
@@ -130,9 +129,10 @@ void loadConfigExplorerSection(ConfigStore &store, ExplorerSettings &explorer,
         if (scriptFileExists(path))
             explorer.Scripts.append(path);
     }
-    loadFilters(store, filters);
+    loadFilters(store, filters, bounds);
     explorer.Databases.clear();
-    const int databases = boundedCount(store.GetValue(QStringLiteral("Databases/Total"), 0));
+    const int databases = bounds.count(store.GetValue(QStringLiteral("Databases/Total"), 0),
+                                       store.AttributeCount(QStringLiteral("Databases")));
     for (int n = 1; n <= databases; ++n) {
         const QString stored = store.GetValue(QStringLiteral("Databases/File%1").arg(n), QString());
         if (stored.isEmpty())

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 class ConfigStore;
+class StoredListBounds;
 class TMessageFilterManager;
 
 struct ExplorerSettings : CanSettings {
@@ -57,6 +58,7 @@ void saveConfigExplorerSection(ConfigStore &store, const ExplorerSettings &explo
 // Reads the section into explorer and filters (both replaced). Relative script
 // paths are expanded against the folder of the store's file (the current
 // directory when the store has none); scripts whose file is missing are skipped,
-// databases are kept whether their file exists or not.
+// databases are kept whether their file exists or not. The lists' counts are
+// bounded by what the file holds (bounds, one per file).
 void loadConfigExplorerSection(ConfigStore &store, ExplorerSettings &explorer,
-                               TMessageFilterManager &filters);
+                               TMessageFilterManager &filters, StoredListBounds &bounds);

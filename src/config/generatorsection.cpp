@@ -56,11 +56,12 @@ void saveGeneratorSection(ConfigStore &store, const TGeneratorList &list)
     store.CloseKey();
 }
 
-void loadGeneratorSection(ConfigStore &store, TGeneratorList &list)
+void loadGeneratorSection(ConfigStore &store, TGeneratorList &list, StoredListBounds &bounds)
 {
     store.OpenKey(QStringLiteral("GeneratorWindow"));
     list.Clear();
-    const int total = boundedCount(store.GetValue(QStringLiteral("Messages/Total"), 0));
+    // The messages are elements of the section itself, beside a few others.
+    const int total = bounds.count(store.GetValue(QStringLiteral("Messages/Total"), 0), store.ElementCount(QString()));
     for (int n = 0; n < total; ++n) {
         TTreeData e; // count and nextDue start at 0
         store.OpenKey(messageSection(n));

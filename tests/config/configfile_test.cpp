@@ -488,7 +488,9 @@ TEST_F(ConfigFileTest, NewConfigurationResetsEverySectionToTheUntitledState)
 
 TEST_F(ConfigFileTest, HugeCountsInADamagedFileAreBounded)
 {
-    // A few hundred bytes must not make the reader allocate or loop for ever.
+    // A few hundred bytes must not make the reader allocate or loop for ever:
+    // counts beyond what the file holds make up default entries, a bounded
+    // number for the whole file.
     writeFile(path("huge.trx"),
               "<CONFIG><GeneratorWindow><Messages Total=\"2147483647\"/></GeneratorWindow>"
               "<ConfigExplorer><Scripts Total=\"2147483647\"/><Filters Total=\"2147483647\">"
@@ -496,10 +498,31 @@ TEST_F(ConfigFileTest, HugeCountsInADamagedFileAreBounded)
               "</Filters></ConfigExplorer></CONFIG>");
     ConfigUnderTest t(settingsFolder());
     ASSERT_TRUE(t.config.LoadConfiguration(path("huge.trx")));
-    EXPECT_EQ(t.list.Count(), MaxStoredItems);
-    EXPECT_EQ(t.filters.Count(), MaxStoredItems);
+    // The generator list, read first, uses up what may be made up (its one
+    // element, Messages, bounds nothing).
+    EXPECT_EQ(t.list.Count(), StoredListBounds::MaxMadeUpEntries + 1);
     EXPECT_TRUE(t.config.ConfigExplorer.Scripts.isEmpty());
-    // The first filter used up the entries budget of the file.
-    EXPECT_EQ(t.filters.Get(0)->IdCount(), 1); // every missing entry is id 0, standard
-    EXPECT_EQ(t.filters.Get(1)->IdCount(), 0);
+    ASSERT_EQ(t.filters.Count(), 2);
+    EXPECT_EQ(t.filters.Get(0)->IdCount(), 0);
+    EXPECT_EQ(t.filters.Get(1)->IdCount(), 1); // its one element: Entry1 is missing, id 0, standard
+}
+
+// A list longer than any fixed bound is read whole and saved back whole; a
+// filter's identifiers do not count against another's.
+TEST_F(ConfigFileTest, SeventyThousandFilterIdsRoundTrip)
+{
+    constexpr int Count = 70000;
+    ConfigUnderTest saved(settingsFolder());
+    for (int n = 0; n < 2; ++n) {
+        saved.filters.Add(QStringLiteral("Filter %1").arg(n), ftPass);
+        for (int m = 0; m < (n == 0 ? Count : 10); ++m)
+            saved.filters.Get(n)->AddId(uint32_t(m + n), (m & 1) != 0);
+    }
+    saved.config.SaveConfiguration(path("big.trx"));
+
+    ConfigUnderTest loaded(settingsFolder());
+    ASSERT_TRUE(loaded.config.LoadConfiguration(path("big.trx")));
+    expectSameFilters(saved.filters, loaded.filters);
+    loaded.config.SaveConfiguration(path("again.trx"));
+    EXPECT_EQ(readFile(path("again.trx")), readFile(path("big.trx")));
 }
