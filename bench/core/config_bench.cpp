@@ -4,6 +4,7 @@
 // Both grow linearly: the messages per second (items_per_second) are about the
 // same for 2,000 and 20,000 messages. Run by hand: bench_core --benchmark_filter=GeneratorMessages
 
+#include "config/configlimits.h"
 #include "config/configstore.h"
 #include "config/generatorsection.h"
 #include "generator/generatorlist.h"
@@ -43,7 +44,8 @@ void BM_LoadGeneratorMessages(benchmark::State &state)
     TGeneratorList list;
     for (auto _ : state) {
         ConfigStore store(path, ConfigStore::Mode::Existing);
-        loadGeneratorSection(store, list);
+        StoredListBounds bounds;
+        loadGeneratorSection(store, list, bounds);
         if (list.Count() != count)
             state.SkipWithError("messages lost");
     }

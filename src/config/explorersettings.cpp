@@ -76,7 +76,12 @@ bool scriptFileExists(const QString &path)
 
 int ExplorerSettings::RemoveMissingScripts()
 {
-    return int(Scripts.removeIf([](const QString &script) { return !scriptFileExists(script); }));
+    return int(Scripts.removeIf([this](const QString &script) {
+        if (scriptFileExists(script))
+            return false;
+        MissingScripts.append(script);
+        return true;
+    }));
 }
 
 QString storedScriptPath(const QString &script, const QString &configFolder)
@@ -86,7 +91,12 @@ QString storedScriptPath(const QString &script, const QString &configFolder)
 
 QString expandedScriptPath(const QString &stored, const QString &configFolder)
 {
-    return QDir::cleanPath(QDir(configFolder).absoluteFilePath(stored));
+    const QString path = QDir::cleanPath(QDir(configFolder).absoluteFilePath(stored));
+    // A file written on Windows separates folders by '\' ("Scripts\a.pas"); a
+    // name that really holds one is taken as it stands.
+    if (QDir::separator() == QLatin1Char('\\') || !stored.contains(QLatin1Char('\\')) || scriptFileExists(path))
+        return path;
+    return QDir::cleanPath(QDir(configFolder).absoluteFilePath(QString(stored).replace(QLatin1Char('\\'), QLatin1Char('/'))));
 }
 
 void saveConfigExplorerSection(ConfigStore &store, const ExplorerSettings &explorer,
@@ -121,6 +131,7 @@ void loadConfigExplorerSection(ConfigStore &store, ExplorerSettings &explorer,
     const int total = bounds.count(store.GetValue(QStringLiteral("Scripts/Total"), 0),
                                    store.AttributeCount(QStringLiteral("Scripts")));
     explorer.Scripts.clear();
+    explorer.MissingScripts.clear();
     for (int n = 1; n <= total; ++n) {
         const QString stored = store.GetValue(QStringLiteral("Scripts/File%1").arg(n), QString());
         if (stored.isEmpty())
@@ -128,6 +139,8 @@ void loadConfigExplorerSection(ConfigStore &store, ExplorerSettings &explorer,
         const QString path = expandedScriptPath(stored, folder);
         if (scriptFileExists(path))
             explorer.Scripts.append(path);
+        else
+            explorer.MissingScripts.append(stored);
     }
     loadFilters(store, filters, bounds);
     explorer.Databases.clear();

@@ -21,6 +21,10 @@ struct ExplorerSettings : CanSettings {
     // loading order: the first one loaded wins a clash of identifiers. A
     // missing file stays listed, so loading it can say what is wrong.
     QStringList Databases;
+    // Scripts named but not found: those the loaded file names (as it stores
+    // them) and those RemoveMissingScripts dropped. The next start of a
+    // measurement names them in the output window and empties the list.
+    QStringList MissingScripts;
 
     // Drops every script whose file no longer exists; returns how many were
     // dropped (the explorer then marks the configuration modified and rebuilds
@@ -33,6 +37,7 @@ struct ExplorerSettings : CanSettings {
         static_cast<CanSettings &>(*this) = mostRecentCan;
         Scripts.clear();
         Databases.clear();
+        MissingScripts.clear();
     }
 
     bool operator==(const ExplorerSettings &) const = default;
@@ -44,7 +49,8 @@ bool scriptFileExists(const QString &path);
 // A script path as the configuration file stores it: relative to the folder
 // of that file (with ".." steps where needed).
 QString storedScriptPath(const QString &script, const QString &configFolder);
-// A stored script path expanded against the configuration file's folder.
+// A stored script path expanded against the configuration file's folder; '\\'
+// separates folders too, as in files written on Windows.
 QString expandedScriptPath(const QString &stored, const QString &configFolder);
 
 // The section ConfigExplorer: the CAN keys, the script list (only scripts whose

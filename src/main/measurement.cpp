@@ -60,6 +60,10 @@ bool TMeasurement::Start()
     output.Clear();
     if (explorer.RemoveMissingScripts() > 0)
         m_view.scriptListChanged();
+    // A script that is gone would otherwise just not run.
+    for (const QString &script : std::as_const(explorer.MissingScripts))
+        output.Add(QStringLiteral("[ERROR] Script file not found: ") + script);
+    explorer.MissingScripts.clear();
     ResetStatusBar();
     scripts.Output = &output;
     scripts.ScriptFiles = &explorer.Scripts;

@@ -292,6 +292,26 @@ TEST_F(ConfigFileTest, ReadsScriptListsWithFewerFilesThanTotalAndSkipsMissingOrE
               (QStringList{path("cfg/a.pas"), path("lib/b.pas"), path("lib/b.pas")}));
 }
 
+TEST_F(ConfigFileTest, ScriptPathsWrittenOnWindowsLoadAndMissingOnesAreKeptForTheReport)
+{
+    writeFile(path("cfg/Scripts/a.pas"), "");
+    writeFile(path("lib/b.pas"), "");
+    writeFile(path("cfg/odd\\name.pas"), ""); // a name that really holds a backslash
+    writeFile(path("cfg/p.trx"),
+              "<CONFIG><ConfigExplorer><Scripts Total=\"5\" File1=\"Scripts\\a.pas\" File2=\"..\\lib\\b.pas\" "
+              "File3=\"odd\\name.pas\" File4=\"Scripts\\gone.pas\" File5=\"gone.pas\"/></ConfigExplorer></CONFIG>");
+    ConfigUnderTest t(settingsFolder());
+    ASSERT_TRUE(t.config.LoadConfiguration(path("cfg/p.trx")));
+    EXPECT_EQ(t.config.ConfigExplorer.Scripts,
+              (QStringList{path("cfg/Scripts/a.pas"), path("lib/b.pas"), path("cfg/odd\\name.pas")}));
+    EXPECT_EQ(t.config.ConfigExplorer.MissingScripts, (QStringList{"Scripts\\gone.pas", "gone.pas"}));
+    // Saved again, the paths take this system's separator.
+    t.config.SaveConfiguration(path("cfg/q.trx"));
+    EXPECT_TRUE(readFile(path("cfg/q.trx")).contains("File1=\"Scripts/a.pas\" File2=\"../lib/b.pas\""));
+    t.config.NewConfiguration();
+    EXPECT_TRUE(t.config.ConfigExplorer.MissingScripts.isEmpty());
+}
+
 TEST_F(ConfigFileTest, RemoveMissingScriptsDropsEveryGoneFile)
 {
     writeFile(path("keep1.pas"), "");

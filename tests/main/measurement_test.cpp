@@ -277,12 +277,21 @@ TEST_F(MeasurementFixture, ScriptCompileErrorAbortsTheStart)
     EXPECT_FALSE(measurement().MeasurementRunning());
 }
 
-TEST_F(MeasurementFixture, MissingScriptsLeaveTheListBeforeLoading)
+TEST_F(MeasurementFixture, MissingScriptsLeaveTheListBeforeLoadingAndAreNamedOnce)
 {
     explorer.Scripts << dir.filePath("gone.pas");
+    explorer.MissingScripts << QStringLiteral("Scripts\\never.pas"); // as the loaded file named it
     ASSERT_TRUE(measurement().Start());
     EXPECT_TRUE(explorer.Scripts.isEmpty());
     EXPECT_EQ(view.calls.first(), "script list changed");
+    ASSERT_EQ(output.Count(), 4);
+    EXPECT_EQ(output.Get(0).toStdString(), "[ERROR] Script file not found: Scripts\\never.pas");
+    EXPECT_EQ(output.Get(1), "[ERROR] Script file not found: " + dir.filePath("gone.pas"));
+    EXPECT_TRUE(startLine.match(output.Get(2)).hasMatch());
+    measurement().Stop();
+
+    ASSERT_TRUE(measurement().Start());
+    EXPECT_TRUE(startLine.match(output.Get(0)).hasMatch());
     measurement().Stop();
 }
 
