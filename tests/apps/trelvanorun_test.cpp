@@ -18,6 +18,7 @@
 #include <csignal>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -255,6 +256,22 @@ TEST_F(TrelvanoRun, LogFormatByNameAndUnknownExtensionsRefusedBeforeTheStart)
         EXPECT_TRUE(r.err[1].startsWith("Usage: trelvano-run ")) << r.err[1].toStdString();
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("trace.blf")));
+}
+
+// A script that is no regular file ends the start at once with its reason: a
+// FIFO without a writer hung the run past SIGTERM, /dev/zero grew memory.
+TEST_F(TrelvanoRun, ScriptThatIsNoRegularFileAbortsTheStart)
+{
+    const QString fifo = dir.filePath("fifo.pas");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString &script : {fifo, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(script.toStdString());
+        const QString config = writeConfig("fifo.trx", {}, [&](ExplorerSettings &e) { e.Scripts << script; });
+        const RunResult r = run({config, "--duration", "0"}, {}, 10000);
+        EXPECT_EQ(r.exitCode, 1);
+        ASSERT_EQ(r.err.size(), 1);
+        EXPECT_EQ(r.err[0], "Error: Cannot open file \"" + script + "\": not a regular file");
+    }
 }
 
 TEST_F(TrelvanoRun, SigtermStopsTheRunInOrder)
