@@ -112,6 +112,56 @@ void updateTick(benchmark::State &state, bool scrolling)
 }
 
 void BM_UpdateTickPerIdentifier(benchmark::State &state) { updateTick(state, false); }
+
+// A per-identifier tick that brings range(0) keys never seen before into a
+// display of range(1) keys (random 29-bit identifiers), sorted by ID. The
+// display starts again from range(1) keys when it has grown by a tenth.
+void BM_NewKeysTick(benchmark::State &state)
+{
+    Window w;
+    w.form.MeasurementStarted();
+    w.form.tmrUpdate->stop();
+    uint64_t seed = 12345;
+    auto addRandom = [&](int64_t count) {
+        TCanMsg msg;
+        msg.dlc = 8;
+        msg.ext = true;
+        for (int64_t i = 0; i < count; ++i) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            msg.id = uint32_t(seed >> 35); // 29 bits
+            msg.timestamp = int64_t(w.list.Count()) * 50;
+            w.list.Add(msg, dirReceived);
+        }
+    };
+    auto restart = [&] {
+        w.list.Clear();
+        w.form.MeasurementStarted();
+        w.form.tmrUpdate->stop();
+        addRandom(state.range(1));
+        w.form.UpdateView();
+        w.form.vstMessages->selectRow(10); // a selection to carry along
+    };
+    restart();
+    std::vector<double> ms;
+    std::vector<double> cpuMs;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (w.form.RowCount() >= state.range(1) + state.range(1) / 10)
+            restart();
+        addRandom(state.range(0));
+        state.ResumeTiming();
+        clock.start();
+        const double cpuStart = threadCpuMs();
+        w.form.UpdateView();
+        w.paint();
+        cpuMs.push_back(threadCpuMs() - cpuStart);
+        ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    reportPercentiles(state, ms, cpuMs);
+    state.counters["rows"] = w.form.RowCount();
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
 void BM_UpdateTickScrolling(benchmark::State &state) { updateTick(state, true); }
 
 // The stopped measurement of range(0) messages and 2000 keys, shared by the stopped benchmarks.
@@ -226,6 +276,7 @@ void BM_LoadLogFile(benchmark::State &state)
 
 BENCHMARK(BM_UpdateTickPerIdentifier)->Args({2000, 20})->Args({5000, 20})->Args({5000, 2000})
     ->Iterations(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewKeysTick)->Args({1000, 100000})->Iterations(400)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateTickScrolling)->Args({2000, 20})->Args({5000, 20})->Args({5000, 2000})
     ->Iterations(400)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildPerIdentifier)->Arg(10000000)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -51,37 +51,61 @@ int compareBy(int column, const TMsgListEntry &a, const TMsgListEntry &b)
     }
 }
 
+// The sort key of a column as one number, ordered as compareBy orders.
+int64_t sortKeyOf(int column, const TMsgListEntry &entry)
+{
+    switch (column) {
+    case TTraceModel::ColTime:
+        return entry.msg.timestamp;
+    case TTraceModel::ColId:
+        return int64_t(uint32_t(entry.msg.id));
+    case TTraceModel::ColDir:
+        return entry.direction == dirReceived ? 0 : 1;
+    case TTraceModel::ColDlc:
+    case TTraceModel::ColData:
+        return entry.msg.dlc;
+    case TTraceModel::ColCycleTime:
+        return entry.cycleTime;
+    case TTraceModel::ColCount:
+        return entry.count;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
-// Message key -> row in per-identifier mode, where every key has exactly one
-// row: open addressing over row numbers, the key read from the row's entry.
+// Message key -> key number in per-identifier mode, where every key has
+// exactly one row: open addressing over key numbers, the key read from the
+// entry the number stands for.
 class TTraceModel::KeyIndex {
 public:
-    KeyIndex(const TMessageList &list, const std::vector<int32_t> &rows) : m_list(list), m_rows(rows) {}
+    KeyIndex(const TMessageList &list, const std::vector<int32_t> &keyEntries) : m_list(list), m_keyEntries(keyEntries)
+    {
+    }
 
-    int find(const TMsgListEntry &entry) const
+    int32_t find(const TMsgListEntry &entry) const
     {
         if (m_slots.empty())
             return -1;
         const uint64_t key = keyOf(entry);
         for (size_t i = hashOf(key) & m_mask;; i = (i + 1) & m_mask) {
-            const int32_t row = m_slots[i];
-            if (row < 0 || rowKey(size_t(row)) == key)
-                return row;
+            const int32_t number = m_slots[i];
+            if (number < 0 || keyAt(size_t(number)) == key)
+                return number;
         }
     }
 
-    // The row must hold a key not in the index yet.
-    void insert(int32_t row)
+    // The number must stand for a key not in the index yet.
+    void insert(int32_t number)
     {
         if ((m_used + 1) * 2 > m_slots.size()) {
             rebuild(std::max<size_t>(64, m_slots.size() * 2));
-            return; // rebuild took every row, this one included
+            return; // rebuild took every number, this one included
         }
-        place(row);
+        place(number);
     }
 
-    void rebuild() { rebuild(m_slots.size()); }
     void clear()
     {
         std::vector<int32_t>().swap(m_slots);
@@ -90,38 +114,36 @@ public:
     }
 
 private:
-    uint64_t rowKey(size_t row) const { return keyOf(*m_list.Get(m_rows[row])); }
+    uint64_t keyAt(size_t number) const { return keyOf(*m_list.Get(m_keyEntries[number])); }
 
-    void place(int32_t row)
+    void place(int32_t number)
     {
-        size_t i = hashOf(rowKey(size_t(row))) & m_mask;
+        size_t i = hashOf(keyAt(size_t(number))) & m_mask;
         while (m_slots[i] >= 0)
             i = (i + 1) & m_mask;
-        m_slots[i] = row;
+        m_slots[i] = number;
         ++m_used;
     }
     void rebuild(size_t capacity)
     {
-        while (capacity < m_rows.size() * 2)
+        while (capacity < m_keyEntries.size() * 2)
             capacity *= 2;
-        if (capacity == 0)
-            return;
         m_slots.assign(capacity, -1);
         m_mask = capacity - 1;
         m_used = 0;
-        for (size_t row = 0; row < m_rows.size(); ++row)
-            place(int32_t(row));
+        for (size_t number = 0; number < m_keyEntries.size(); ++number)
+            place(int32_t(number));
     }
 
     const TMessageList &m_list;
-    const std::vector<int32_t> &m_rows;
-    std::vector<int32_t> m_slots; // row numbers, -1 empty; size a power of two
+    const std::vector<int32_t> &m_keyEntries;
+    std::vector<int32_t> m_slots; // key numbers, -1 empty; size a power of two
     size_t m_mask = 0;
     size_t m_used = 0;
 };
 
 TTraceModel::TTraceModel(const TMessageList &list, QObject *parent)
-    : QAbstractTableModel(parent), m_list(list), m_keyIndex(std::make_unique<KeyIndex>(list, m_rows))
+    : QAbstractTableModel(parent), m_list(list), m_keyIndex(std::make_unique<KeyIndex>(list, m_keyEntries))
 {
 }
 
@@ -143,8 +165,18 @@ void TTraceModel::clearRows()
 {
     if (!m_inReset)
         beginResetModel();
-    m_rows.clear();
+    // Cleared rows give their memory back: a display of millions of rows
+    // must not stay reserved for the hundred that follow.
+    std::vector<int32_t>().swap(m_rows);
+    std::vector<int32_t>().swap(m_keyEntries);
     m_keyIndex->clear();
+    std::vector<int32_t>().swap(m_rowOfKey);
+    m_rowOfKeyValid = false;
+    std::vector<uint8_t>().swap(m_unsorted);
+    std::vector<int32_t>().swap(m_unsortedKeys);
+    std::vector<int32_t>().swap(m_atLastAppend);
+    std::vector<int64_t>().swap(m_sortKeys);
+    m_spare = {};
     if (!m_inReset)
         endResetModel();
 }
@@ -184,6 +216,10 @@ void TTraceModel::Rebuild()
     m_inReset = true;
     clearRows();
     m_nextIndex = m_startIndex;
+    // A running display shows the newest messages only: a row for every
+    // message of a long measurement would be built and dropped at the next tick.
+    if (m_scrolling && m_running && !m_paused)
+        m_nextIndex = std::max(m_startIndex, limit() - RunningScrollRows);
     UpdateView();
     m_inReset = false;
     endResetModel();
@@ -204,7 +240,7 @@ void TTraceModel::SetPaused(bool value)
 {
     m_paused = value;
     if (!m_paused && m_running && m_scrolling)
-        sortRows(ColTime, Qt::AscendingOrder); // back in time order after sorting during the pause
+        sortRows(-1, Qt::AscendingOrder); // back in time order after sorting during the pause
     if (m_paused) {
         m_frozenCount = m_list.Count();
         Rebuild();
@@ -229,49 +265,80 @@ int TTraceModel::UpdateInterval(int busloadPercent) const
 
 // ---------------------------------------------------------------- the two updates
 
+void TTraceModel::markUnsorted(int32_t key)
+{
+    if (m_unsorted.size() < m_keyEntries.size())
+        m_unsorted.resize(m_keyEntries.size(), 0);
+    if (!m_unsorted[size_t(key)]) {
+        m_unsorted[size_t(key)] = 1;
+        m_unsortedKeys.push_back(key);
+    }
+}
+
+bool TTraceModel::replacingMovesRows() const
+{
+    // A row keeps its key, so the key's columns never move it.
+    return m_sortColumn != ColId && m_sortColumn != ColDir && m_sortColumn >= 0 && m_sortColumn < ColumnCount;
+}
+
+const std::vector<int32_t> &TTraceModel::rowOfKey() const
+{
+    if (!m_rowOfKeyValid) {
+        m_rowOfKey.resize(m_keyEntries.size());
+        for (size_t row = 0; row < m_rows.size(); ++row)
+            m_rowOfKey[size_t(m_rows[row])] = int32_t(row);
+        m_rowOfKeyValid = true;
+    }
+    return m_rowOfKey;
+}
+
 void TTraceModel::updatePerIdentifier(int32_t pending)
 {
     if (pending <= 0)
         return;
     // A new row makes the rows sort themselves; rows replaced after the last
-    // new one keep their place until the next sort. So the sort runs once, on
-    // the entries the replaced rows showed when the last new row came.
+    // new one keep their place until the next sort. So the rows are placed
+    // once, with the entries the replaced keys had when the last new row came.
     const size_t oldRows = m_rows.size();
-    std::vector<int32_t> atLastAppend; // per row; -1: not replaced since
-    std::vector<int32_t> replacedSinceAppend;
+    const bool moves = replacingMovesRows();
+    std::vector<int32_t> replacedSinceAppend; // key numbers
     bool appended = false;
-    int minChanged = INT_MAX;
-    int maxChanged = -1;
+    bool replaced = false;
 
     for (int32_t i = 0; i < pending; ++i) {
         const TMsgListEntry *entry = m_list.Get(m_nextIndex);
-        const int row = m_keyIndex->find(*entry);
-        if (row >= 0) {
-            if (appended) {
-                if (atLastAppend.size() < m_rows.size())
-                    atLastAppend.resize(m_rows.size(), -1);
-                if (atLastAppend[size_t(row)] < 0) {
-                    atLastAppend[size_t(row)] = m_rows[size_t(row)];
-                    replacedSinceAppend.push_back(row);
+        const int32_t key = m_keyIndex->find(*entry);
+        if (key >= 0) {
+            if (moves) {
+                if (appended) {
+                    if (m_atLastAppend.size() < m_keyEntries.size())
+                        m_atLastAppend.resize(m_keyEntries.size(), -1);
+                    if (m_atLastAppend[size_t(key)] < 0) {
+                        m_atLastAppend[size_t(key)] = m_keyEntries[size_t(key)];
+                        replacedSinceAppend.push_back(key);
+                    }
                 }
+                markUnsorted(key);
             }
-            m_rows[size_t(row)] = m_nextIndex;
-            minChanged = std::min(minChanged, row);
-            maxChanged = std::max(maxChanged, row);
+            m_keyEntries[size_t(key)] = m_nextIndex;
+            replaced = true;
         } else {
-            for (int32_t replaced : replacedSinceAppend)
-                atLastAppend[size_t(replaced)] = -1;
+            for (int32_t k : replacedSinceAppend)
+                m_atLastAppend[size_t(k)] = -1;
             replacedSinceAppend.clear();
-            m_rows.push_back(m_nextIndex);
-            m_keyIndex->insert(int32_t(m_rows.size() - 1));
+            const int32_t number = int32_t(m_keyEntries.size());
+            m_keyEntries.push_back(m_nextIndex);
+            m_rows.push_back(number);
+            m_keyIndex->insert(number);
+            m_rowOfKeyValid = false;
             appended = true;
         }
         ++m_nextIndex;
     }
 
     if (!appended) {
-        if (maxChanged >= 0 && !m_inReset)
-            emit dataChanged(index(minChanged, 0), index(maxChanged, ColumnCount - 1));
+        if (replaced && !m_inReset)
+            emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, ColumnCount - 1));
         return;
     }
 
@@ -284,22 +351,130 @@ void TTraceModel::updatePerIdentifier(int32_t pending)
         m_rows.insert(m_rows.end(), added.begin(), added.end());
         endInsertRows();
     }
-    // Sort on the entries of the moment of the last new row, then show the newest.
+    // Place on the entries of the moment of the last new row, then show the newest.
     std::vector<int32_t> newest;
     newest.reserve(replacedSinceAppend.size());
-    for (int32_t row : replacedSinceAppend) {
-        newest.push_back(m_rows[size_t(row)]);
-        m_rows[size_t(row)] = atLastAppend[size_t(row)];
+    for (int32_t key : replacedSinceAppend) {
+        newest.push_back(m_keyEntries[size_t(key)]);
+        m_keyEntries[size_t(key)] = m_atLastAppend[size_t(key)];
+        m_atLastAppend[size_t(key)] = -1;
     }
-    sortRowsIfAllowed(m_sortColumn, m_sortOrder);
-    m_keyIndex->rebuild();
+    placeRows(oldRows);
     for (size_t i = 0; i < replacedSinceAppend.size(); ++i) {
-        // The row's earlier entry is unique to it: find where it went.
-        const int row = m_keyIndex->find(*m_list.Get(newest[i]));
-        m_rows[size_t(row)] = newest[i];
+        m_keyEntries[size_t(replacedSinceAppend[i])] = newest[i];
+        markUnsorted(replacedSinceAppend[i]);
     }
     if (!m_inReset && !m_rows.empty())
         emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, ColumnCount - 1));
+}
+
+// The rows not placed are in the order of a stable sort, so the result is that
+// of a stable sort of all rows: the placed ones are sorted by (key, old row)
+// and each goes before the first row that stays whose (key, old row) is larger.
+// A tick costs what its new and replaced rows cost, not a sort of every row:
+// the rows' sort keys are kept beside them, so the search reads no entries.
+void TTraceModel::placeRows(size_t firstNew)
+{
+    const size_t total = m_rows.size();
+    auto keyOfRow = [&](size_t row) {
+        return sortKeyOf(m_sortColumn, *m_list.Get(m_keyEntries[size_t(m_rows[row])]));
+    };
+    if (m_sortKeys.size() != firstNew) {
+        m_sortKeys.resize(firstNew);
+        for (size_t row = 0; row < firstNew; ++row)
+            m_sortKeys[row] = keyOfRow(row);
+    }
+
+    struct Placed {
+        int64_t key;
+        int32_t row; // old row
+    };
+    std::vector<Placed> moving;
+    std::vector<int32_t> &staying = m_spare.staying;
+    staying.clear();
+    const bool anyUnsorted = !m_unsortedKeys.empty();
+    if (anyUnsorted) {
+        const std::vector<int32_t> &rowOf = rowOfKey();
+        for (int32_t key : m_unsortedKeys) {
+            // Keys that came in this update are among the new rows already.
+            const int32_t row = rowOf[size_t(key)];
+            if (size_t(row) < firstNew)
+                moving.push_back({keyOfRow(size_t(row)), row});
+        }
+    }
+    for (size_t row = firstNew; row < total; ++row)
+        moving.push_back({keyOfRow(row), int32_t(row)});
+    staying.reserve(total - moving.size());
+    if (!anyUnsorted) {
+        for (size_t row = 0; row < firstNew; ++row)
+            staying.push_back(int32_t(row));
+    } else {
+        m_unsorted.resize(m_keyEntries.size(), 0);
+        for (size_t row = 0; row < firstNew; ++row) {
+            if (!m_unsorted[size_t(m_rows[row])])
+                staying.push_back(int32_t(row));
+        }
+        for (int32_t key : m_unsortedKeys)
+            m_unsorted[size_t(key)] = 0;
+        m_unsortedKeys.clear();
+    }
+    if (moving.empty())
+        return;
+
+    const bool descending = m_sortOrder == Qt::DescendingOrder;
+    auto before = [descending](int64_t keyA, int32_t rowA, int64_t keyB, int32_t rowB) {
+        if (keyA != keyB)
+            return descending ? keyA > keyB : keyA < keyB;
+        return rowA < rowB;
+    };
+    std::sort(moving.begin(), moving.end(),
+              [&](const Placed &a, const Placed &b) { return before(a.key, a.row, b.key, b.row); });
+
+    // Buffers kept from the last update: no fresh pages to touch in every tick.
+    std::vector<int32_t> &newRowOf = m_spare.newRowOf;
+    std::vector<int32_t> &rows = m_spare.rows;
+    std::vector<int64_t> &keys = m_spare.keys;
+    newRowOf.resize(total);
+    rows.resize(total);
+    keys.resize(total);
+    size_t out = 0;
+    bool moved = false;
+    auto take = [&](int32_t row, int64_t key) {
+        moved |= size_t(row) != out;
+        newRowOf[size_t(row)] = int32_t(out);
+        keys[out] = key;
+        rows[out++] = m_rows[size_t(row)];
+    };
+    auto from = staying.begin();
+    for (const Placed &item : moving) {
+        const auto at = std::lower_bound(from, staying.end(), item, [&](int32_t row, const Placed &p) {
+            return before(m_sortKeys[size_t(row)], row, p.key, p.row);
+        });
+        for (; from != at; ++from)
+            take(*from, m_sortKeys[size_t(*from)]);
+        take(item.row, item.key);
+    }
+    for (; from != staying.end(); ++from)
+        take(*from, m_sortKeys[size_t(*from)]);
+    m_sortKeys.swap(keys);
+    if (!moved)
+        return;
+
+    QModelIndexList persistent;
+    if (!m_inReset) {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        persistent = persistentIndexList();
+    }
+    m_rows.swap(rows);
+    m_rowOfKeyValid = false;
+    if (!m_inReset) {
+        QModelIndexList to;
+        to.reserve(persistent.size());
+        for (const QModelIndex &index : persistent)
+            to.append(this->index(newRowOf[size_t(index.row())], index.column()));
+        changePersistentIndexList(persistent, to);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
 }
 
 void TTraceModel::updateScrolling(int32_t pending)
@@ -322,7 +497,9 @@ void TTraceModel::updateScrolling(int32_t pending)
         beginResetModel();
     else if (!m_inReset)
         beginInsertRows(QModelIndex(), int(m_rows.size()), int(m_rows.size()) + pending - 1);
-    if (empty)
+    if (empty && m_rows.capacity() > size_t(pending) * 4)
+        std::vector<int32_t>().swap(m_rows); // give back what a larger display held
+    else if (empty)
         m_rows.clear();
     if (m_rows.empty())
         m_rows.reserve(size_t(pending)); // a rebuilt display costs no more than its rows
@@ -333,7 +510,7 @@ void TTraceModel::updateScrolling(int32_t pending)
     else if (!m_inReset)
         endInsertRows();
 
-    // Sorted by the header's column, then by time: one stable sort on both.
+    // In time order; messages of the same time in arrival order.
     if (SortsRows())
         sortRows(-1, Qt::AscendingOrder);
     if (!m_inReset)
@@ -347,8 +524,13 @@ void TTraceModel::sort(int column, Qt::SortOrder order)
     m_sortColumn = column;
     m_sortOrder = order;
     sortRowsIfAllowed(column, order);
-    if (!m_scrolling)
-        m_keyIndex->rebuild();
+    if (!m_scrolling) {
+        m_rowOfKeyValid = false;
+        std::vector<int64_t>().swap(m_sortKeys);
+        for (int32_t key : m_unsortedKeys)
+            m_unsorted[size_t(key)] = 0;
+        m_unsortedKeys.clear();
+    }
 }
 
 void TTraceModel::sortRowsIfAllowed(int column, Qt::SortOrder order)
@@ -357,22 +539,24 @@ void TTraceModel::sortRowsIfAllowed(int column, Qt::SortOrder order)
         sortRows(column, order);
 }
 
-// column -1: by time, ascending, and rows of the same time by the header's column.
+// column -1: by time, ascending, and rows of the same time in arrival order.
 void TTraceModel::sortRows(int column, Qt::SortOrder order)
 {
     if (m_rows.size() < 2)
         return;
-    const bool timeFirst = column < 0;
-    const int byColumn = timeFirst ? m_sortColumn : column;
-    const bool descending = (timeFirst ? m_sortOrder : order) == Qt::DescendingOrder;
-    auto less = [&](int32_t rowA, int32_t rowB) {
-        const TMsgListEntry &a = *m_list.Get(rowA);
-        const TMsgListEntry &b = *m_list.Get(rowB);
-        if (timeFirst) {
-            if (const int c = compareBy(ColTime, a, b))
-                return c < 0;
+    const bool chronological = column < 0;
+    const bool descending = order == Qt::DescendingOrder;
+    auto less = [&](int32_t valueA, int32_t valueB) {
+        const int32_t indexA = entryIndex(valueA);
+        const int32_t indexB = entryIndex(valueB);
+        const TMsgListEntry &a = *m_list.Get(indexA);
+        const TMsgListEntry &b = *m_list.Get(indexB);
+        if (chronological) {
+            // An answer never shows above the request that came before it.
+            const int c = compareBy(ColTime, a, b);
+            return c != 0 ? c < 0 : indexA < indexB;
         }
-        const int c = compareBy(byColumn, a, b);
+        const int c = compareBy(column, a, b);
         return descending ? c > 0 : c < 0;
     };
     if (std::is_sorted(m_rows.begin(), m_rows.end(), less))
@@ -412,8 +596,10 @@ void TTraceModel::sortRows(int column, Qt::SortOrder order)
 
 int TTraceModel::FindRow(const TMsgListEntry &entry) const
 {
-    if (!m_scrolling)
-        return m_keyIndex->find(entry);
+    if (!m_scrolling) {
+        const int32_t number = m_keyIndex->find(entry);
+        return number < 0 ? -1 : rowOfKey()[size_t(number)];
+    }
     const uint64_t key = keyOf(entry);
     for (size_t row = 0; row < m_rows.size(); ++row) {
         if (keyOf(*m_list.Get(m_rows[row])) == key)
@@ -431,7 +617,7 @@ int TTraceModel::FindMatchingRow(uint32_t id, bool ext, int startRow) const
         startRow = 0;
     for (int i = 0; i < rows; ++i) {
         const int row = (startRow + i) % rows;
-        const TCanMsg &msg = m_list.Get(m_rows[size_t(row)])->msg;
+        const TCanMsg &msg = m_list.Get(entryIndex(m_rows[size_t(row)]))->msg;
         if (msg.id == id && msg.ext == ext)
             return row;
     }

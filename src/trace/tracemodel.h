@@ -73,7 +73,7 @@ public:
     // The row's entry; nullptr for a row out of range (or an entry the list no longer holds).
     const TMsgListEntry *Entry(int row) const
     {
-        return row >= 0 && size_t(row) < m_rows.size() ? m_list.Get(m_rows[size_t(row)]) : nullptr;
+        return row >= 0 && size_t(row) < m_rows.size() ? m_list.Get(entryIndex(m_rows[size_t(row)])) : nullptr;
     }
     int RowCount() const { return int(m_rows.size()); }
     // The first row (display order) showing a message of this entry's key; -1 when none.
@@ -109,17 +109,45 @@ signals:
 private:
     class KeyIndex;
 
+    // The message-list index a value of m_rows stands for.
+    int32_t entryIndex(int32_t rowValue) const { return m_scrolling ? rowValue : m_keyEntries[size_t(rowValue)]; }
+    // The row of each key number, rebuilt when asked for after rows moved.
+    const std::vector<int32_t> &rowOfKey() const;
     int32_t limit() const;
     void clearRows();
     void updatePerIdentifier(int32_t pending);
     void updateScrolling(int32_t pending);
     // Stable sort of the rows by a column; keeps selection and current row on their messages.
+    // Column -1: chronological, rows of the same time in arrival order.
     void sortRows(int column, Qt::SortOrder order);
     void sortRowsIfAllowed(int column, Qt::SortOrder order);
+    // A key whose entry was replaced since the last sort may stand out of order.
+    void markUnsorted(int32_t key);
+    // Puts the rows from firstNew on and the unsorted ones where a stable sort
+    // of all rows would put them; the others are in order already.
+    void placeRows(size_t firstNew);
+    // Whether replacing a row's entry can change its place under the sort column.
+    bool replacingMovesRows() const;
 
     const TMessageList &m_list;
-    std::vector<int32_t> m_rows;                // message-list index of each row, top to bottom
-    std::unique_ptr<KeyIndex> m_keyIndex;       // message key -> row, per-identifier mode
+    // Each row, top to bottom: in scrolling mode its message-list index; per
+    // identifier its key number (keys are numbered as they first come), so
+    // that moving rows leaves the key index alone.
+    std::vector<int32_t> m_rows;
+    std::vector<int32_t> m_keyEntries;          // per key number: message-list index of the entry shown
+    std::unique_ptr<KeyIndex> m_keyIndex;       // message key -> key number, per-identifier mode
+    mutable std::vector<int32_t> m_rowOfKey;    // per key number: its row, when m_rowOfKeyValid
+    mutable bool m_rowOfKeyValid = false;
+    // Per-identifier mode under a sort column that replacing an entry changes
+    // (time, length, cycle time, count): the keys replaced since the last sort.
+    std::vector<uint8_t> m_unsorted;            // per key number: 1 when in m_unsortedKeys
+    std::vector<int32_t> m_unsortedKeys;
+    std::vector<int64_t> m_sortKeys;            // per row, per identifier: its key under the sort column, as last placed
+    struct PlaceBuffers {
+        std::vector<int32_t> staying, newRowOf, rows;
+        std::vector<int64_t> keys;
+    } m_spare;                                  // placeRows' work space, kept between updates
+    std::vector<int32_t> m_atLastAppend;        // per key number, during an update: its entry when the last new row came; -1 none
     int32_t m_nextIndex = 0;
     int32_t m_startIndex = 0;
     int32_t m_frozenCount = 0;

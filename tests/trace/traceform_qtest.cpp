@@ -68,9 +68,13 @@ std::vector<int32_t> rowIndexes(const TTraceModel &model, const TMessageList &li
     return indexes;
 }
 
-// The per-identifier display as the rules describe it: a linear search for the
-// key's row, a new row appended and every row sorted (stably) after it.
-std::vector<const TMsgListEntry *> referencePerIdentifier(const TMessageList &list, int column, bool descending)
+// The per-identifier display as the rules describe it, updated every `batch`
+// messages: a linear search for the key's row, a new row appended, and when an
+// update appended rows, every row sorted (stably) as the rows stood when the
+// last new row came; rows replaced after that keep their place until the next
+// sort. Under the id and direction columns this is a sort after every new row.
+std::vector<const TMsgListEntry *> referencePerIdentifier(const TMessageList &list, int column, bool descending,
+                                                          int batch)
 {
     std::vector<const TMsgListEntry *> rows;
     auto key = [](const TMsgListEntry *e) { return std::make_tuple(e->direction, uint32_t(e->msg.id), e->msg.ext); };
@@ -80,22 +84,48 @@ std::vector<const TMsgListEntry *> referencePerIdentifier(const TMessageList &li
             return e->msg.id;
         case TTraceModel::ColDir:
             return e->direction == dirReceived ? 0 : 1;
+        case TTraceModel::ColTime:
+            return e->msg.timestamp;
+        case TTraceModel::ColDlc:
+        case TTraceModel::ColData:
+            return e->msg.dlc;
+        case TTraceModel::ColCycleTime:
+            return e->cycleTime;
+        case TTraceModel::ColCount:
+            return e->count;
         default:
             return 0;
         }
+    };
+    std::vector<const TMsgListEntry *> atLastAppend;
+    bool appended = false;
+    auto sortIfAppended = [&] {
+        if (!appended)
+            return;
+        std::vector<const TMsgListEntry *> newest = rows;
+        std::stable_sort(atLastAppend.begin(), atLastAppend.end(), [&](const TMsgListEntry *a, const TMsgListEntry *b) {
+            return descending ? sortKey(a) > sortKey(b) : sortKey(a) < sortKey(b);
+        });
+        for (const TMsgListEntry *&row : atLastAppend) {
+            row = *std::find_if(newest.begin(), newest.end(), [&](const TMsgListEntry *r) { return key(r) == key(row); });
+        }
+        rows = atLastAppend;
+        appended = false;
     };
     for (int32_t i = 0; i < list.Count(); ++i) {
         const TMsgListEntry *e = list.Get(i);
         auto found = std::find_if(rows.begin(), rows.end(), [&](const TMsgListEntry *r) { return key(r) == key(e); });
         if (found != rows.end()) {
             *found = e;
-            continue;
+        } else {
+            rows.push_back(e);
+            atLastAppend = rows;
+            appended = true;
         }
-        rows.push_back(e);
-        std::stable_sort(rows.begin(), rows.end(), [&](const TMsgListEntry *a, const TMsgListEntry *b) {
-            return descending ? sortKey(a) > sortKey(b) : sortKey(a) < sortKey(b);
-        });
+        if ((i + 1) % batch == 0)
+            sortIfAppended();
     }
+    sortIfAppended();
     return rows;
 }
 
@@ -132,6 +162,9 @@ private slots:
     void perIdentifierFollowsTheRulesOfASortAfterEveryNewRow();
     void perIdentifierRowsStayInPlaceUntilTheNextSort();
     void scrollingShowsTheNewest100WhileRunning();
+    void chronologicalRowsOfTheSameTimeKeepArrivalOrder_data();
+    void chronologicalRowsOfTheSameTimeKeepArrivalOrder();
+    void runningRebuildTakesTheNewest100();
     void scrollingAfterAStopKeeps250000Rows();
     void pauseFreezesAndResumeReturnsToTimeOrder();
     void clearContinuesFromTheCursor();
@@ -218,6 +251,11 @@ void TraceFormTest::perIdentifierFollowsTheRulesOfASortAfterEveryNewRow_data()
     QTest::newRow("by id, one update per message") << int(TTraceModel::ColId) << false << 1;
     QTest::newRow("by id descending, updates of 700") << int(TTraceModel::ColId) << true << 700;
     QTest::newRow("by direction, updates of 97") << int(TTraceModel::ColDir) << false << 97;
+    QTest::newRow("by count, updates of 13") << int(TTraceModel::ColCount) << false << 13;
+    QTest::newRow("by count descending, one update per message") << int(TTraceModel::ColCount) << true << 1;
+    QTest::newRow("by cycle time, updates of 250") << int(TTraceModel::ColCycleTime) << false << 250;
+    QTest::newRow("by length descending, updates of 31") << int(TTraceModel::ColDlc) << true << 31;
+    QTest::newRow("by time, updates of 5000") << int(TTraceModel::ColTime) << false << 5000;
 }
 
 void TraceFormTest::perIdentifierFollowsTheRulesOfASortAfterEveryNewRow()
@@ -230,18 +268,26 @@ void TraceFormTest::perIdentifierFollowsTheRulesOfASortAfterEveryNewRow()
     TTraceModel model(list);
     model.sort(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     model.MeasurementStarted();
+    QPersistentModelIndex followed; // the row of the first key, as a selection holds it
     for (int i = 0; i < 5000; ++i) {
+        if (!followed.isValid() && model.RowCount() > 0)
+            followed = model.index(model.FindRow(*list.Get(0)), TTraceModel::ColCount);
         const uint32_t id = random() % 300;
-        list.Add(frame(id, random() % 4 == 0, i * 100), random() % 3 == 0 ? dirTransmitted : dirReceived);
+        list.Add(frame(id, random() % 4 == 0, i * 100 + int64_t(random() % 7) * 1000, uint8_t(random() % 9)),
+                 random() % 3 == 0 ? dirTransmitted : dirReceived);
         if ((i + 1) % batch == 0)
             model.UpdateView();
     }
     model.UpdateView();
-    const auto expected = referencePerIdentifier(list, column, descending);
+    const auto expected = referencePerIdentifier(list, column, descending, batch);
     QCOMPARE(size_t(model.RowCount()), expected.size());
     for (int row = 0; row < model.RowCount(); ++row) {
         QCOMPARE(model.Entry(row), expected[size_t(row)]);
         QCOMPARE(model.FindRow(*expected[size_t(row)]), row);
+    }
+    if (batch < 5000) {
+        QCOMPARE(followed.row(), model.FindRow(*list.Get(0)));
+        QCOMPARE(followed.column(), int(TTraceModel::ColCount));
     }
 }
 
@@ -282,6 +328,64 @@ void TraceFormTest::scrollingShowsTheNewest100WhileRunning()
     QCOMPARE(model.Entry(99), list.Get(1004));
     QCOMPARE(model.Entry(0), list.Get(905));
     QCOMPARE(model.StartIndex(), 0);
+}
+
+void TraceFormTest::chronologicalRowsOfTheSameTimeKeepArrivalOrder_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("descending");
+    QTest::newRow("sorted by id") << int(TTraceModel::ColId) << false;
+    QTest::newRow("sorted by id, descending") << int(TTraceModel::ColId) << true;
+    QTest::newRow("sorted by direction") << int(TTraceModel::ColDir) << false;
+}
+
+void TraceFormTest::chronologicalRowsOfTheSameTimeKeepArrivalOrder()
+{
+    // A request and its answer in the same microsecond: the answer's lower id,
+    // the other direction or its greater count must not put it first.
+    QFETCH(int, column);
+    QFETCH(bool, descending);
+    TMessageList list;
+    TTraceModel model(list);
+    model.sort(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    model.SetScrolling(true);
+    model.MeasurementStarted();
+    for (int i = 0; i < 30; ++i) {
+        const int64_t time = 1000 * (i / 3);
+        list.Add(frame(uint32_t(0x700 - i), false, time), i % 2 ? dirReceived : dirTransmitted);
+    }
+    model.SetPaused(true); // the paused display is sorted
+    QCOMPARE(model.RowCount(), 30);
+    for (int row = 0; row < 30; ++row)
+        QCOMPARE(model.Entry(row), list.Get(row));
+    model.SetPaused(false);
+    model.MeasurementStopped();
+    model.Rebuild();
+    for (int row = 0; row < 30; ++row)
+        QCOMPARE(model.Entry(row), list.Get(row));
+}
+
+void TraceFormTest::runningRebuildTakesTheNewest100()
+{
+    TMessageList list;
+    TTraceModel model(list);
+    model.MeasurementStarted();
+    addFrames(list, 50000);
+    model.UpdateView();
+    model.SetScrolling(true); // switched on during the measurement
+    QCOMPARE(model.RowCount(), TTraceModel::RunningScrollRows);
+    QCOMPARE(model.Entry(0), list.Get(50000 - TTraceModel::RunningScrollRows));
+    QCOMPARE(model.Entry(TTraceModel::RunningScrollRows - 1), list.Get(49999));
+    QCOMPARE(model.StartIndex(), 0);
+    model.SetPaused(true); // a pause still shows everything since the start
+    QCOMPARE(model.RowCount(), 50000);
+    model.SetPaused(false);
+    model.Rebuild();
+    QCOMPARE(model.RowCount(), TTraceModel::RunningScrollRows);
+    addFrames(list, 10, 10, 60000000);
+    model.UpdateView();
+    QCOMPARE(model.RowCount(), TTraceModel::RunningScrollRows);
+    QCOMPARE(model.Entry(TTraceModel::RunningScrollRows - 1), list.Get(50009));
 }
 
 void TraceFormTest::scrollingAfterAStopKeeps250000Rows()
@@ -384,7 +488,7 @@ void TraceFormTest::headerClickWhileRunningScrollingKeepsTheOrder()
     QCOMPARE(rowIndexes(*form.Model(), list).front(), 0);
     QCOMPARE(rowIndexes(*form.Model(), list).back(), 59);
     form.MeasurementStopped();
-    form.Rebuild(); // stopped, the rows are in time order (by ID within a time)
+    form.Rebuild(); // stopped, the rows are in time order (in arrival order within a time)
     QCOMPARE(rowIndexes(*form.Model(), list).front(), 0);
     form.Model()->sort(1, Qt::AscendingOrder);
     QCOMPARE(rowIndexes(*form.Model(), list).front(), 59);
