@@ -58,10 +58,16 @@ public:
     QString errorText() const { return m_error; }
 
     // Calls handle(const TLogFrame &) for every frame of the file in order;
-    // handle returns false to stop. Lines that do not parse are counted.
-    // False when a read fails.
+    // handle returns false to stop. Lines that do not parse are counted and
+    // handed to onBadLine(int64_t lineNumber, std::string_view line) where
+    // one is given. False when a read fails.
     template <typename Handle>
-    bool forEachFrame(Handle &&handle);
+    bool forEachFrame(Handle &&handle)
+    {
+        return forEachFrame(handle, [](int64_t, std::string_view) {});
+    }
+    template <typename Handle, typename OnBadLine>
+    bool forEachFrame(Handle &&handle, OnBadLine &&onBadLine);
 
     int64_t lines() const { return m_lines; }
     int64_t frames() const { return m_frames; }
@@ -78,8 +84,8 @@ private:
     int64_t m_firstBadLine = 0;
 };
 
-template <typename Handle>
-bool TLogFileReader::forEachFrame(Handle &&handle)
+template <typename Handle, typename OnBadLine>
+bool TLogFileReader::forEachFrame(Handle &&handle, OnBadLine &&onBadLine)
 {
     TLogLineReader reader(m_format);
     const bool relativeToFirst = m_format != TLogFormat::Trelvano;
@@ -103,6 +109,7 @@ bool TLogFileReader::forEachFrame(Handle &&handle)
         case TLogLine::Bad:
             if (m_badLines++ == 0)
                 m_firstBadLine = m_lines;
+            onBadLine(m_lines, line);
             return true;
         case TLogLine::Other:
             return true;

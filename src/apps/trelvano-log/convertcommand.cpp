@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "convertcommand.h"
+
+#include "loginput.h"
+#include "textoutput.h"
+
+#include "main/commandline.h"
+#include "trace/logwriter.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+
+namespace {
+
+// A partly written output goes, unless it is no regular file (a device, a pipe).
+void removePartial(const QString &output)
+{
+    std::error_code error;
+    if (std::filesystem::is_regular_file(QFile::encodeName(output).toStdString(), error))
+        QFile::remove(output);
+}
+
+} // namespace
+
+int runConvert(const QString &input, const QString &output, TLogFormat format)
+{
+    const QFileInfo in(input), out(output);
+    if (out.exists() && in.exists() && in.canonicalFilePath() == out.canonicalFilePath())
+        return UsageError(ProgramHelp(), QStringLiteral("%1 and %2 are the same file.").arg(input, output));
+
+    TLogInput log;
+    if (!log.open(input))
+        return 1;
+    // The header of the formats with absolute times needs the time of the
+    // first frame: the file is created with it.
+    TLogWriter writer(format);
+    bool opened = false;
+    const auto openWriter = [&](int64_t startTimeUs) {
+        opened = true;
+        return writer.open(output, startTimeUs);
+    };
+    const bool read = log.forEachFrame([&](const TLogFrame &frame) {
+        if (!opened) {
+            const int64_t start = frame.absoluteTime ? frame.timeUs - frame.msg.timestamp
+                                                     : QDateTime::currentMSecsSinceEpoch() * 1000;
+            if (!openWriter(start))
+                return false;
+        }
+        return writer.write(frame.msg, frame.direction);
+    });
+    if (read && !opened)
+        openWriter(QDateTime::currentMSecsSinceEpoch() * 1000);  // no frames: a log with its header only
+    const bool written = opened && writer.close();
+    if (!written && opened) {
+        printError(QStringLiteral("%1: cannot be written: %2").arg(output, writer.errorText()));
+        removePartial(output);
+        return 1;
+    }
+    if (!read) {
+        if (opened)
+            removePartial(output);
+        return 1;
+    }
+    return log.clean() ? 0 : 1;
+}

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "loginput.h"
+
+#include "textoutput.h"
+
+namespace {
+
+constexpr int64_t ShownBadLines = 10;  // lines reported one by one; the rest only counted
+
+} // namespace
+
+QString formatName(TLogFormat format)
+{
+    return LogFormatInfo(format).name;
+}
+
+bool TLogInput::open(const QString &fileName)
+{
+    m_fileName = fileName;
+    if (!m_reader.open(fileName)) {
+        printError(QStringLiteral("%1: cannot be read: %2").arg(fileName, m_reader.errorText()));
+        return false;
+    }
+    return true;
+}
+
+void TLogInput::badLine(int64_t line)
+{
+    if (m_reader.badLines() <= ShownBadLines)
+        printError(QStringLiteral("%1:%2: skipped: not a frame of the %3 format")
+                       .arg(m_fileName, QString::number(line), formatName(format())));
+}
+
+bool TLogInput::finish(bool read)
+{
+    if (!read) {
+        printError(QStringLiteral("%1: reading failed: %2").arg(m_fileName, m_reader.errorText()));
+        return false;
+    }
+    if (m_reader.badLines() > ShownBadLines)
+        printError(QStringLiteral("%1: %2 lines skipped in all (the first %3 are shown)")
+                       .arg(m_fileName, QString::number(m_reader.badLines()), QString::number(ShownBadLines)));
+    if (m_reader.frames() == 0 && m_reader.badLines() > 0) {
+        printError(QStringLiteral("%1:%2: not a log file trelvano-log can read")
+                       .arg(m_fileName, QString::number(m_reader.firstBadLine())));
+        return false;
+    }
+    return true;
+}

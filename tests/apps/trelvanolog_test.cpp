@@ -1,0 +1,412 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// trelvano-log as a user runs it: conversions between every pair of formats
+// (and, where they are installed, read back by can-utils and python-can),
+// log summaries, decoding against a small signal database in several log
+// formats, wrong command lines and bad input.
+
+#include "trace/logreader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString LogBinary = QStringLiteral(TRELVANO_LOG_PATH);
+
+struct Result {
+    int exitCode = -1;
+    QByteArray out;
+    QStringList err;  // standard error, one entry per line
+};
+
+Result runProgram(const QString &program, const QStringList &args, const QString &workingDir)
+{
+    QProcess process;
+    process.setWorkingDirectory(workingDir);
+    process.start(program, args);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(30000))
+        process.kill();
+    Result result;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = QString::fromUtf8(process.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    return result;
+}
+
+// A frame as the tests compare it.
+struct Frame {
+    uint32_t id = 0;
+    bool ext = false;
+    int32_t direction = 1;
+    int64_t timeUs = 0;  // since the first frame
+    std::vector<uint8_t> data;
+    bool operator==(const Frame &) const = default;
+};
+
+std::string describe(const Frame &f)
+{
+    std::string s = std::to_string(f.timeUs) + (f.ext ? " x" : " s") + std::to_string(f.id) + (f.direction ? " Rx" : " Tx");
+    for (uint8_t b : f.data)
+        s += " " + std::to_string(b);
+    return s;
+}
+
+// Random frames with ids and lengths at their edges, both directions, in time order.
+std::vector<Frame> randomFrames(size_t count, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::vector<Frame> frames;
+    int64_t time = 0;
+    for (size_t i = 0; i < count; ++i) {
+        Frame f;
+        f.ext = random() % 2;
+        const uint32_t limit = f.ext ? 0x1FFFFFFF : 0x7FF;
+        switch (random() % 4) {
+        case 0: f.id = 0; break;
+        case 1: f.id = limit; break;
+        default: f.id = random() % (limit + 1);
+        }
+        f.direction = int32_t(random() % 2);
+        const size_t length = i < 2 ? (i == 0 ? 0 : 8) : random() % 9;
+        for (size_t b = 0; b < length; ++b)
+            f.data.push_back(uint8_t(random()));
+        f.timeUs = time;
+        time += 1000 * int64_t(random() % 5000);  // whole milliseconds: every format keeps them
+        frames.push_back(f);
+    }
+    return frames;
+}
+
+// The frames as candump writes them, starting at startUs since 1970.
+std::string candumpText(const std::vector<Frame> &frames, int64_t startUs)
+{
+    std::string text;
+    char line[128];
+    for (const Frame &f : frames) {
+        const int64_t t = startUs + f.timeUs;
+        int n = std::snprintf(line, sizeof line, "(%lld.%06lld) can0 %0*X#", static_cast<long long>(t / 1000000),
+                              static_cast<long long>(t % 1000000), f.ext ? 8 : 3, f.id);
+        for (uint8_t b : f.data)
+            n += std::snprintf(line + n, sizeof line - size_t(n), "%02X", b);
+        std::snprintf(line + n, sizeof line - size_t(n), " %c\n", f.direction ? 'R' : 'T');
+        text += line;
+    }
+    return text;
+}
+
+// The frames of a log as our reader sees them, times from the first frame.
+std::vector<Frame> readFrames(const QString &path)
+{
+    std::vector<Frame> frames;
+    TLogFileReader reader;
+    if (!reader.open(path))
+        return frames;
+    reader.forEachFrame([&](const TLogFrame &frame) {
+        Frame f;
+        f.id = frame.msg.id;
+        f.ext = frame.msg.ext;
+        f.direction = frame.direction;
+        f.timeUs = frame.msg.timestamp;
+        f.data.assign(frame.msg.data, frame.msg.data + frame.msg.dlc);
+        frames.push_back(f);
+        return true;
+    });
+    return frames;
+}
+
+void writeText(const QString &path, const std::string &text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.data(), qint64(text.size()));
+}
+
+void expectSameFrames(const std::vector<Frame> &got, const std::vector<Frame> &expected, bool directions = true)
+{
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        Frame g = got[i], e = expected[i];
+        if (!directions)
+            g.direction = e.direction = 1;
+        EXPECT_EQ(g, e) << "frame " << i << ": " << describe(g) << " instead of " << describe(e);
+    }
+}
+
+// The Python that has python-can, or an empty string.
+QString pythonWithCan()
+{
+    for (const QString &python : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+        QProcess process;
+        process.start(python, {QStringLiteral("-c"), QStringLiteral("import can")});
+        if (process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+            return python;
+    }
+    return {};
+}
+
+struct TrelvanoLog : ::testing::Test {
+    Result run(const QStringList &args) { return runProgram(LogBinary, args, dir.path()); }
+    QString path(const char *name) const { return dir.filePath(QString::fromUtf8(name)); }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(TrelvanoLog, ConvertsBetweenEveryPairOfFormatsFrameForFrame)
+{
+    const std::vector<Frame> frames = randomFrames(300, 7);
+    writeText(path("source.log"), candumpText(frames, 1767225600000000));
+    const char *formats[] = {"trelvano", "candump", "asc", "trc11", "trc21"};
+    for (const char *from : formats) {
+        const QString first = path("first");
+        ASSERT_EQ(run({"convert", path("source.log"), first, "--format", from}).exitCode, 0) << from;
+        for (const char *to : formats) {
+            SCOPED_TRACE(std::string(from) + " to " + to);
+            const QString second = path("second");
+            const Result r = run({"convert", first, second, "--format=" + QString::fromLatin1(to)});
+            ASSERT_EQ(r.exitCode, 0) << r.err.join('\n').toStdString();
+            EXPECT_TRUE(r.out.isEmpty());
+            EXPECT_TRUE(r.err.isEmpty()) << r.err.join('\n').toStdString();
+            expectSameFrames(readFrames(second), frames);
+            TLogFileReader reader;
+            ASSERT_TRUE(reader.open(second));
+            EXPECT_EQ(formats[int(reader.format())], std::string(to)) << "enum order of the names";
+        }
+    }
+}
+
+TEST_F(TrelvanoLog, TheExtensionNamesTheFormatWithoutFormatOption)
+{
+    writeText(path("in.log"), "(1.000000) can0 123#01\n");
+    struct Case {
+        const char *out;
+        TLogFormat format;
+    };
+    for (const Case &c : {Case{"out.asc", TLogFormat::VectorAsc}, Case{"OUT.TRC", TLogFormat::PeakTrc21},
+                          Case{"out.log", TLogFormat::Trelvano}}) {
+        ASSERT_EQ(run({"convert", "in.log", c.out}).exitCode, 0) << c.out;
+        TLogFileReader reader;
+        ASSERT_TRUE(reader.open(path(c.out)));
+        EXPECT_EQ(reader.format(), c.format) << c.out;
+    }
+}
+
+TEST_F(TrelvanoLog, WhatCanUtilsAndPythonCanReadBackAndWrite)
+{
+    const std::vector<Frame> frames = randomFrames(200, 11);
+    writeText(path("source.log"), candumpText(frames, 1767225600000000));
+    int oracles = 0;
+
+    if (!QStandardPaths::findExecutable(QStringLiteral("asc2log")).isEmpty()) {
+        ++oracles;
+        // Our ASC read by asc2log, and log2asc's ASC read by us.
+        ASSERT_EQ(run({"convert", "source.log", "ours.asc"}).exitCode, 0);
+        const Result back = runProgram(QStringLiteral("asc2log"), {"-I", path("ours.asc"), "-O", path("back.log")},
+                                       dir.path());
+        ASSERT_EQ(back.exitCode, 0) << back.err.join('\n').toStdString();
+        expectSameFrames(readFrames(path("back.log")), frames, false);  // asc2log writes no direction
+        const Result theirs = runProgram(QStringLiteral("log2asc"), {"-I", path("source.log"), "-O", path("theirs.asc"), "can0"},
+                                         dir.path());
+        ASSERT_EQ(theirs.exitCode, 0) << theirs.err.join('\n').toStdString();
+        ASSERT_EQ(run({"convert", "theirs.asc", "theirs.log", "--format", "candump"}).exitCode, 0);
+        expectSameFrames(readFrames(path("theirs.log")), frames, false);
+    }
+
+    const QString python = pythonWithCan();
+    if (!python.isEmpty()) {
+        ++oracles;
+        // Every file we write in a format python-can reads, frame for frame.
+        const QString script = QStringLiteral(
+            "import can, sys\n"
+            "for m in can.LogReader(sys.argv[1]):\n"
+            "    print('%d %d %X %d %s' % (round(m.timestamp * 1000), m.is_extended_id, m.arbitration_id,\n"
+            "          0 if m.is_rx else 1, m.data.hex().upper()))\n");
+        const char *outputs[][2] = {{"py.asc", "asc"}, {"py.trc", "trc21"}, {"py.log", "candump"}};
+        for (const auto &output : outputs) {
+            SCOPED_TRACE(output[0]);
+            ASSERT_EQ(run({"convert", "source.log", output[0], "--format", output[1]}).exitCode, 0);
+            const Result r = runProgram(python, {"-c", script, path(output[0])}, dir.path());
+            ASSERT_EQ(r.exitCode, 0) << r.err.join('\n').toStdString();
+            const QStringList lines = QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts);
+            ASSERT_EQ(lines.size(), qsizetype(frames.size()));
+            const int64_t t0 = lines[0].section(' ', 0, 0).toLongLong();
+            for (size_t i = 0; i < frames.size(); ++i) {
+                const Frame &f = frames[i];
+                QString data;
+                for (uint8_t b : f.data)
+                    data += QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+                const QStringList w = lines[qsizetype(i)].split(' ');
+                ASSERT_EQ(w.size(), 5) << lines[qsizetype(i)].toStdString();
+                EXPECT_EQ(w[0].toLongLong() - t0, f.timeUs / 1000) << i;
+                EXPECT_EQ(w[1] == "1", f.ext) << i;
+                EXPECT_EQ(w[2].toUInt(nullptr, 16), f.id) << i;
+                if (QString::fromLatin1(output[1]) != "candump")  // python-can 4.1 reads candump's T as received
+                    EXPECT_EQ(w[3].toInt(), 1 - f.direction) << i;
+                EXPECT_EQ(w[4], data) << i;
+            }
+        }
+        // A log python-can writes, read by us.
+        const QString writer = QStringLiteral(
+            "import can, sys\n"
+            "with can.Logger(sys.argv[1]) as log:\n"
+            "    for i in range(50):\n"
+            "        log.on_message_received(can.Message(timestamp=1767225600 + i * 0.001, arbitration_id=i * 37,\n"
+            "            is_extended_id=i % 2 == 1, data=bytes(range(i % 9)), channel=0))\n");
+        for (const char *name : {"pywrote.asc", "pywrote.log", "pywrote.trc"}) {
+            SCOPED_TRACE(name);
+            const Result w = runProgram(python, {"-c", writer, path(name)}, dir.path());
+            ASSERT_EQ(w.exitCode, 0) << w.err.join('\n').toStdString();
+            const Result r = run({"convert", name, "back.log", "--format", "candump"});
+            EXPECT_EQ(r.exitCode, 0) << r.err.join('\n').toStdString();
+            const std::vector<Frame> back = readFrames(path("back.log"));
+            ASSERT_EQ(back.size(), 50u);
+            for (size_t i = 0; i < back.size(); ++i) {
+                EXPECT_EQ(back[i].id, i * 37);
+                EXPECT_EQ(back[i].ext, i % 2 == 1);
+                EXPECT_EQ(back[i].data.size(), i % 9);
+                EXPECT_EQ(back[i].timeUs, int64_t(i) * 1000);
+            }
+        }
+    }
+    if (oracles == 0)
+        GTEST_SKIP() << "neither can-utils nor python-can is installed";
+}
+
+TEST_F(TrelvanoLog, InfoTellsFormatFramesTimeSpanAndIds)
+{
+    writeText(path("a.log"), "(1436509052.249713) can0 123#11223344\n"
+                             "(1436509052.249800) can1 18FEF100#0102 T\n"
+                             "(1436509053.000000) can0 123#55\n");
+    const Result r = run({"info", "a.log"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.join('\n').toStdString();
+    EXPECT_EQ(r.out.toStdString(), "a.log\n"
+                                   "  format: candump\n"
+                                   "  frames: 3 (2 Rx, 1 Tx)\n"
+                                   "  time: 1436509052.249713 to 1436509053.000000 s since 1970, 0.750287 s\n"
+                                   "  skipped lines: 0\n"
+                                   "  ids: 2\n"
+                                   "    id        ext  frames\n"
+                                   "    123       0    2\n"
+                                   "    18FEF100  1    1\n");
+
+    writeText(path("b.asc"), "base hex  timestamps absolute\n   2.500000 1  7FF   Rx   d 0\n");
+    writeText(path("empty.log"), "");
+    const Result two = run({"info", "b.asc", "empty.log"});
+    EXPECT_EQ(two.exitCode, 0);
+    EXPECT_EQ(two.out.toStdString(), "b.asc\n"
+                                     "  format: asc\n"
+                                     "  frames: 1 (1 Rx, 0 Tx)\n"
+                                     "  time: 2.500000 to 2.500000 s (times of the file), 0.000000 s\n"
+                                     "  skipped lines: 0\n"
+                                     "  ids: 1\n"
+                                     "    id        ext  frames\n"
+                                     "    7FF       0    1\n"
+                                     "\n"
+                                     "empty.log\n"
+                                     "  format: trelvano\n"
+                                     "  frames: 0 (0 Rx, 0 Tx)\n"
+                                     "  skipped lines: 0\n"
+                                     "  ids: 0\n");
+}
+
+TEST_F(TrelvanoLog, WrongCommandLinesExitWithTwoAndTheUsage)
+{
+    writeText(path("in.log"), "(1.000000) can0 123#01\n");
+    const QStringList cases[] = {
+        {},
+        {"frob"},
+        {"info"},
+        {"convert", "in.log"},
+        {"convert", "in.log", "a.asc", "b.asc"},
+        {"convert", "in.log", "out.blf"},
+        {"convert", "in.log", "out"},
+        {"convert", "in.log", "out.asc", "--format", "blf"},
+        {"convert", "in.log", "out.asc", "--format"},
+        {"convert", "in.log", "out.asc", "--format", "asc", "--format", "asc"},
+        {"convert", "in.log", "in.log"},
+        {"convert", "in.log", "./in.log", "--format", "asc"},
+        {"decode", "in.log"},
+        {"decode", "--db", "a.dbc"},
+        {"decode", "--db", "a.dbc", "in.log", "in.log"},
+        {"decode", "--db", "a.dbc", "in.log", "-o"},
+        {"decode", "--db", "a.dbc", "in.log", "-o", "x.csv", "-o", "y.csv"},
+        {"decode", "--db=", "in.log"},
+        {"info", "in.log", "--format", "asc"},
+        {"decode", "--db", "a.dbc", "in.log", "--verbose"},
+    };
+    for (const QStringList &args : cases) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const Result r = run(args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.out.isEmpty());
+        ASSERT_FALSE(r.err.isEmpty());
+        EXPECT_TRUE(r.err[0].startsWith("trelvano-log: ")) << r.err[0].toStdString();
+        EXPECT_TRUE(r.err.last().contains("--help")) << r.err.last().toStdString();
+    }
+    QFile in(path("in.log"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), "(1.000000) can0 123#01\n") << "converting a file onto itself leaves it alone";
+    EXPECT_FALSE(QFile::exists(path("out.blf")));
+}
+
+TEST_F(TrelvanoLog, BadInputIsReportedWithFileAndLineAndExitsWithOne)
+{
+    writeText(path("mixed.log"), "(1.000000) can0 123#01\n(2.000000) can0 12#01\n(3.000000) can0 124#02\n");
+    writeText(path("text.log"), "hello\nworld\n");
+    std::string many;
+    for (int i = 0; i < 14; ++i)
+        many += "(1.0) can0 123#0\n";
+    many += "(1.0) can0 123#00\n";
+    writeText(path("many.log"), many);
+
+    // Lines skipped: everything else is still written.
+    const Result mixed = run({"convert", "mixed.log", "mixed.asc"});
+    EXPECT_EQ(mixed.exitCode, 1);
+    EXPECT_EQ(mixed.err, QStringList{"mixed.log:2: skipped: not a frame of the candump format"});
+    EXPECT_EQ(readFrames(path("mixed.asc")).size(), 2u);
+    const Result info = run({"info", "mixed.log"});
+    EXPECT_EQ(info.exitCode, 1);
+    EXPECT_TRUE(info.out.contains("frames: 2 (2 Rx, 0 Tx)"));
+    EXPECT_TRUE(info.out.contains("skipped lines: 1"));
+
+    const Result counted = run({"info", "many.log"});
+    EXPECT_EQ(counted.exitCode, 1);
+    ASSERT_EQ(counted.err.size(), 11);
+    EXPECT_EQ(counted.err[9], "many.log:10: skipped: not a frame of the candump format");
+    EXPECT_EQ(counted.err[10], "many.log: 14 lines skipped in all (the first 10 are shown)");
+
+    // Nothing readable: no output file at all.
+    const Result text = run({"convert", "text.log", "text.asc"});
+    EXPECT_EQ(text.exitCode, 1);
+    ASSERT_FALSE(text.err.isEmpty());
+    EXPECT_EQ(text.err.last(), "text.log:1: not a log file trelvano-log can read");
+    EXPECT_FALSE(QFile::exists(path("text.asc")));
+
+    const Result missing = run({"info", "missing.log"});
+    EXPECT_EQ(missing.exitCode, 1);
+    ASSERT_EQ(missing.err.size(), 1);
+    EXPECT_TRUE(missing.err[0].startsWith("missing.log: cannot be read: ")) << missing.err[0].toStdString();
+    const Result folder = run({"convert", dir.path(), "x.asc"});
+    EXPECT_EQ(folder.exitCode, 1);
+
+    const Result unwritable = run({"convert", "mixed.log", "no/such/folder/x.asc"});
+    EXPECT_EQ(unwritable.exitCode, 1);
+    ASSERT_FALSE(unwritable.err.isEmpty());
+    EXPECT_TRUE(unwritable.err.last().startsWith("no/such/folder/x.asc: cannot be written: "))
+        << unwritable.err.last().toStdString();
+    if (QFile::exists(QStringLiteral("/dev/full"))) {
+        const Result full = run({"convert", "mixed.log", "/dev/full", "--format", "asc"});
+        EXPECT_EQ(full.exitCode, 1) << "a failed write is no success";
+    }
+}
