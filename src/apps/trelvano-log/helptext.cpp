@@ -38,7 +38,7 @@ Exit codes:
      that could be read is still written
   2  the command line is wrong
 
-Examples:
+Example:
   trelvano-log decode --db powertrain.dbc drive.asc -o drive.csv
   trelvano-log convert capture.log capture.asc
   trelvano-log info powertrain.dbc drive.asc)")
