@@ -1,5 +1,6 @@
 #include "trace/asclog.h"
 
+#include "trace/logclock.h"
 #include "trace/logtext.h"
 
 #include <QDateTime>
@@ -12,66 +13,91 @@ namespace {
 
 constexpr const char *MonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr std::string_view MonthNamesLower[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                                "jul", "aug", "sep", "oct", "nov", "dec"};
 constexpr const char *DayNames[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 
-// A time of day "h:m:s[.fraction]" in microseconds.
-bool parseTimeOfDay(std::string_view word, int64_t &us)
+// Month names as logging tools write them in English and German locales,
+// short and long, lower case; March in German also as UTF-8 and Latin-1.
+struct MonthName {
+    std::string_view name;
+    uint32_t month;
+};
+constexpr MonthName MonthNamesRead[] = {
+    {"jan", 1},        {"january", 1},   {"januar", 1},  {"feb", 2},         {"february", 2},
+    {"februar", 2},    {"mar", 3},       {"march", 3},   {"m\xC3\xA4r", 3},  {"m\xC3\xA4rz", 3},
+    {"m\xE4r", 3},     {"m\xE4rz", 3},   {"mrz", 3},     {"maer", 3},        {"maerz", 3},
+    {"apr", 4},        {"april", 4},     {"may", 5},     {"mai", 5},         {"jun", 6},
+    {"june", 6},       {"juni", 6},      {"jul", 7},     {"july", 7},        {"juli", 7},
+    {"aug", 8},        {"august", 8},    {"sep", 9},     {"sept", 9},        {"september", 9},
+    {"oct", 10},       {"october", 10},  {"okt", 10},    {"oktober", 10},    {"nov", 11},
+    {"november", 11},  {"dec", 12},      {"december", 12}, {"dez", 12},      {"dezember", 12},
+};
+
+uint32_t monthOf(std::string_view word)
 {
-    const size_t first = word.find(':');
-    const size_t second = first == std::string_view::npos ? first : word.find(':', first + 1);
-    uint32_t hours, minutes;
-    int64_t seconds;
-    if (second == std::string_view::npos || !parseUnsigned(word.substr(0, first), hours) ||
-        !parseUnsigned(word.substr(first + 1, second - first - 1), minutes) ||
-        !parseFixed(word.substr(second + 1), 6, seconds) || hours > 23 || minutes > 59 || seconds < 0 ||
-        seconds >= 61000000)
-        return false;
-    us = (int64_t(hours) * 3600 + minutes * 60) * 1000000 + seconds;
-    return true;
+    if (!word.empty() && word.back() == '.')
+        word.remove_suffix(1);
+    for (const MonthName &m : MonthNamesRead) {
+        if (equalsNoCase(word, m.name))
+            return m.month;
+    }
+    return 0;
+}
+
+// The words that follow a 12-hour time: before noon, after noon.
+bool isMorning(std::string_view word)
+{
+    return equalsNoCase(word, "am") || equalsNoCase(word, "a.m.") || equalsNoCase(word, "vorm.") ||
+           equalsNoCase(word, "vorm");
+}
+bool isAfternoon(std::string_view word)
+{
+    return equalsNoCase(word, "pm") || equalsNoCase(word, "p.m.") || equalsNoCase(word, "nachm.") ||
+           equalsNoCase(word, "nachm");
 }
 
 } // namespace
 
 int64_t ParseAscDate(std::string_view text)
 {
-    std::string_view words[7];
+    std::string_view words[8];
     const size_t count = splitWords(text, words);
-    if (count < 5)
+    // The day's name comes first, in whatever language: the month tells where the date begins.
+    size_t w = 0;
+    while (w < 2 && w < count && monthOf(words[w]) == 0)
+        ++w;
+    if (w + 3 >= count)
         return 0;
-    int month = -1;
-    for (int m = 0; m < 12; ++m) {
-        if (equalsNoCase(words[1], MonthNamesLower[m]))
-            month = m + 1;
-    }
+    const uint32_t month = monthOf(words[w]);
     uint32_t day, year;
     int64_t timeOfDay;
-    if (month < 0 || !parseUnsigned(words[2], day) || !parseTimeOfDay(words[3], timeOfDay))
+    if (month == 0 || !parseUnsigned(words[w + 1], day) || !logclock::ParseTimeOfDay(words[w + 2], timeOfDay))
         return 0;
-    size_t yearWord = 4;
-    if (equalsNoCase(words[4], "am") || equalsNoCase(words[4], "pm")) {
+    size_t yearWord = w + 3;
+    const bool morning = isMorning(words[yearWord]);
+    if (morning || isAfternoon(words[yearWord])) {
         const int64_t hour = timeOfDay / 3600000000;
         if (hour < 1 || hour > 12)
             return 0;
         if (hour == 12)
             timeOfDay -= int64_t(12) * 3600000000;
-        if (equalsNoCase(words[4], "pm"))
+        if (!morning)
             timeOfDay += int64_t(12) * 3600000000;
-        yearWord = 5;
+        ++yearWord;
     }
     if (yearWord >= count || !parseUnsigned(words[yearWord], year))
         return 0;
-    const QDate date(int(year), month, int(day));
-    if (!date.isValid())
-        return 0;
-    const QDateTime midnight(date, QTime(0, 0), Qt::LocalTime);
-    return midnight.toMSecsSinceEpoch() * 1000 + timeOfDay;
+    return logclock::KnownStartTime(logclock::LocalTimeUs(year, month, day, timeOfDay));
+}
+
+int64_t AscDateTime(int64_t timeUs)
+{
+    const int64_t ms = timeUs >= 0 ? timeUs / 1000 : -((999 - timeUs) / 1000);
+    return ms * 1000;
 }
 
 std::string AscDate(int64_t timeUs)
 {
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(timeUs / 1000, Qt::LocalTime);
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(AscDateTime(timeUs) / 1000, Qt::LocalTime);
     const QDate date = local.date();
     const QTime time = local.time();
     const int hour12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
@@ -99,9 +125,27 @@ std::string AscDate(int64_t timeUs)
     return std::string(text, out);
 }
 
+void TAscReader::beginTriggerBlock(int64_t date)
+{
+    if (!m_inBlock) {
+        // The first block's date is the start; without one the file's date stays.
+        if (date)
+            m_startTime = date;
+        m_blockOffset = 0;
+    } else if (date && m_startTime) {
+        m_blockOffset = date - m_startTime;
+    } else {
+        m_blockOffset = m_lastTime;  // a block without a date goes on where the last one stopped
+    }
+    if (!withinLogTime(m_blockOffset))
+        m_blockOffset = m_lastTime;
+    m_inBlock = true;
+    m_blockTime = 0;
+}
+
 TLogLine TAscReader::parse(std::string_view line, TLogRecord &record)
 {
-    std::string_view words[16];
+    std::string_view words[80];
     const size_t count = splitWords(line, words);
     if (count == 0)
         return TLogLine::Other;
@@ -109,63 +153,119 @@ TLogLine TAscReader::parse(std::string_view line, TLogRecord &record)
     if (startsWithNoCase(first, "//"))
         return TLogLine::Other;
     if (equalsNoCase(first, "date")) {
-        if (m_startTime == 0)
+        if (m_startTime == 0 && !m_inBlock)
             m_startTime = ParseAscDate(line.substr(line.find(first) + first.size()));
         return TLogLine::Other;
     }
     if (equalsNoCase(first, "base")) {
         if (count >= 2)
             m_hex = !equalsNoCase(words[1], "dec");
+        if (count >= 4 && equalsNoCase(words[2], "timestamps"))
+            m_relative = equalsNoCase(words[3], "relative");
         return TLogLine::Other;
     }
     if (equalsNoCase(first, "begin") && count >= 2 && equalsNoCase(words[1], "triggerblock")) {
-        if (const int64_t start = ParseAscDate(line.substr(line.find(words[1]) + words[1].size())))
-            m_startTime = start;
+        beginTriggerBlock(ParseAscDate(line.substr(line.find(words[1]) + words[1].size())));
         return TLogLine::Other;
     }
     if (equalsNoCase(first, "end") || equalsNoCase(first, "internal") || equalsNoCase(first, "no"))
         return TLogLine::Other;
+    return parseTimedLine(words, count, record);
+}
 
-    int64_t timeUs;
-    if (!parseFixed(first, 6, timeUs) || count < 2)
+TLogLine TAscReader::parseTimedLine(const std::string_view *words, size_t count, TLogRecord &record)
+{
+    int64_t lineTime;
+    if (!parseFixed(words[0], 6, lineTime) || !withinLogTime(lineTime))
         return TLogLine::Bad;
-    uint32_t channel;
-    if (!parseUnsigned(words[1], channel))
-        return TLogLine::Other;  // "Start of measurement", CANFD frames, other events
-    if (count < 3)
+    if (m_relative)
+        lineTime += m_blockTime;  // every timed line, frame or event, counts from the one before
+    const int64_t timeUs = m_blockOffset + lineTime;
+    if (!withinLogTime(lineTime) || !withinLogTime(timeUs))
+        return TLogLine::Bad;
+    m_blockTime = lineTime;
+    m_lastTime = timeUs;
+    if (count < 2)
         return TLogLine::Bad;
 
-    std::string_view id = words[2];
     TCanMsg msg;
-    if (id.size() > 1 && (id.back() == 'x' || id.back() == 'X')) {
-        msg.ext = true;
-        id.remove_suffix(1);
-    }
-    uint32_t value;
-    if (!(m_hex ? parseHex(id, value) : parseUnsigned(id, value)))
-        return msg.ext ? TLogLine::Bad : TLogLine::Other;  // ErrorFrame, Statistic:, SV: ...
-    if (value > (msg.ext ? 0x1FFFFFFFu : 0x7FFu) || count < 6)
-        return TLogLine::Bad;
-    msg.id = value;
-
     int32_t direction;
-    if (equalsNoCase(words[3], "rx"))
-        direction = 1;
-    else if (equalsNoCase(words[3], "tx") || equalsNoCase(words[3], "txrq"))
-        direction = 0;
-    else
-        return TLogLine::Bad;
-    if (equalsNoCase(words[4], "r"))
-        return TLogLine::Other;  // remote frame
-    if (!equalsNoCase(words[4], "d"))
-        return TLogLine::Bad;
-    uint32_t dlc;
-    if (words[5].size() != 1 || hexDigit(words[5][0]) < 0 || (dlc = uint32_t(hexDigit(words[5][0]))) > 8 ||
-        count < 6 + dlc)
-        return TLogLine::Bad;
-    msg.dlc = uint8_t(dlc);
-    for (uint32_t i = 0; i < dlc; ++i) {
-        if (!parseByte(words[6 + i], m_hex, msg.data[i]))
+    const auto readId = [&](std::string_view id, bool &isId) {
+        isId = false;
+        if (id.size() > 1 && (id.back() == 'x' || id.back() == 'X')) {
+            msg.ext = true;
+            id.remove_suffix(1);
+        }
+        uint32_t value;
+        if (!(m_hex ? parseHex(id, value) : parseUnsigned(id, value)))
+            return !msg.ext;  // a word that is no identifier: ErrorFrame, Statistic:, SV: ...
+        isId = true;
+        msg.id = value;
+        return value <= (msg.ext ? 0x1FFFFFFFu : 0x7FFu);
+    };
+    const auto readDirection = [&](std::string_view word) {
+        if (equalsNoCase(word, "rx"))
+            direction = 1;
+        else if (equalsNoCase(word, "tx") || equalsNoCase(word, "txrq"))
+            direction = 0;
+        else
+            return false;
+        return true;
+    };
+    const auto readBytes = [&](size_t from, uint32_t bytes) {
+        if (count < from + bytes)
+            return false;
+        msg.dlc = uint8_t(bytes);
+        for (uint32_t i = 0; i < bytes; ++i) {
+            if (!parseByte(words[from + i], m_hex, msg.data[i]))
+                return false;
+        }
+        return true;
+    };
+    bool isId;
+
+    if (equalsNoCase(words[1], "canfd")) {
+        // time CANFD channel dir id [name] brs esi dlc length data... duration bits flags ...
+        uint32_t channel, dlc, length, flags;
+        if (count < 5 || !parseUnsigned(words[2], channel) || !readDirection(words[3]))
+            return TLogLine::Bad;
+        if (!readId(words[4], isId))
+            return TLogLine::Bad;
+        if (!isId)
+            return TLogLine::Other;  // an error frame or another event in the FD form
+        size_t next = 5;
+        if (next < count && words[next] != "0" && words[next] != "1")
+            ++next;  // the symbolic name
+        if (count < next + 4 || words[next + 2].size() != 1 || hexDigit(words[next + 2][0]) < 0 ||
+            !parseUnsigned(words[next + 3], length) || length > 64)
+            return TLogLine::Bad;
+        dlc = uint32_t(hexDigit(words[next + 2][0]));
+        const size_t flagsWord = next + 4 + length + 2;
+        if (flagsWord >= count || !parseHex(words[flagsWord], flags))
+            return TLogLine::Bad;
+        constexpr uint32_t RemoteFlag = 0x10, FdFlag = 0x1000;
+        if (flags & (RemoteFlag | FdFlag))
+            return TLogLine::Other;  // remote and CAN FD frames
+        if (length > 8 || (dlc < 8 && dlc != length) || !readBytes(next + 4, length))
+            return TLogLine::Bad;
+    } else {
+        // time channel id dir d dlc data...
+        uint32_t channel;
+        if (!parseUnsigned(words[1], channel))
+            return TLogLine::Other;  // "Start of measurement" and other events
+        if (count < 3)
+            return TLogLine::Bad;
+        if (!readId(words[2], isId))
+            return TLogLine::Bad;
+        if (!isId)
+            return TLogLine::Other;
+        if (count < 5 || !readDirection(words[3]))
+            return TLogLine::Bad;
+        if (equalsNoCase(words[4], "r"))
+            return TLogLine::Other;  // remote frame, with its DLC or (older tools) without
+        uint32_t dlc;
+        if (count < 6 || !equalsNoCase(words[4], "d") || words[5].size() != 1 || hexDigit(words[5][0]) < 0 ||
+            (dlc = uint32_t(hexDigit(words[5][0]))) > 8 || !readBytes(6, dlc))
             return TLogLine::Bad;
     }
     record.msg = msg;
@@ -193,7 +293,7 @@ char *FormatAscLine(const TCanMsg &msg, int32_t direction, int64_t timeUs, char 
     std::memcpy(out, " 1  ", 4);
     out += 4;
     char *const idStart = out;
-    out = putHex(out, msg.ext ? msg.id & 0x1FFFFFFF : msg.id);
+    out = putHex(out, msg.id);
     if (msg.ext)
         *out++ = 'x';
     while (out - idStart < 15)

@@ -9,6 +9,20 @@
 
 namespace logtext {
 
+// The largest time a log line may hold either way, in microseconds (about 317
+// years): far beyond any recording, and small enough that sums of a start time
+// and a few such times never overflow.
+constexpr int64_t MaxLogTimeUs = 10'000'000'000'000'000;
+inline bool withinLogTime(int64_t us) { return us >= -MaxLogTimeUs && us <= MaxLogTimeUs; }
+
+// text without the UTF-8 byte-order mark that some editors and tools put first.
+inline std::string_view skipBom(std::string_view text)
+{
+    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    return text;
+}
+
 inline bool isSpace(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 inline int hexDigit(char c)

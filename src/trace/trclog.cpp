@@ -1,5 +1,6 @@
 #include "trace/trclog.h"
 
+#include "trace/logclock.h"
 #include "trace/logtext.h"
 
 #include <QDateTime>
@@ -61,10 +62,12 @@ int64_t ParseTrcStartTime(std::string_view days)
     if (!(localUs > -1e18L && localUs < 1e18L))
         return 0;
     const int64_t wallUs = int64_t(std::llround(localUs));
+    if (wallUs < -logclock::UsPerDay || wallUs >= logclock::EndOfYear9999Us)
+        return 0;
     // The wall-clock fields of local time, read back through the time zone.
     const QDateTime wall = QDateTime::fromMSecsSinceEpoch(wallUs / 1000, Qt::UTC);
     const QDateTime local(wall.date(), wall.time(), Qt::LocalTime);
-    return local.toMSecsSinceEpoch() * 1000 + wallUs % 1000;
+    return logclock::KnownStartTime(local.toMSecsSinceEpoch() * 1000 + wallUs % 1000);
 }
 
 std::string TrcStartTime(int64_t timeUs)
@@ -88,7 +91,8 @@ TLogLine TTrcReader::parse(std::string_view line, TLogRecord &record)
         const std::string_view comment = line.substr(start + 1);
         if (startsWithNoCase(comment, "$fileversion=")) {
             const std::string_view v = comment.substr(13);
-            m_version = v.size() >= 3 && v[0] == '2' ? (v[2] == '0' ? 20 : 21) : (v.size() >= 3 && v[2] == '0' ? 10 : 11);
+            const int minor = v.size() >= 3 && v[2] >= '0' && v[2] <= '9' ? v[2] - '0' : 1;
+            m_version = !v.empty() && v[0] == '2' ? (minor == 0 ? 20 : 21) : (minor <= 3 ? 10 + minor : 11);
             if (m_version == 20)
                 std::strcpy(m_columns, "NOTIdlD");
         } else if (startsWithNoCase(comment, "$starttime=")) {
@@ -109,7 +113,9 @@ TLogLine TTrcReader::parse(std::string_view line, TLogRecord &record)
     return m_version >= 20 ? parseVersion2(line, record) : parseVersion1(line, record);
 }
 
-// "     1)      1059.9  Rx         0300  8  00 11 ..." (1.1) or without the type (1.0).
+// "     1)      1059.9  Rx         0300  8  00 11 ..." (1.1), without the type (1.0),
+// with the bus after the time (1.2) and a reserved column after the id (1.3):
+// "     1)      1059.900 1  Rx        0300 -  8  00 11 ...".
 TLogLine TTrcReader::parseVersion1(std::string_view line, TLogRecord &record) const
 {
     std::string_view words[16];
@@ -117,25 +123,27 @@ TLogLine TTrcReader::parseVersion1(std::string_view line, TLogRecord &record) co
     if (count < 4 || words[0].size() < 2 || words[0].back() != ')')
         return TLogLine::Bad;
     int64_t timeUs;
-    if (!parseFixed(words[1], 3, timeUs))
+    if (!parseFixed(words[1], 3, timeUs) || !withinLogTime(timeUs))
         return TLogLine::Bad;
     TCanMsg msg;
     int32_t direction = 1;
-    size_t next = 2;
-    if (!readId(words[2], msg)) {
-        if (!readDirection(words[2], direction))
+    size_t next = m_version >= 12 ? 3 : 2;  // past the bus
+    if (next >= count)
+        return TLogLine::Bad;
+    if (m_version >= 12 || !readId(words[next], msg)) {
+        if (!readDirection(words[next], direction))
             return TLogLine::Other;  // Warng, Error and other status records
-        next = 3;
-        if (!readId(words[3], msg))
+        if (++next >= count || !readId(words[next], msg))
             return TLogLine::Bad;
     }
+    next += m_version >= 13 ? 2 : 1;  // past the id and the reserved column
     uint32_t dlc;
-    if (count < next + 2 || !parseUnsigned(words[next + 1], dlc) || dlc > 8)
+    if (count < next + 1 || !parseUnsigned(words[next], dlc) || dlc > 8)
         return TLogLine::Bad;
-    if (count > next + 2 && equalsNoCase(words[next + 2], "rtr"))
+    if (count > next + 1 && equalsNoCase(words[next + 1], "rtr"))
         return TLogLine::Other;
     msg.dlc = uint8_t(dlc);
-    if (!readBytes(words, count, next + 2, msg.dlc, msg))
+    if (!readBytes(words, count, next + 1, msg.dlc, msg))
         return TLogLine::Bad;
     record.msg = msg;
     record.direction = direction;
@@ -169,7 +177,7 @@ TLogLine TTrcReader::parseVersion2(std::string_view line, TLogRecord &record) co
         const std::string_view word = words[c];
         switch (m_columns[c]) {
         case 'O':
-            if (!parseFixed(word, 3, timeUs))
+            if (!parseFixed(word, 3, timeUs) || !withinLogTime(timeUs))
                 return TLogLine::Bad;
             haveTime = true;
             break;
@@ -267,7 +275,13 @@ char *FormatTrcLine(int version, uint32_t number, const TCanMsg &msg, int32_t di
     } else {
         out = putDecimal(out, number, 6, ' ');
         *out++ = ')';
-        out = putFixed(out, (timeUs >= 0 ? timeUs + 50 : timeUs - 50) / 100, 1, 12);  // tenths of a millisecond
+        // Tenths of a millisecond in 12 columns; a wider time keeps a space after the ")".
+        char timeText[32];
+        const char *const timeEnd = putFixed(timeText, (timeUs >= 0 ? timeUs + 50 : timeUs - 50) / 100, 1, 12);
+        if (timeText[0] != ' ')
+            *out++ = ' ';
+        std::memcpy(out, timeText, size_t(timeEnd - timeText));
+        out += timeEnd - timeText;
         std::memcpy(out, direction == 0 ? "  Tx  " : "  Rx  ", 6);
         out += 6;
         char idText[8];

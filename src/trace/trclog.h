@@ -1,5 +1,5 @@
 #pragma once
-// PEAK's TRC trace format, versions 1.1 and 2.1 (1.0 and 2.0 are read too).
+// PEAK's TRC trace format, versions 1.1 and 2.1 (1.0, 1.2, 1.3 and 2.0 are read too).
 //
 //   ;$FILEVERSION=2.1
 //   ;$STARTTIME=46371.5012345
@@ -9,8 +9,9 @@
 //
 // Version 1.1 lines: "     1)      1059.9  Rx         0300  8  00 11 ...".
 // Times are milliseconds from $STARTTIME (days since 30 December 1899, local
-// time). Identifiers of more than 4 digits are extended. Comment lines begin
-// with ";"; status, error, remote and CAN FD records are left out.
+// time; a day near 1 January 1970 means none). Identifiers of more than 4
+// digits are extended. Comment lines begin with ";"; status, error, remote and
+// CAN FD records are left out.
 
 #include "trace/logrecord.h"
 
@@ -27,7 +28,7 @@ private:
     TLogLine parseVersion1(std::string_view line, TLogRecord &record) const;
     TLogLine parseVersion2(std::string_view line, TLogRecord &record) const;
 
-    int m_version = 11;          // 10, 11, 20 or 21
+    int m_version = 11;          // 10 to 13, 20 or 21
     char m_columns[16] = "NOTBIdRLD";  // the $COLUMNS letters of version 2 files
     int64_t m_startTime = 0;
 };
