@@ -966,8 +966,13 @@ void TMainForm::actTraceLoadLogExecute()
         m_measurement->ResetStatusBar();
         break;
     case TtraceForm::LogResult::Failed:
-        showMessage(QMessageBox::Critical, ProgramName,
-                    QStringLiteral("Could not read the log file. Make sure it is a Trelvano log file and try again."));
+        // A file that is no log says so with the line that failed; one that
+        // could not be read at all gets the general box.
+        if (const QString &notALog = traceForm->LastLoadReport().errorText; !notALog.isEmpty())
+            showMessage(QMessageBox::Critical, ProgramName, notALog);
+        else
+            showMessage(QMessageBox::Critical, ProgramName,
+                        QStringLiteral("Could not read the log file. Make sure it is a Trelvano log file and try again."));
         break;
     case TtraceForm::LogResult::Cancelled:
         break;
@@ -980,9 +985,12 @@ void TMainForm::actTraceSaveLogExecute()
     const QString fileName = chooseLogFileName(true, format);
     if (fileName.isEmpty())
         return;
-    if (traceForm->SaveLog(fileName, format) == TtraceForm::LogResult::Failed)
+    const TtraceForm::LogResult result = traceForm->SaveLog(fileName, format);
+    if (result == TtraceForm::LogResult::Failed)
         showMessage(QMessageBox::Critical, ProgramName,
                     QStringLiteral("Could not create the log file. Make sure its location is writable, and try again."));
+    else if (const QString leftOut = traceForm->LastSaveReport().leftOutText(); !leftOut.isEmpty())
+        OutputForm->OutputLines().Add(leftOut);
 }
 
 void TMainForm::actViewToolbarExecute()

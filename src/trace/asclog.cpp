@@ -223,12 +223,14 @@ TLogLine TAscReader::parseTimedLine(const std::string_view *words, size_t count,
         return true;
     };
     bool isId;
+    std::string_view channelWord;
 
     if (equalsNoCase(words[1], "canfd")) {
         // time CANFD channel dir id [name] brs esi dlc length data... duration bits flags ...
         uint32_t channel, dlc, length, flags;
         if (count < 5 || !parseUnsigned(words[2], channel) || !readDirection(words[3]))
             return TLogLine::Bad;
+        channelWord = words[2];
         if (!readId(words[4], isId))
             return TLogLine::Bad;
         if (!isId)
@@ -253,6 +255,7 @@ TLogLine TAscReader::parseTimedLine(const std::string_view *words, size_t count,
         uint32_t channel;
         if (!parseUnsigned(words[1], channel))
             return TLogLine::Other;  // "Start of measurement" and other events
+        channelWord = words[1];
         if (count < 3)
             return TLogLine::Bad;
         if (!readId(words[2], isId))
@@ -271,7 +274,7 @@ TLogLine TAscReader::parseTimedLine(const std::string_view *words, size_t count,
     record.msg = msg;
     record.direction = direction;
     record.timeUs = timeUs;
-    record.channel = words[1];
+    record.channel = channelWord;
     return TLogLine::Frame;
 }
 

@@ -118,7 +118,8 @@ TLogLine parseScreenLine(const std::string_view *words, size_t count, TLogRecord
     int64_t timeUs = 0;
     if (words[0].front() == '(' && !parseScreenTime(words, count, next, timeUs))
         return TLogLine::Bad;
-    ++next;  // the interface
+    const std::string_view interfaceName = next < count ? words[next] : std::string_view();
+    ++next;
     int32_t direction = 1;
     if (next < count && (words[next] == "RX" || words[next] == "TX")) {
         direction = words[next] == "TX" ? 0 : 1;
@@ -155,6 +156,7 @@ TLogLine parseScreenLine(const std::string_view *words, size_t count, TLogRecord
     record.msg = msg;
     record.direction = direction;
     record.timeUs = timeUs;
+    record.channel = interfaceName;
     return TLogLine::Frame;
 }
 

@@ -23,6 +23,7 @@ namespace {
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
 constexpr size_t MaxLineLength = 96; // longest message line, line end included
+constexpr double MaxLogSeconds = double(logtext::MaxLogTimeUs) / 1000000.0;
 
 // "%11.3f" of timestamp / 1000000.0, as printf formats it, without going
 // through the slow floating-point formatter for ordinary time stamps.
@@ -253,7 +254,9 @@ bool ParseLogLine(std::string_view Line, TCanMsg& Msg, int32_t& Direction)
 
     TCanMsg msg;
     double seconds;
-    if (!parseFloat(words[0], seconds))
+    // Beyond about 317 years a time is no time of a recording, and its
+    // microseconds would not fit the record.
+    if (!parseFloat(words[0], seconds) || !(std::fabs(seconds) <= MaxLogSeconds))
         return false;
     msg.timestamp = RoundHalfAway(seconds * 1000000.0);
 

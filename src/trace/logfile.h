@@ -43,7 +43,8 @@ bool WriteLogFile(const QString& FileName, const TMessageList& List, int32_t Las
 bool ReadLogFile(const QString& FileName, TMessageList& List, const std::function<void()>& clearRows = {},
                  const TLogProgress& processEvents = {});
 
-// True when Line is a valid message line; then Msg and Direction hold its
+// True when Line is a valid message line (a time beyond 10^10 seconds either
+// way is none: it would not fit the record); then Msg and Direction hold its
 // contents (data bytes beyond the DLC are 0). On false they are untouched.
 bool ParseLogLine(std::string_view Line, TCanMsg& Msg, int32_t& Direction);
 bool ParseLogLine(const QString& Line, TCanMsg& Msg, int32_t& Direction);

@@ -2,13 +2,14 @@
 
 #include "trace/asclog.h"
 #include "trace/candumplog.h"
+#include "trace/logclock.h"
 #include "trace/logreader.h"
 #include "trace/logtext.h"
 #include "trace/logwriter.h"
 #include "trace/messagelist.h"
 #include "trace/trclog.h"
 
-#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -60,6 +61,7 @@ TLogFormat guessByLines(std::string_view head)
 
 TLogFormat DetectLogFormat(std::string_view head)
 {
+    head = logtext::skipBom(head);
     size_t pos = 0;
     for (int lines = 0; pos < head.size() && lines < 20; ++lines) {
         size_t end = head.find_first_of("\r\n", pos);
@@ -108,11 +110,54 @@ QString TLogLoadReport::skippedLinesText() const
 {
     if (badLines == 0)
         return {};
-    return QStringLiteral("Skipped ") + QString::number(badLines) +
-           (badLines == 1 ? QStringLiteral(" line") : QStringLiteral(" lines")) +
-           QStringLiteral(" of the log file that could not be read (the first is line ") +
-           QString::number(firstBadLine) + QStringLiteral(").");
+    QString text = QStringLiteral("Skipped ") + QString::number(badLines) +
+                   (badLines == 1 ? QStringLiteral(" line") : QStringLiteral(" lines")) +
+                   QStringLiteral(" of the log file that could not be read (the first is line ") +
+                   QString::number(firstBadLine) + QStringLiteral(").");
+    if (cutLastLine)
+        text += QStringLiteral(" The last line ends without a line end, as in a file cut short, and was skipped.");
+    return text;
 }
+
+QString TLogSaveReport::leftOutText() const
+{
+    if (leftOut == 0)
+        return {};
+    return QStringLiteral("Left out ") + QString::number(leftOut) +
+           (leftOut == 1 ? QStringLiteral(" frame") : QStringLiteral(" frames")) +
+           QStringLiteral(" that the log format cannot hold: an identifier beyond 11 bits (standard) or 29 bits "
+                          "(extended), or a time beyond its range (the first is message ") +
+           QString::number(firstLeftOut) + QStringLiteral(").");
+}
+
+namespace {
+
+// A line of a file as an error message quotes it: printable, and not too long.
+QString quotedLine(const std::string &line)
+{
+    constexpr size_t MaxShown = 60;
+    QString text;
+    for (size_t i = 0; i < line.size() && i < MaxShown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        text += c >= 32 && c < 127 ? QChar(c) : QChar(u'.');
+    }
+    if (line.size() > MaxShown)
+        text += QStringLiteral("...");
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString noLogText(const QString &fileName, const TLogFileReader &reader)
+{
+    QString text = QDir::toNativeSeparators(fileName) + QStringLiteral(" is not a log file Trelvano can read");
+    if (reader.firstBadLine() > 0)
+        text += QStringLiteral(" (line ") + QString::number(reader.firstBadLine()) + QStringLiteral(": ") +
+                quotedLine(reader.firstBadText()) + QStringLiteral(").");
+    else
+        text += QStringLiteral(" (it holds no line).");
+    return text;
+}
+
+} // namespace
 
 bool LoadLogFile(const QString &FileName, TMessageList &List, TLogLoadReport &report,
                  const std::function<void()> &clearRows, const TLogProgress &processEvents)
@@ -124,8 +169,6 @@ bool LoadLogFile(const QString &FileName, TMessageList &List, TLogLoadReport &re
     if (!reader.open(FileName))
         return false;
     report.format = reader.format();
-    if (report.format == TLogFormat::Trelvano)
-        return ReadLogFile(FileName, List, clearRows, processEvents);
 
     TMessageList loaded;
     loaded.SetFilterManager(List.FilterManager());
@@ -140,10 +183,14 @@ bool LoadLogFile(const QString &FileName, TMessageList &List, TLogLoadReport &re
     });
     report.badLines = reader.badLines();
     report.firstBadLine = reader.firstBadLine();
+    report.cutLastLine = reader.cutLastLine();
     if (!read)
         return false;
-    if (startTime)
-        loaded.SetStartTime(startTime);
+    if (reader.isNoLog()) {
+        report.errorText = noLogText(FileName, reader);
+        return false;
+    }
+    loaded.SetStartTime(logclock::KnownStartTime(startTime));
     if (clearRows)
         clearRows();
     List.Swap(loaded);  // the old entries go with `loaded`, after the rows let go of them
@@ -151,13 +198,15 @@ bool LoadLogFile(const QString &FileName, TMessageList &List, TLogLoadReport &re
 }
 
 bool SaveLogFile(TLogFormat format, const QString &FileName, const TMessageList &List, int32_t Last,
-                 const TLogProgress &processEvents)
+                 const TLogProgress &processEvents, TLogSaveReport *report)
 {
+    if (report)
+        *report = TLogSaveReport{};
     if (Last > List.Count() - 1)
         Last = List.Count() - 1;
-    const int64_t start = List.StartTime() ? List.StartTime() : QDateTime::currentMSecsSinceEpoch() * 1000;
+    // Without a start time the formats with absolute times write their "none".
     TLogWriter writer(format);
-    if (!writer.open(FileName, start))
+    if (!writer.open(FileName, List.StartTime()))
         return false;
     for (int32_t i = 0; i <= Last; ++i) {
         if (processEvents)
@@ -167,6 +216,10 @@ bool SaveLogFile(TLogFormat format, const QString &FileName, const TMessageList 
             return false;  // the list was cleared meanwhile: the file is incomplete
         if (!writer.write(entry->msg, entry->direction))
             return false;
+    }
+    if (report) {
+        report->leftOut = writer.leftOut();
+        report->firstLeftOut = writer.firstLeftOut();
     }
     return writer.close();
 }

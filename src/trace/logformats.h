@@ -4,10 +4,17 @@
 // travel between Trelvano and the other CAN tools.
 //
 // Loading recognises the format by the file's content (candump files often
-// end in .log too). Lines of the other formats that do not parse are skipped
-// and counted; the first frame of such a file is time 0, and the file's
-// absolute time is kept as the message list's start time, which saving in a
-// format with absolute times writes back.
+// end in .log too). Lines that do not parse are skipped and counted, and so is
+// a frame on a last line without its line end (a file cut short); a file in
+// which no line is a frame is refused and changes nothing. The first frame of
+// another tool's file is time 0, and the file's absolute time is kept as the
+// message list's start time, which saving in a format with absolute times
+// writes back; a list without one is written as the format allows ("no start
+// time": zero-based candump times, the date of 1 January 1970).
+//
+// Every line written reads back as the same frame: a frame that a format
+// cannot hold (an identifier beyond 11 or 29 bits, a time beyond what its
+// readers take) is left out, counted and reported instead.
 
 #include "trace/logfile.h"
 
@@ -28,21 +35,34 @@ TLogFormat LogFormatForFileName(const QString &fileName);
 
 struct TLogLoadReport {
     TLogFormat format = TLogFormat::Trelvano;
-    int64_t badLines = 0;      // lines of another tool's format that did not parse
+    int64_t badLines = 0;      // lines that did not parse, a cut last line among them
     int64_t firstBadLine = 0;  // 1-based number of the first of them; 0 when none
+    bool cutLastLine = false;  // the last line had no line end and was skipped
+    // Why the file was refused ("... is not a log file Trelvano can read ...");
+    // empty when it was read or could not be opened at all.
+    QString errorText;
     // The output-window line about skipped lines; empty when none were skipped.
     QString skippedLinesText() const;
 };
 
+struct TLogSaveReport {
+    int64_t leftOut = 0;       // frames the format cannot hold
+    int64_t firstLeftOut = 0;  // 1-based message number of the first of them; 0 when none
+    // The output-window line about them; empty when none were left out.
+    QString leftOutText() const;
+};
+
 // Loads a log file of any of the formats into List, as ReadLogFile does for
 // the own format (filters apply to received messages; List and the rows stay
-// as they were unless the whole file was read).
+// as they were unless the whole file was read and held a frame, or, in a
+// format it recognises by its header, was a log without frames).
 bool LoadLogFile(const QString &FileName, TMessageList &List, TLogLoadReport &report,
                  const std::function<void()> &clearRows = {}, const TLogProgress &processEvents = {});
 
-// Writes entries 0 to Last of List in format (see WriteLogFile).
+// Writes entries 0 to Last of List in format (see WriteLogFile), leaving out
+// and counting in report the frames the format cannot hold.
 bool SaveLogFile(TLogFormat format, const QString &FileName, const TMessageList &List, int32_t Last,
-                 const TLogProgress &processEvents = {});
+                 const TLogProgress &processEvents = {}, TLogSaveReport *report = nullptr);
 
 struct TLogFormatInfo {
     TLogFormat format;

@@ -55,7 +55,9 @@ bool TLogLineReader::absoluteTimes() const
 
 bool TLogFileReader::open(const QString &fileName)
 {
-    m_lines = m_frames = m_badLines = m_firstBadLine = 0;
+    m_lines = m_frames = m_badLines = m_firstBadLine = m_knownLines = 0;
+    m_firstBadText.clear();
+    m_cutLastLine = false;
     m_error.clear();
     m_file.close();
     if (QFileInfo(fileName).isDir()) {
@@ -70,4 +72,12 @@ bool TLogFileReader::open(const QString &fileName)
     const QByteArray head = m_file.peek(64 * 1024);
     m_format = DetectLogFormat(std::string_view(head.constData(), size_t(head.size())));
     return true;
+}
+
+void TLogFileReader::countBad(std::string_view line)
+{
+    if (m_badLines++ == 0) {
+        m_firstBadLine = m_lines;
+        m_firstBadText.assign(line.substr(0, 200));
+    }
 }

@@ -13,6 +13,7 @@
 #include "trace/logformats.h"
 #include "trace/linereader.h"
 #include "trace/logrecord.h"
+#include "trace/logtext.h"
 #include "trace/asclog.h"
 #include "trace/trclog.h"
 
@@ -20,6 +21,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // One frame as the reader hands it over.
@@ -73,6 +75,14 @@ public:
     int64_t frames() const { return m_frames; }
     int64_t badLines() const { return m_badLines; }
     int64_t firstBadLine() const { return m_firstBadLine; }  // 0 when none
+    // The first line that did not parse, as written (at most 200 bytes of it).
+    const std::string &firstBadText() const { return m_firstBadText; }
+    // The last line had no line end (the file was cut) and held a frame: it
+    // was skipped, and counted among the bad lines.
+    bool cutLastLine() const { return m_cutLastLine; }
+    // No line is a frame, and either some line did not parse or there is no
+    // line at all: the file is no log of its format (after a whole pass).
+    bool isNoLog() const { return m_frames == 0 && (m_badLines > 0 || m_knownLines == 0); }
 
 private:
     QFile m_file;
@@ -82,6 +92,11 @@ private:
     int64_t m_frames = 0;
     int64_t m_badLines = 0;
     int64_t m_firstBadLine = 0;
+    int64_t m_knownLines = 0;  // lines that are not blank and parse (frames, headers, events)
+    std::string m_firstBadText;
+    bool m_cutLastLine = false;
+
+    void countBad(std::string_view line);
 };
 
 template <typename Handle, typename OnBadLine>
@@ -92,30 +107,60 @@ bool TLogFileReader::forEachFrame(Handle &&handle, OnBadLine &&onBadLine)
     int64_t firstTime = 0;
     TLogFrame frame;
     TLogRecord record;
-    const bool read = ForEachLine(m_file, [&](std::string_view line) {
-        ++m_lines;
-        switch (reader.parse(line, record)) {
-        case TLogLine::Frame:
-            if (m_frames++ == 0)
-                firstTime = relativeToFirst ? record.timeUs : 0;
-            frame.msg = record.msg;
-            frame.msg.timestamp = record.timeUs - firstTime;
-            frame.direction = record.direction;
-            frame.absoluteTime = reader.absoluteTimes();
-            frame.timeUs = frame.absoluteTime ? reader.timeBase() + record.timeUs : record.timeUs;
-            frame.lineNumber = m_lines;
-            frame.channel = record.channel;
-            return bool(handle(static_cast<const TLogFrame &>(frame)));
-        case TLogLine::Bad:
-            if (m_badLines++ == 0)
-                m_firstBadLine = m_lines;
-            onBadLine(m_lines, line);
-            return true;
-        case TLogLine::Other:
-            return true;
+    const auto isBlank = [](std::string_view line) {
+        for (char c : line) {
+            if (!logtext::isSpace(c))
+                return false;
         }
         return true;
-    });
+    };
+    const bool read = ForEachLine(
+        m_file,
+        [&](std::string_view line) {
+            ++m_lines;
+            if (isBlank(line))
+                return true;
+            switch (reader.parse(line, record)) {
+            case TLogLine::Frame:
+                ++m_knownLines;
+                if (m_frames++ == 0)
+                    firstTime = relativeToFirst ? record.timeUs : 0;
+                frame.msg = record.msg;
+                frame.msg.timestamp = record.timeUs - firstTime;
+                frame.direction = record.direction;
+                frame.absoluteTime = reader.absoluteTimes();
+                frame.timeUs = frame.absoluteTime ? reader.timeBase() + record.timeUs : record.timeUs;
+                frame.lineNumber = m_lines;
+                frame.channel = record.channel;
+                return bool(handle(static_cast<const TLogFrame &>(frame)));
+            case TLogLine::Bad:
+                countBad(line);
+                onBadLine(m_lines, line);
+                return true;
+            case TLogLine::Other:
+                ++m_knownLines;
+                return true;
+            }
+            return true;
+        },
+        [&](std::string_view line) {
+            // A frame on a line without its end may have lost bytes: it is not trusted.
+            ++m_lines;
+            if (isBlank(line))
+                return;
+            switch (reader.parse(line, record)) {
+            case TLogLine::Frame:
+                m_cutLastLine = true;
+                [[fallthrough]];
+            case TLogLine::Bad:
+                countBad(line);
+                onBadLine(m_lines, line);
+                break;
+            case TLogLine::Other:
+                ++m_knownLines;
+                break;
+            }
+        });
     if (!read)
         m_error = m_file.errorString();
     return read;

@@ -4,6 +4,7 @@
 #include "trace/asclog.h"
 #include "trace/candumplog.h"
 #include "trace/logfile.h"
+#include "trace/logtext.h"
 #include "trace/trclog.h"
 
 #include <cstring>
@@ -22,8 +23,14 @@ bool TLogWriter::open(const QString &fileName, int64_t startTimeUs)
     close();
     m_error.clear();
     m_frames = 0;
+    m_leftOut = m_firstLeftOut = 0;
     m_used = 0;
     m_startTime = startTimeUs;
+    // Candump writes times since 1970 (or the start), ASC since the date as it
+    // writes it, which holds whole milliseconds.
+    m_timeShift = m_format == TLogFormat::Candump     ? startTimeUs
+                  : m_format == TLogFormat::VectorAsc ? startTimeUs - AscDateTime(startTimeUs)
+                                                      : 0;
     m_file.setFileName(fileName);
     m_ok = m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
     if (!m_ok) {
@@ -45,10 +52,25 @@ bool TLogWriter::open(const QString &fileName, int64_t startTimeUs)
     return true;
 }
 
+bool TLogWriter::fits(const TCanMsg &msg) const
+{
+    // The own format carries any 32-bit identifier, as it always did.
+    if (msg.dlc > 8 || (m_format != TLogFormat::Trelvano && msg.id > (msg.ext ? 0x1FFFFFFFu : 0x7FFu)))
+        return false;
+    // Compared without adding, so that no sum overflows. Candump has no negative times.
+    const int64_t lowest = m_format == TLogFormat::Candump ? 0 : -logtext::MaxLogTimeUs;
+    return msg.timestamp >= lowest - m_timeShift && msg.timestamp <= logtext::MaxLogTimeUs - m_timeShift;
+}
+
 bool TLogWriter::write(const TCanMsg &msg, int32_t direction)
 {
     if (!m_ok)
         return false;
+    if (!fits(msg)) {
+        if (m_leftOut++ == 0)
+            m_firstLeftOut = int64_t(m_frames) + m_leftOut;
+        return true;
+    }
     char *const begin = m_block.data() + m_used;
     char *out = begin;
     switch (m_format) {
@@ -59,7 +81,7 @@ bool TLogWriter::write(const TCanMsg &msg, int32_t direction)
         out = FormatCandumpLine(msg, direction, m_startTime + msg.timestamp, out);
         break;
     case TLogFormat::VectorAsc:
-        out = FormatAscLine(msg, direction, msg.timestamp, out);
+        out = FormatAscLine(msg, direction, msg.timestamp + m_timeShift, out);
         break;
     case TLogFormat::PeakTrc11:
     case TLogFormat::PeakTrc21:

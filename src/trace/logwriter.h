@@ -28,25 +28,33 @@ public:
     // startTimeUs: wall-clock time of trace time 0 in microseconds since 1970,
     // which the formats with absolute times write.
     bool open(const QString &fileName, int64_t startTimeUs);
-    // One frame; false once a write has failed.
+    // One frame; false once a write has failed. A frame that the format
+    // cannot hold so that it reads back the same (an identifier beyond 11 or
+    // 29 bits, a time beyond what its readers take) is left out and counted.
     bool write(const TCanMsg &msg, int32_t direction);
     // Writes the footer and what is buffered; false when any write failed.
     bool close();
 
     TLogFormat format() const { return m_format; }
-    uint32_t frames() const { return m_frames; }
+    uint32_t frames() const { return m_frames; }   // written
+    int64_t leftOut() const { return m_leftOut; }
+    int64_t firstLeftOut() const { return m_firstLeftOut; }  // 1-based among the frames handed over; 0 when none
     QString errorText() const { return m_error; }
 
 private:
     bool flush();
     bool put(const std::string &text);
+    bool fits(const TCanMsg &msg) const;
 
     TLogFormat m_format;
     QFile m_file;
     std::vector<char> m_block;
     size_t m_used = 0;
     int64_t m_startTime = 0;
+    int64_t m_timeShift = 0;  // what the format adds to a time stamp before writing it
     uint32_t m_frames = 0;
+    int64_t m_leftOut = 0;
+    int64_t m_firstLeftOut = 0;
     bool m_ok = false;
     QString m_error;
 };

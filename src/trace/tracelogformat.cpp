@@ -19,10 +19,10 @@ TLogTransferResult ReadTraceLog(const QString &fileName, TMessageList &List, con
 }
 
 TLogTransferResult WriteTraceLog(TLogFormat format, const QString &fileName, const TMessageList &List,
-                                 int32_t Last, const TLogProgress &progress)
+                                 int32_t Last, const TLogProgress &progress, TLogSaveReport &report)
 {
     try {
-        return SaveLogFile(format, fileName, List, Last, progress) ? TLogTransferResult::Done
+        return SaveLogFile(format, fileName, List, Last, progress, &report) ? TLogTransferResult::Done
                                                                    : TLogTransferResult::Failed;
     } catch (const TLogTransferCancelled &) {
         QFile::remove(fileName);

@@ -23,9 +23,10 @@ struct TLogTransferCancelled {};
 // tells the format and the lines skipped.
 TLogTransferResult ReadTraceLog(const QString &fileName, TMessageList &List, const std::function<void()> &clearRows,
                                 const TLogProgress &progress, TLogLoadReport &report);
-// Writes the entries 0 to Last of List. A cancelled save removes the partial file.
+// Writes the entries 0 to Last of List; report counts the frames the format
+// cannot hold. A cancelled save removes the partial file.
 TLogTransferResult WriteTraceLog(TLogFormat format, const QString &fileName, const TMessageList &List,
-                                 int32_t Last, const TLogProgress &progress);
+                                 int32_t Last, const TLogProgress &progress, TLogSaveReport &report);
 
 // About how many lines a text file holds, from its size and its first lines.
 int64_t EstimateLogLines(const QString &fileName);

@@ -397,7 +397,7 @@ TtraceForm::LogResult TtraceForm::SaveLog(const QString &fileName, TLogFormat fo
     const int32_t last = (m_model->Paused() ? m_model->FrozenCount() : m_messageList.Count()) - 1;
     TLogTransferProgress progress(window(), QStringLiteral("Saving the log file..."), qMax(0, last + 1));
     const TLogTransferResult result = WriteTraceLog(format, fileName, m_messageList, last,
-                                                    [&progress] { progress.step(); });
+                                                    [&progress] { progress.step(); }, m_lastSaveReport);
     return result == TLogTransferResult::Done ? LogResult::Done
            : result == TLogTransferResult::Cancelled ? LogResult::Cancelled
                                                      : LogResult::Failed;

@@ -84,7 +84,9 @@ public:
     // paused, all otherwise; loading replaces the message list (the rows are
     // emptied first) and leaves the trace as it was when reading fails.
     enum class LogResult { Done, Failed, Cancelled };
+    // LastSaveReport() tells the frames the format could not hold.
     LogResult SaveLog(const QString &fileName, TLogFormat format = TLogFormat::Trelvano);
+    const TLogSaveReport &LastSaveReport() const { return m_lastSaveReport; }
     // Any log format, recognised by its content; LastLoadReport() tells which and what was skipped.
     LogResult LoadLog(const QString &fileName);
     const TLogLoadReport &LastLoadReport() const { return m_lastLoadReport; }
@@ -129,4 +131,5 @@ private:
     bool m_findValid = false;
     bool m_applying = false; // settings being applied: no configModified
     TLogLoadReport m_lastLoadReport;
+    TLogSaveReport m_lastSaveReport;
 };

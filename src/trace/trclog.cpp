@@ -148,7 +148,7 @@ TLogLine TTrcReader::parseVersion1(std::string_view line, TLogRecord &record) co
     record.msg = msg;
     record.direction = direction;
     record.timeUs = timeUs;
-    record.channel = {};
+    record.channel = m_version >= 12 ? words[2] : std::string_view();
     return TLogLine::Frame;
 }
 

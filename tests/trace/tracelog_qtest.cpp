@@ -153,14 +153,19 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes"); // null: no file of that name
-        QTest::addColumn<bool>("error");
+        QTest::addColumn<QString>("message");  // the error box; empty: none
         QTest::addColumn<int>("messages");     // in the list afterwards; -1: as before
-        QTest::newRow("missing file") << "missing.log" << QByteArray() << true << -1;
-        QTest::newRow("a folder") << "folder" << QByteArray() << true << -1;
-        QTest::newRow("empty file") << "empty.log" << QByteArray("") << false << 0;
-        QTest::newRow("header only") << "header.log" << QByteArray("; one\r\n;\r\n") << false << 0;
+        // %1 stands for the file's path, which only the test itself knows.
+        const QString noLog = QStringLiteral("Trelvano|%1 is not a log file Trelvano can read (%2).");
+        QTest::newRow("missing file") << "missing.log" << QByteArray() << ReadError << -1;
+        QTest::newRow("a folder") << "folder" << QByteArray() << ReadError << -1;
+        QTest::newRow("empty file") << "empty.log" << QByteArray("")
+                                    << noLog.arg(QStringLiteral("%1"), QStringLiteral("it holds no line"))
+                                    << -1;
+        QTest::newRow("header only") << "header.log" << QByteArray("; one\r\n;\r\n") << QString() << 0;
         QTest::newRow("binary") << "binary.log" << QByteArray("\x00\x01\xff\xfe\r\n\x7f ELF\x00\x00\x02\n", 15)
-                                << false << 0;
+                                << noLog.arg(QStringLiteral("%1"), QStringLiteral("line 1: \"....\""))
+                                << -1;
         QTest::newRow("invalid lines skipped")
             << "mixed.log"
             << QByteArray("1.0 Rx Std 100 1\r\n"          // data byte missing
@@ -168,14 +173,14 @@ private slots:
                           "abc Rx Std 100 0\r\n"          // no time
                           "2.0 rx eXt 1ab 1 ff ; note\n"  // a ';' makes it a comment
                           "3.0 RX eXt 1ab 1 ff\n")        // valid, any case
-            << false << 1;
+            << QString() << 1;
     }
 
     void oddFiles()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
-        QFETCH(bool, error);
+        QFETCH(QString, message);
         QFETCH(int, messages);
         load(writeFile(QStringLiteral("a.log"), ValidLog));
         const TMsgListEntry *first = m_form->MessageList().Get(0);
@@ -184,7 +189,7 @@ private slots:
         else if (!bytes.isNull())
             writeFile(name, bytes);
         load(path(name));
-        QCOMPARE(m_form->messages, error ? QStringList{ReadError} : QStringList());
+        QCOMPARE(m_form->messages, message.isEmpty() ? QStringList() : QStringList{message.contains(QLatin1String("%1")) ? message.arg(path(name)) : message});
         if (messages < 0) {
             // The trace stays as it was, its rows still pointing at live entries.
             QCOMPARE(m_form->MessageList().Count(), 3);

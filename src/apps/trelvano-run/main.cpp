@@ -112,10 +112,13 @@ int main(int argc, char *argv[])
     measurement.Stop();
 
     int exitCode = 0;
+    TLogSaveReport saveReport;
     if (!options.logFile.isEmpty() && !SaveLogFile(options.logFormat, options.logFile, store.messageList,
-                                                               store.messageList.Count() - 1)) {
+                                                   store.messageList.Count() - 1, {}, &saveReport)) {
         printError(QStringLiteral("Could not create the log file. Make sure its location is writable, and try again."));
         exitCode = 1;
+    } else if (const QString leftOut = saveReport.leftOutText(); !leftOut.isEmpty()) {
+        view.outputLineAdded(leftOut);
     }
     view.outputLineAdded(runSummaryLine(measurement.TxCount(), measurement.RxCount(), store.messageList.Count()));
     store.output.setObserver(nullptr);
