@@ -1,0 +1,1339 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "database/dbcstatements.h"
+
+#include "database/dbclexer.h"
+#include "database/dbcattributes.h"
+#include "database/dbcnumbers.h"
+#include "database/messagedecoder.h"
+#include "database/textencoding.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+constexpr std::string_view NoNode = "Vector__XXX";
+constexpr std::string_view IndependentMessage = "VECTOR__INDEPENDENT_SIG_MSG";
+constexpr uint64_t IndependentMessageId = 0xC0000000u;
+
+const std::string_view Keywords[] = {
+    "VERSION", "NS_", "NS_DESC_", "BS_", "BU_", "VAL_TABLE_", "BO_", "SG_", "BO_TX_BU_", "CM_", "BA_DEF_",
+    "BA_DEF_DEF_", "BA_", "BA_DEF_REL_", "BA_DEF_DEF_REL_", "BA_REL_", "BA_DEF_SGTYPE_", "BA_SGTYPE_", "VAL_",
+    "SIG_VALTYPE_", "SG_MUL_VAL_", "SIG_GROUP_", "EV_", "EV_DATA_", "ENVVAR_DATA_", "SGTYPE_", "SGTYPE_VAL_",
+    "SIG_TYPE_REF_", "SIGTYPE_VALTYPE_", "CAT_DEF_", "CAT_", "FILTER", "BU_SG_REL_", "BU_EV_REL_", "BU_BO_REL_",
+};
+
+// Statements we read past on purpose: nothing of the model comes from them.
+const std::string_view Skipped[] = {
+    "BA_DEF_REL_", "BA_DEF_DEF_REL_", "BA_REL_", "BA_DEF_SGTYPE_", "BA_SGTYPE_", "SIG_GROUP_", "EV_", "EV_DATA_",
+    "ENVVAR_DATA_", "SGTYPE_", "SGTYPE_VAL_", "SIG_TYPE_REF_", "SIGTYPE_VALTYPE_", "CAT_DEF_", "CAT_", "FILTER",
+    "BU_SG_REL_", "BU_EV_REL_", "BU_BO_REL_", "NS_DESC_",
+};
+
+bool isKeyword(std::string_view word)
+{
+    if (word.size() < 3 || (word.back() != '_' && word != "VERSION" && word != "FILTER"))
+        return false;
+    return std::find(std::begin(Keywords), std::end(Keywords), word) != std::end(Keywords);
+}
+
+bool isKeywordToken(const TDbcToken& t)
+{
+    return t.kind == TDbcToken::Identifier && isKeyword(t.text);
+}
+
+// A statement that refers to messages or signals, applied once the whole file is read: references
+// may come before what they name.
+struct Reference {
+    enum Kind { MessageComment, SignalComment, NodeComment, Attribute, AttributeDefault, ValueDescriptions,
+                ValueType, MuxValues, Transmitters };
+    Kind kind;
+    TDbcToken where;                 // the object's token, for messages
+    uint64_t messageKey = 0;
+    std::string_view signal;         // in the source
+    std::string_view name;           // node, attribute, value table, multiplexor, in the source
+    std::string_view text;           // stored comment
+    TDbcAttributeLiteral literal;    // attribute value as written
+    TDbObjectKind object = TDbObjectKind::Network;   // BA_'s object
+    TDbcToken objectWhere;           // BA_'s object token
+    size_t first = 0, count = 0;     // into the reader's lists of descriptions, ranges or names
+    int number = 0;                  // SIG_VALTYPE_ type
+};
+
+class Parser {
+public:
+    Parser(std::string_view text, TSignalDatabase& db, TDbReadResult& result)
+        : m_lexer(text), m_text(text), m_db(db), m_result(result)
+    {
+    }
+
+    int run();
+
+private:
+    // --- problems
+    void problem(const TDbcToken& at, TDbSeverity severity, std::string message);
+    void error(const TDbcToken& at, std::string message) { problem(at, TDbSeverity::Error, std::move(message)); }
+    void warning(const TDbcToken& at, std::string message) { problem(at, TDbSeverity::Warning, std::move(message)); }
+    void skipStatement();
+    bool endStatement(const TDbcToken& keyword);
+    std::string describe(const TDbcToken& t) const;
+
+    // --- tokens
+    TDbcToken next() { return m_lexer.next(); }
+    const TDbcToken& peek() { return m_lexer.peek(); }
+    bool expect(char punct, const TDbcToken& keyword);
+    bool readUnsigned(uint64_t& value, const char* what);
+    bool readNumber(double& value, const char* what);
+    bool readName(std::string_view& value, const char* what);
+    bool readString(std::string_view& value, const char* what);
+    bool readMessageKey(uint64_t& key, TDbcToken& where);
+    bool readValuePairs(std::vector<TDbValueDescription>& into, const TDbcToken& keyword);
+
+    // --- statements
+    void parseVersion();
+    void parseNewSymbols();
+    void parseBitTiming(const TDbcToken& keyword);
+    void parseNodes(const TDbcToken& keyword);
+    void parseValueTable(const TDbcToken& keyword);
+    void parseMessage(const TDbcToken& keyword);
+    void parseSignal(const TDbcToken& keyword);
+    void parseTransmitters(const TDbcToken& keyword);
+    void parseComment(const TDbcToken& keyword);
+    void parseAttributeDefinition(const TDbcToken& keyword);
+    void parseAttributeDefault(const TDbcToken& keyword);
+    void parseAttribute(const TDbcToken& keyword);
+    void parseValueDescriptions(const TDbcToken& keyword);
+    void parseValueType(const TDbcToken& keyword);
+    void parseMuxValues(const TDbcToken& keyword);
+    void skipKnown(const TDbcToken& keyword);
+
+    // --- after the file
+    void applyReferences();
+    void applyReference(const Reference& r);
+    TDbMessage* messageFor(const Reference& r, int* index);
+    TDbSignal* signalFor(const Reference& r, int* messageIndex, int* signalIndex);
+    void finish();
+    void resolveMultiplexing(TDbMessage& m);
+    void checkNames();
+
+    std::string_view intern(std::string_view text);
+    std::string_view store(std::string_view text) { return m_db.storeString(text); }
+    std::span<const std::string_view> storeReceivers(const std::vector<std::string_view>& names);
+    static std::span<const TDbValueDescription> sortedUnique(std::vector<TDbValueDescription>& items);
+
+    TDbcLexer m_lexer;
+    std::string_view m_text;
+    TSignalDatabase& m_db;
+    TDbReadResult& m_result;
+    int m_statements = 0;
+
+    TDbMessage* m_current = nullptr;     // the message SG_ lines belong to; null after a broken BO_
+    size_t m_brokenProblem = std::string::npos;   // the broken BO_'s problem, which counts its signals
+    int m_orphans = 0;
+    TDbMessage m_independent;            // VECTOR__INDEPENDENT_SIG_MSG
+    bool m_hasIndependent = false;
+    std::unordered_map<uint64_t, int> m_messageByKey;   // first definition of each id (-2: independent)
+    std::unordered_map<std::string_view, std::string_view> m_interned;
+    std::unordered_map<std::string_view, std::span<const std::string_view>> m_singleReceiver;
+    std::map<std::string_view, int> m_skipped;
+
+    std::vector<Reference> m_references;
+    std::vector<TDbValueDescription> m_descriptions;
+    std::vector<TDbMuxRange> m_ranges;
+    std::vector<std::string_view> m_names;
+    TDbcAttributes m_attributes{m_db};
+};
+
+void Parser::problem(const TDbcToken& at, TDbSeverity severity, std::string message)
+{
+    TDbProblem p;
+    p.file = m_db.fileName;
+    p.line = at.line;
+    if (at.line > 0) {
+        const size_t end = std::min(at.offset, m_text.size());
+        const size_t start = std::min(at.lineStart, end);
+        p.column = int(utf8Length(m_text.substr(start, end - start))) + 1;
+    }
+    p.severity = severity;
+    p.message = std::move(message);
+    m_result.problems.push_back(std::move(p));
+}
+
+std::string Parser::describe(const TDbcToken& t) const
+{
+    switch (t.kind) {
+    case TDbcToken::End:
+        return "the end of the file";
+    case TDbcToken::String:
+    case TDbcToken::BadString:
+        return "a string";
+    default: {
+        std::string text(t.text.substr(0, 40));
+        return "'" + text + "'";
+    }
+    }
+}
+
+// Reading goes on after the statement's ';', or at the next line that starts with a keyword.
+void Parser::skipStatement()
+{
+    for (;;) {
+        const TDbcToken& t = peek();
+        if (t.kind == TDbcToken::End || (t.atLineStart && isKeywordToken(t)))
+            return;
+        const TDbcToken taken = next();
+        if (taken.is(';'))
+            return;
+    }
+}
+
+// The ';' that closes a statement; a missing one before the next statement is only a warning.
+bool Parser::endStatement(const TDbcToken& keyword)
+{
+    const TDbcToken& t = peek();
+    if (t.is(';')) {
+        next();
+        return true;
+    }
+    if (t.kind == TDbcToken::End || (t.atLineStart && isKeywordToken(t))) {
+        warning(t, "';' missing at the end of " + std::string(keyword.text));
+        return true;
+    }
+    error(t, "';' expected at the end of " + std::string(keyword.text) + ", found " + describe(t));
+    skipStatement();
+    return false;
+}
+
+bool Parser::expect(char punct, const TDbcToken& keyword)
+{
+    const TDbcToken& t = peek();
+    if (t.is(punct)) {
+        next();
+        return true;
+    }
+    error(t, std::string("'") + punct + "' expected in " + std::string(keyword.text) + ", found " + describe(t));
+    skipStatement();
+    return false;
+}
+
+bool Parser::readUnsigned(uint64_t& value, const char* what)
+{
+    const TDbcToken& t = peek();
+    if (t.kind == TDbcToken::Number) {
+        if (auto v = parseDbcUnsigned(t.text)) {
+            value = *v;
+            next();
+            return true;
+        }
+    }
+    error(t, std::string(what) + " expected (a whole number), found " + describe(t));
+    skipStatement();
+    return false;
+}
+
+bool Parser::readNumber(double& value, const char* what)
+{
+    const TDbcToken& t = peek();
+    if (t.kind == TDbcToken::Number) {
+        if (auto v = parseDbcDouble(t.text)) {
+            value = *v;
+            next();
+            return true;
+        }
+    }
+    error(t, std::string(what) + " expected (a number), found " + describe(t));
+    skipStatement();
+    return false;
+}
+
+bool Parser::readName(std::string_view& value, const char* what)
+{
+    const TDbcToken& t = peek();
+    if (t.kind == TDbcToken::Identifier && !(t.atLineStart && isKeyword(t.text))) {
+        value = t.text;
+        next();
+        return true;
+    }
+    error(t, std::string(what) + " expected, found " + describe(t));
+    skipStatement();
+    return false;
+}
+
+bool Parser::readString(std::string_view& value, const char* what)
+{
+    const TDbcToken& t = peek();
+    if (t.kind == TDbcToken::String) {
+        value = t.text;
+        next();
+        return true;
+    }
+    if (t.kind == TDbcToken::BadString)
+        error(t, std::string(what) + ": the string is not closed");
+    else
+        error(t, std::string(what) + " expected (a quoted string), found " + describe(t));
+    skipStatement();
+    return false;
+}
+
+// A message identifier as written: bit 31 marks a 29-bit one.
+bool Parser::readMessageKey(uint64_t& key, TDbcToken& where)
+{
+    where = peek();
+    uint64_t written = 0;
+    if (!readUnsigned(written, "message identifier"))
+        return false;
+    key = written;
+    if (written <= 0xFFFFFFFFu && !(written & 0x80000000u) && written > 0x7FF)
+        key |= 0x80000000u;
+    return true;
+}
+
+std::string_view Parser::intern(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    auto it = m_interned.find(text);
+    if (it != m_interned.end())
+        return it->second;
+    const std::string_view stored = store(text);
+    m_interned.emplace(stored, stored);
+    return stored;
+}
+
+std::span<const std::string_view> Parser::storeReceivers(const std::vector<std::string_view>& names)
+{
+    if (names.empty())
+        return {};
+    if (names.size() == 1) {
+        auto it = m_singleReceiver.find(names[0]);
+        if (it != m_singleReceiver.end())
+            return it->second;
+        const std::span<const std::string_view> one = m_db.storeStrings(names);
+        m_singleReceiver.emplace(names[0], one);
+        return one;
+    }
+    return m_db.storeStrings(names);
+}
+
+std::span<const TDbValueDescription> Parser::sortedUnique(std::vector<TDbValueDescription>& items)
+{
+    // The last description of a raw value wins.
+    std::stable_sort(items.begin(), items.end(),
+                     [](const TDbValueDescription& a, const TDbValueDescription& b) { return a.raw < b.raw; });
+    size_t out = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (out > 0 && items[out - 1].raw == items[i].raw)
+            items[out - 1] = items[i];
+        else
+            items[out++] = items[i];
+    }
+    items.resize(out);
+    return items;
+}
+
+int Parser::run()
+{
+    for (;;) {
+        const TDbcToken t = next();
+        if (t.kind == TDbcToken::End)
+            break;
+        if (t.kind != TDbcToken::Identifier || !isKeyword(t.text)) {
+            if (t.kind == TDbcToken::BadString)
+                error(t, "the string is not closed");
+            else
+                error(t, "a statement keyword expected, found " + describe(t) + "; skipped to the next statement");
+            skipStatement();
+            continue;
+        }
+        if (!t.atLineStart && !t.isWord("SG_"))
+            warning(t, std::string(t.text) + " does not start a line");
+        ++m_statements;
+        const std::string_view k = t.text;
+        if (k == "VERSION")
+            parseVersion();
+        else if (k == "NS_")
+            parseNewSymbols();
+        else if (k == "BS_")
+            parseBitTiming(t);
+        else if (k == "BU_")
+            parseNodes(t);
+        else if (k == "VAL_TABLE_")
+            parseValueTable(t);
+        else if (k == "BO_") {
+            const size_t before = m_result.problems.size();
+            parseMessage(t);
+            m_brokenProblem = !m_current && m_result.problems.size() > before ? before : std::string::npos;
+            m_orphans = 0;
+        }
+        else if (k == "SG_")
+            parseSignal(t);
+        else if (k == "BO_TX_BU_")
+            parseTransmitters(t);
+        else if (k == "CM_")
+            parseComment(t);
+        else if (k == "BA_DEF_")
+            parseAttributeDefinition(t);
+        else if (k == "BA_DEF_DEF_")
+            parseAttributeDefault(t);
+        else if (k == "BA_")
+            parseAttribute(t);
+        else if (k == "VAL_")
+            parseValueDescriptions(t);
+        else if (k == "SIG_VALTYPE_")
+            parseValueType(t);
+        else if (k == "SG_MUL_VAL_")
+            parseMuxValues(t);
+        else
+            skipKnown(t);
+    }
+    if (m_statements == 0)
+        return 0;
+    applyReferences();
+    finish();
+    for (const auto& [keyword, count] : m_skipped)
+        m_result.skippedStatements.emplace_back(std::string(keyword), count);
+    std::stable_sort(m_result.problems.begin(), m_result.problems.end(), [](const TDbProblem& a, const TDbProblem& b) {
+        return a.line != b.line ? a.line < b.line : a.column < b.column;
+    });
+    return m_statements;
+}
+
+// VERSION "text"
+void Parser::parseVersion()
+{
+    std::string_view v;
+    if (readString(v, "VERSION's text"))
+        m_db.version = store(v);
+}
+
+// NS_ : followed by keywords, one per line, indented; the list ends at the first word that starts
+// an unindented line with more on it (normally BS_).
+void Parser::parseNewSymbols()
+{
+    if (peek().is(':'))
+        next();
+    for (;;) {
+        const TDbcToken& t = peek();
+        if (t.kind != TDbcToken::Identifier || t.isWord("BS_") || t.isWord("BU_") || t.isWord("BO_"))
+            return;
+        if (t.atLineStart && t.offset == t.lineStart) {
+            // Unindented: a symbol only when alone on its line.
+            TDbcLexer probe = m_lexer;
+            probe.next();
+            const TDbcToken after = probe.next();
+            if (after.kind != TDbcToken::End && !after.atLineStart)
+                return;
+        }
+        next();
+    }
+}
+
+// BS_ : [baudrate : BTR1 , BTR2] -- read past
+void Parser::parseBitTiming(const TDbcToken& keyword)
+{
+    if (!expect(':', keyword))
+        return;
+    while (peek().kind != TDbcToken::End && !peek().atLineStart)
+        next();
+}
+
+// BU_ : NodeA NodeB ...
+void Parser::parseNodes(const TDbcToken& keyword)
+{
+    if (!expect(':', keyword))
+        return;
+    for (;;) {
+        const TDbcToken& t = peek();
+        if (t.kind != TDbcToken::Identifier || isKeyword(t.text)) {
+            if (t.is(',')) {
+                next();
+                continue;
+            }
+            break;
+        }
+        if (m_db.findNode(t.text))
+            warning(t, "node " + std::string(t.text) + " is listed twice");
+        else
+            m_db.nodes.push_back(TDbNode{intern(t.text), {}});
+        next();
+    }
+    if (peek().is(';'))
+        next();
+}
+
+// <raw> "<text>" pairs up to the ';'
+bool Parser::readValuePairs(std::vector<TDbValueDescription>& into, const TDbcToken& keyword)
+{
+    for (;;) {
+        const TDbcToken& t = peek();
+        if (t.is(';')) {
+            next();
+            return true;
+        }
+        if (t.kind == TDbcToken::End || (t.atLineStart && isKeywordToken(t))) {
+            warning(t, "';' missing at the end of " + std::string(keyword.text));
+            return true;
+        }
+        const TDbcToken rawToken = t;
+        std::optional<int64_t> raw = rawToken.kind == TDbcToken::Number ? parseDbcRaw(rawToken.text) : std::nullopt;
+        if (!raw) {
+            error(rawToken, "a raw value expected in " + std::string(keyword.text) + ", found " + describe(rawToken));
+            skipStatement();
+            return false;
+        }
+        next();
+        std::string_view text;
+        if (!readString(text, "the value's description"))
+            return false;
+        into.push_back(TDbValueDescription{*raw, store(text)});
+    }
+}
+
+// VAL_TABLE_ Name 0 "Off" 1 "On" ;
+void Parser::parseValueTable(const TDbcToken& keyword)
+{
+    const TDbcToken at = peek();
+    std::string_view name;
+    if (!readName(name, "value table name"))
+        return;
+    std::vector<TDbValueDescription> values;
+    if (!readValuePairs(values, keyword))
+        return;
+    if (m_db.findValueTable(name)) {
+        warning(at, "value table " + std::string(name) + " is defined twice; the first one is kept");
+        return;
+    }
+    m_db.valueTables.push_back(TDbValueTable{store(name), m_db.storeValueDescriptions(sortedUnique(values))});
+}
+
+// BO_ <id> <MessageName> : <length> <Transmitter>
+void Parser::parseMessage(const TDbcToken& keyword)
+{
+    m_current = nullptr;
+    TDbcToken idToken;
+    uint64_t written = 0;
+    idToken = peek();
+    if (!readUnsigned(written, "message identifier"))
+        return;
+    std::string_view name;
+    if (!readName(name, "message name"))
+        return;
+    if (!expect(':', keyword))
+        return;
+    const TDbcToken lengthToken = peek();
+    uint64_t length = 0;
+    if (!readUnsigned(length, "message length"))
+        return;
+    std::string_view transmitter;
+    if (peek().kind == TDbcToken::Identifier && !peek().atLineStart) {
+        transmitter = peek().text;
+        next();
+    }
+    while (peek().kind != TDbcToken::End && !peek().atLineStart) {
+        warning(peek(), "unexpected " + describe(peek()) + " after the message's transmitter; ignored");
+        while (peek().kind != TDbcToken::End && !peek().atLineStart)
+            next();
+    }
+
+    if (written == IndependentMessageId || name == IndependentMessage) {
+        m_independent = TDbMessage{};
+        m_independent.name = store(name);
+        m_independent.line = keyword.line;
+        m_hasIndependent = true;
+        m_current = &m_independent;
+        m_messageByKey.emplace(written, -2);
+        return;
+    }
+
+    TDbMessage m;
+    uint64_t key = written;
+    if (written > 0xFFFFFFFFu || ((written & 0x80000000u) && (written & 0x60000000u))) {
+        error(idToken, "message identifier " + std::string(idToken.text) + " is not a CAN identifier; message "
+                           + std::string(name) + " skipped");
+        return;
+    }
+    if (written & 0x80000000u) {
+        m.extended = true;
+        m.id = uint32_t(written & 0x1FFFFFFFu);
+    } else if (written > 0x7FF) {
+        if (written > 0x1FFFFFFFu) {
+            error(idToken, "message identifier " + std::string(idToken.text) + " is larger than 29 bits; message "
+                               + std::string(name) + " skipped");
+            return;
+        }
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%X", unsigned(written));
+        warning(idToken, "message " + std::string(name) + ": identifier " + std::string(idToken.text) + " (0x" + hex
+                             + ") is above 0x7FF without the extended bit 31; taken as a 29-bit identifier");
+        m.extended = true;
+        m.id = uint32_t(written);
+        key |= 0x80000000u;
+    } else {
+        m.id = uint32_t(written);
+    }
+    if (length > 64) {
+        warning(lengthToken, "message " + std::string(name) + ": length " + std::to_string(length)
+                                 + " is more than 64 bytes; taken as 64");
+        length = 64;
+    }
+    m.name = store(name);
+    m.length = uint8_t(length);
+    if (!transmitter.empty() && transmitter != NoNode)
+        m.transmitters.push_back(intern(transmitter));
+    m.line = keyword.line;
+    const int index = int(m_db.messages.size());
+    auto [it, inserted] = m_messageByKey.emplace(key, index);
+    if (!inserted) {
+        const int firstIndex = it->second;
+        const int firstLine = firstIndex >= 0 ? m_db.messages[size_t(firstIndex)].line : m_independent.line;
+        warning(idToken, "message " + std::string(name) + " has the identifier of the message at line "
+                             + std::to_string(firstLine) + "; that one decodes, its comments and attributes apply to it");
+    }
+    m_db.messages.push_back(std::move(m));
+    m_current = &m_db.messages.back();
+}
+
+// SG_ <name> [M | m<k> | m<k>M] : <start>|<len>@<order><sign> (<factor>,<offset>) [<min>|<max>] "<unit>" <receivers>
+void Parser::parseSignal(const TDbcToken& keyword)
+{
+    const TDbcToken nameToken = peek();
+    std::string_view name;
+    if (!readName(name, "signal name"))
+        return;
+    TDbSignal s;
+    if (peek().kind == TDbcToken::Identifier) {
+        const TDbcToken mux = next();
+        const std::string_view ind = mux.text;
+        if (ind == "M") {
+            s.muxRole = TDbMuxRole::Multiplexor;
+        } else if (ind.size() >= 2 && ind[0] == 'm') {
+            std::string_view digits = ind.substr(1);
+            const bool alsoMultiplexor = digits.back() == 'M';
+            if (alsoMultiplexor)
+                digits.remove_suffix(1);
+            uint64_t k = 0;
+            auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), k);
+            if (ec != std::errc() || p != digits.data() + digits.size() || digits.empty()) {
+                error(mux, "signal " + std::string(name) + ": '" + std::string(ind)
+                               + "' is no multiplexer indicator (M, m<number> or m<number>M)");
+                skipStatement();
+                return;
+            }
+            s.muxRole = alsoMultiplexor ? TDbMuxRole::MultiplexedMultiplexor : TDbMuxRole::Multiplexed;
+            s.muxValue = k;
+        } else {
+            error(mux, "signal " + std::string(name) + ": '" + std::string(ind)
+                           + "' is no multiplexer indicator (M, m<number> or m<number>M)");
+            skipStatement();
+            return;
+        }
+    }
+    if (!expect(':', keyword))
+        return;
+    const TDbcToken layoutToken = peek();
+    uint64_t start = 0, length = 0, order = 0;
+    if (!readUnsigned(start, "start bit") || !expect('|', keyword) || !readUnsigned(length, "signal length")
+        || !expect('@', keyword))
+        return;
+    const TDbcToken orderToken = peek();
+    if (!readUnsigned(order, "byte order (0 or 1)"))
+        return;
+    if (order > 1) {
+        error(orderToken, "signal " + std::string(name) + ": byte order @" + std::to_string(order)
+                              + " is neither @1 (Intel) nor @0 (Motorola)");
+        skipStatement();
+        return;
+    }
+    const TDbcToken signToken = peek();
+    if (!signToken.is('+') && !signToken.is('-')) {
+        error(signToken, "signal " + std::string(name) + ": '+' or '-' expected after the byte order, found "
+                             + describe(signToken));
+        skipStatement();
+        return;
+    }
+    next();
+    double factor = 1, offset = 0, minimum = 0, maximum = 0;
+    if (!expect('(', keyword) || !readNumber(factor, "factor") || !expect(',', keyword)
+        || !readNumber(offset, "offset") || !expect(')', keyword) || !expect('[', keyword)
+        || !readNumber(minimum, "minimum") || !expect('|', keyword) || !readNumber(maximum, "maximum")
+        || !expect(']', keyword))
+        return;
+    std::string_view unit;
+    if (!readString(unit, "unit"))
+        return;
+    std::vector<std::string_view>& receivers = m_names;
+    const size_t receiversFrom = receivers.size();
+    for (;;) {
+        const TDbcToken& t = peek();
+        if (t.is(',')) {
+            next();
+            continue;
+        }
+        if (t.kind != TDbcToken::Identifier || isKeyword(t.text))
+            break;
+        if (t.text != NoNode)
+            receivers.push_back(intern(t.text));
+        next();
+    }
+    const std::vector<std::string_view> list(receivers.begin() + long(receiversFrom), receivers.end());
+    receivers.resize(receiversFrom);
+
+    if (length < 1 || length > 64) {
+        error(layoutToken, "signal " + std::string(name) + ": length " + std::to_string(length)
+                               + " is outside 1 to 64 bits; signal skipped");
+        return;
+    }
+    if (start > 511) {
+        error(layoutToken, "signal " + std::string(name) + ": start bit " + std::to_string(start)
+                               + " lies beyond 64 bytes; signal skipped");
+        return;
+    }
+    if (!m_current) {
+        if (m_brokenProblem == std::string::npos) {
+            error(keyword, "signal " + std::string(name) + " belongs to no message (SG_ before any BO_); skipped");
+        } else {
+            // Told once, with the broken BO_ line.
+            std::string& text = m_result.problems[m_brokenProblem].message;
+            if (m_orphans > 0)
+                text.erase(text.rfind(" ("));
+            ++m_orphans;
+            text += " (" + std::to_string(m_orphans) + (m_orphans == 1 ? " signal" : " signals") + " of it skipped)";
+        }
+        return;
+    }
+    s.name = store(name);
+    s.startBit = uint16_t(start);
+    s.length = uint16_t(length);
+    s.byteOrder = order == 1 ? TDbByteOrder::Intel : TDbByteOrder::Motorola;
+    s.isSigned = signToken.is('-');
+    s.factor = factor;
+    s.offset = offset;
+    s.minimum = minimum;
+    s.maximum = maximum;
+    s.unit = intern(unit);
+    s.receivers = storeReceivers(list);
+    if (m_current->signals.size() >= 32767) {
+        error(nameToken, "message " + std::string(m_current->name) + " has more than 32767 signals; "
+                             + std::string(name) + " skipped");
+        return;
+    }
+    const unsigned bytesNeeded = signalLayout(s).bytesNeeded;
+    if (bytesNeeded > m_current->length)
+        warning(nameToken, "signal " + std::string(name) + " needs " + std::to_string(bytesNeeded)
+                               + " bytes, message " + std::string(m_current->name) + " has "
+                               + std::to_string(m_current->length) + "; it decodes from frames that long");
+    m_current->signals.push_back(s);
+}
+
+// BO_TX_BU_ <id> : NodeA,NodeB ;
+void Parser::parseTransmitters(const TDbcToken& keyword)
+{
+    Reference r{};
+    r.kind = Reference::Transmitters;
+    if (!readMessageKey(r.messageKey, r.where) || !expect(':', keyword))
+        return;
+    r.first = m_names.size();
+    for (;;) {
+        const TDbcToken& t = peek();
+        if (t.is(',')) {
+            next();
+            continue;
+        }
+        if (t.kind != TDbcToken::Identifier || (t.atLineStart && isKeyword(t.text)))
+            break;
+        m_names.push_back(t.text);
+        next();
+    }
+    r.count = m_names.size() - r.first;
+    if (endStatement(keyword))
+        m_references.push_back(r);
+    else
+        m_names.resize(r.first);
+}
+
+// CM_ "text" ; CM_ BU_ <node> "text" ; CM_ BO_ <id> "text" ; CM_ SG_ <id> <signal> "text" ; CM_ EV_ <name> "text" ;
+void Parser::parseComment(const TDbcToken& keyword)
+{
+    const TDbcToken& t = peek();
+    std::string_view text;
+    if (t.kind == TDbcToken::String || t.kind == TDbcToken::BadString) {
+        if (readString(text, "comment") && endStatement(keyword))
+            m_db.comment = store(text);
+        return;
+    }
+    Reference r{};
+    const TDbcToken objectToken = next();
+    if (objectToken.isWord("BU_")) {
+        r.kind = Reference::NodeComment;
+        r.where = peek();
+        if (!readName(r.name, "node name"))
+            return;
+    } else if (objectToken.isWord("BO_")) {
+        r.kind = Reference::MessageComment;
+        if (!readMessageKey(r.messageKey, r.where))
+            return;
+    } else if (objectToken.isWord("SG_")) {
+        r.kind = Reference::SignalComment;
+        if (!readMessageKey(r.messageKey, r.where) || !readName(r.signal, "signal name"))
+            return;
+    } else if (objectToken.isWord("EV_")) {
+        std::string_view envName;
+        if (readName(envName, "environment variable name") && readString(text, "comment") && endStatement(keyword))
+            ++m_skipped["CM_ EV_"];
+        return;
+    } else {
+        error(objectToken, "CM_: a string or BU_, BO_, SG_ or EV_ expected, found " + describe(objectToken));
+        skipStatement();
+        return;
+    }
+    if (!readString(text, "comment") || !endStatement(keyword))
+        return;
+    r.text = store(text);
+    m_references.push_back(r);
+}
+
+// BA_DEF_ [BU_|BO_|SG_|EV_] "AttrName" INT min max | HEX min max | FLOAT min max | STRING | ENUM "a","b",... ;
+void Parser::parseAttributeDefinition(const TDbcToken& keyword)
+{
+    TDbAttributeDefinition def;
+    const TDbcToken& first = peek();
+    if (first.kind == TDbcToken::Identifier) {
+        if (first.isWord("BU_"))
+            def.object = TDbObjectKind::Node;
+        else if (first.isWord("BO_"))
+            def.object = TDbObjectKind::Message;
+        else if (first.isWord("SG_"))
+            def.object = TDbObjectKind::Signal;
+        else if (first.isWord("EV_"))
+            def.object = TDbObjectKind::EnvironmentVariable;
+        else {
+            error(first, "BA_DEF_: BU_, BO_, SG_, EV_ or the attribute's name expected, found " + describe(first));
+            skipStatement();
+            return;
+        }
+        next();
+    }
+    const TDbcToken nameToken = peek();
+    std::string_view name;
+    if (!readString(name, "attribute name"))
+        return;
+    const TDbcToken typeToken = peek();
+    std::string_view type;
+    if (!readName(type, "attribute type (INT, HEX, FLOAT, STRING or ENUM)"))
+        return;
+    if (type == "INT" || type == "HEX" || type == "FLOAT") {
+        def.type = type == "INT" ? TDbAttributeType::Int : type == "HEX" ? TDbAttributeType::Hex : TDbAttributeType::Float;
+        if (!readNumber(def.minimum, "attribute minimum") || !readNumber(def.maximum, "attribute maximum"))
+            return;
+    } else if (type == "STRING") {
+        def.type = TDbAttributeType::String;
+    } else if (type == "ENUM") {
+        def.type = TDbAttributeType::Enum;
+        for (;;) {
+            const TDbcToken& t = peek();
+            if (t.is(',')) {
+                next();
+                continue;
+            }
+            if (t.kind != TDbcToken::String)
+                break;
+            def.enumValues.push_back(intern(t.text));
+            next();
+        }
+    } else {
+        error(typeToken, "attribute " + std::string(name) + ": unknown type " + std::string(type)
+                             + " (INT, HEX, FLOAT, STRING or ENUM)");
+        skipStatement();
+        return;
+    }
+    if (!endStatement(keyword))
+        return;
+    if (m_db.findAttributeDefinition(name) >= 0) {
+        warning(nameToken, "attribute " + std::string(name) + " is defined twice; the first definition is kept");
+        return;
+    }
+    def.name = store(name);
+    m_db.attributeDefinitions.push_back(std::move(def));
+}
+
+// An attribute value as written: a number or a string.
+static bool readLiteral(TDbcLexer& lexer, TDbcAttributeLiteral& literal)
+{
+    const TDbcToken& t = lexer.peek();
+    literal.where = t;
+    if (t.kind == TDbcToken::Number) {
+        literal.isText = false;
+        literal.text = t.text;
+        lexer.next();
+        return true;
+    }
+    if (t.kind == TDbcToken::String) {
+        literal.isText = true;
+        literal.text = t.text;
+        lexer.next();
+        return true;
+    }
+    return false;
+}
+
+// BA_DEF_DEF_ "AttrName" <default> ;
+void Parser::parseAttributeDefault(const TDbcToken& keyword)
+{
+    Reference r{};
+    r.kind = Reference::AttributeDefault;
+    r.where = peek();
+    if (!readString(r.name, "attribute name"))
+        return;
+    r.name = store(r.name);
+    if (!readLiteral(m_lexer, r.literal)) {
+        error(peek(), "attribute " + std::string(r.name) + ": a default value expected, found " + describe(peek()));
+        skipStatement();
+        return;
+    }
+    if (r.literal.isText)
+        r.literal.text = store(r.literal.text);
+    if (endStatement(keyword))
+        m_references.push_back(r);
+}
+
+// BA_ "AttrName" [BU_ <node> | BO_ <id> | SG_ <id> <signal> | EV_ <name>] <value> ;
+void Parser::parseAttribute(const TDbcToken& keyword)
+{
+    Reference r{};
+    r.kind = Reference::Attribute;
+    const TDbcToken nameToken = peek();
+    std::string_view name;
+    if (!readString(name, "attribute name"))
+        return;
+    r.name = store(name);
+    r.where = nameToken;
+    r.object = TDbObjectKind::Network;
+    const TDbcToken& t = peek();
+    if (t.isWord("BU_")) {
+        next();
+        r.object = TDbObjectKind::Node;
+        r.objectWhere = peek();
+        if (!readName(r.signal, "node name"))
+            return;
+    } else if (t.isWord("BO_")) {
+        next();
+        r.object = TDbObjectKind::Message;
+        if (!readMessageKey(r.messageKey, r.objectWhere))
+            return;
+    } else if (t.isWord("SG_")) {
+        next();
+        r.object = TDbObjectKind::Signal;
+        if (!readMessageKey(r.messageKey, r.objectWhere) || !readName(r.signal, "signal name"))
+            return;
+    } else if (t.isWord("EV_")) {
+        next();
+        r.object = TDbObjectKind::EnvironmentVariable;
+        r.objectWhere = peek();
+        if (!readName(r.signal, "environment variable name"))
+            return;
+    }
+    if (!readLiteral(m_lexer, r.literal)) {
+        error(peek(), "attribute " + std::string(name) + ": a value expected, found " + describe(peek()));
+        skipStatement();
+        return;
+    }
+    if (r.literal.isText)
+        r.literal.text = store(r.literal.text);
+    if (endStatement(keyword))
+        m_references.push_back(r);
+}
+
+// VAL_ <id> <signal> <raw> "<text>" ... ;  or  VAL_ <id> <signal> <ValueTable> ;  or  VAL_ <envvar> ... ;
+void Parser::parseValueDescriptions(const TDbcToken& keyword)
+{
+    if (peek().kind == TDbcToken::Identifier) {
+        std::vector<TDbValueDescription> ignored;
+        next();
+        if (readValuePairs(ignored, keyword))
+            ++m_skipped["VAL_ (environment variable)"];
+        return;
+    }
+    Reference r{};
+    r.kind = Reference::ValueDescriptions;
+    if (!readMessageKey(r.messageKey, r.where) || !readName(r.signal, "signal name"))
+        return;
+    if (peek().kind == TDbcToken::Identifier && !peek().atLineStart) {
+        r.name = next().text;   // a value table
+        if (endStatement(keyword))
+            m_references.push_back(r);
+        return;
+    }
+    std::vector<TDbValueDescription> values;
+    if (!readValuePairs(values, keyword))
+        return;
+    r.first = m_descriptions.size();
+    r.count = values.size();
+    m_descriptions.insert(m_descriptions.end(), values.begin(), values.end());
+    m_references.push_back(r);
+}
+
+// SIG_VALTYPE_ <id> <signal> : 1 ;
+void Parser::parseValueType(const TDbcToken& keyword)
+{
+    Reference r{};
+    r.kind = Reference::ValueType;
+    if (!readMessageKey(r.messageKey, r.where) || !readName(r.signal, "signal name"))
+        return;
+    if (peek().is(':'))
+        next();
+    const TDbcToken typeToken = peek();
+    uint64_t type = 0;
+    if (!readUnsigned(type, "value type (0, 1 or 2)"))
+        return;
+    if (type > 2) {
+        error(typeToken, "SIG_VALTYPE_ of " + std::string(r.signal) + ": " + std::to_string(type)
+                             + " is not 0 (integer), 1 (float) or 2 (double)");
+        skipStatement();
+        return;
+    }
+    r.number = int(type);
+    r.literal.where = typeToken;
+    if (endStatement(keyword))
+        m_references.push_back(r);
+}
+
+// SG_MUL_VAL_ <id> <muxed signal> <multiplexor> 3-3, 5-7 ;
+void Parser::parseMuxValues(const TDbcToken& keyword)
+{
+    Reference r{};
+    r.kind = Reference::MuxValues;
+    if (!readMessageKey(r.messageKey, r.where) || !readName(r.signal, "multiplexed signal name")
+        || !readName(r.name, "multiplexor name"))
+        return;
+    r.first = m_ranges.size();
+    for (;;) {
+        const TDbcToken& t = peek();
+        if (t.is(',')) {
+            next();
+            continue;
+        }
+        if (t.kind != TDbcToken::Number)
+            break;
+        TDbMuxRange range;
+        if (!readUnsigned(range.from, "range start"))
+            return;
+        if (peek().is('-')) {
+            next();
+            if (!readUnsigned(range.to, "range end"))
+                return;
+        } else if (peek().kind == TDbcToken::Number && peek().text.front() == '-') {
+            // "3 -5": the lexer took the dash for a sign
+            auto v = parseDbcUnsigned(peek().text.substr(1));
+            if (!v) {
+                error(peek(), "a range end expected, found " + describe(peek()));
+                skipStatement();
+                return;
+            }
+            range.to = *v;
+            next();
+        } else {
+            range.to = range.from;
+        }
+        if (range.to < range.from) {
+            error(t, "multiplexor range " + std::to_string(range.from) + "-" + std::to_string(range.to)
+                         + " runs backwards");
+            skipStatement();
+            m_ranges.resize(r.first);
+            return;
+        }
+        m_ranges.push_back(range);
+    }
+    r.count = m_ranges.size() - r.first;
+    if (!endStatement(keyword)) {
+        m_ranges.resize(r.first);
+        return;
+    }
+    m_references.push_back(r);
+}
+
+void Parser::skipKnown(const TDbcToken& keyword)
+{
+    if (std::find(std::begin(Skipped), std::end(Skipped), keyword.text) != std::end(Skipped))
+        ++m_skipped[keyword.text];
+    else
+        error(keyword, std::string(keyword.text) + " cannot stand here; skipped");
+    skipStatement();
+}
+
+// --- references, once the file is read
+
+TDbMessage* Parser::messageFor(const Reference& r, int* index)
+{
+    auto it = m_messageByKey.find(r.messageKey);
+    if (it == m_messageByKey.end()) {
+        warning(r.where, "there is no message with the identifier " + std::string(r.where.text));
+        return nullptr;
+    }
+    *index = it->second;
+    return it->second == -2 ? &m_independent : &m_db.messages[size_t(it->second)];
+}
+
+TDbSignal* Parser::signalFor(const Reference& r, int* messageIndex, int* signalIndex)
+{
+    TDbMessage* m = messageFor(r, messageIndex);
+    if (!m)
+        return nullptr;
+    const int i = m->signalIndex(r.signal);
+    if (i < 0) {
+        warning(r.where, "message " + std::string(m->name) + " has no signal " + std::string(r.signal));
+        return nullptr;
+    }
+    *signalIndex = i;
+    return &m->signals[size_t(i)];
+}
+
+void Parser::applyReferences()
+{
+    for (const Reference& r : m_references)
+        applyReference(r);
+    m_attributes.applyMeanings(m_db, m_hasIndependent ? &m_independent : nullptr,
+                               [this](const TDbcToken& at, std::string message) { warning(at, std::move(message)); });
+}
+
+void Parser::applyReference(const Reference& r)
+{
+    int mi = -1, si = -1;
+    switch (r.kind) {
+    case Reference::MessageComment:
+        if (TDbMessage* m = messageFor(r, &mi))
+            m->comment = r.text;
+        break;
+    case Reference::SignalComment:
+        if (TDbSignal* s = signalFor(r, &mi, &si))
+            s->comment = r.text;
+        break;
+    case Reference::NodeComment:
+        for (TDbNode& n : m_db.nodes)
+            if (n.name == r.name) {
+                n.comment = r.text;
+                return;
+            }
+        warning(r.where, "there is no node " + std::string(r.name) + " in BU_");
+        break;
+    case Reference::Transmitters:
+        if (TDbMessage* m = messageFor(r, &mi))
+            for (size_t i = 0; i < r.count; ++i) {
+                const std::string_view n = m_names[r.first + i];
+                if (n != NoNode && std::find(m->transmitters.begin(), m->transmitters.end(), n) == m->transmitters.end())
+                    m->transmitters.push_back(intern(n));
+            }
+        break;
+    case Reference::ValueDescriptions:
+        if (TDbSignal* s = signalFor(r, &mi, &si)) {
+            std::vector<TDbValueDescription> values;
+            if (!r.name.empty()) {
+                const TDbValueTable* table = m_db.findValueTable(r.name);
+                if (!table) {
+                    warning(r.where, "signal " + std::string(s->name) + ": there is no value table "
+                                         + std::string(r.name));
+                    break;
+                }
+                values.assign(table->values.begin(), table->values.end());
+            } else {
+                values.assign(m_descriptions.begin() + long(r.first), m_descriptions.begin() + long(r.first + r.count));
+            }
+            // A signed signal's raw value may be written as its bit pattern (255 for -1).
+            if (s->isSigned && s->length < 64)
+                for (TDbValueDescription& d : values) {
+                    const int64_t span = int64_t(1) << s->length;
+                    if (d.raw >= span / 2 && d.raw < span)
+                        d.raw -= span;
+                }
+            if (!s->valueDescriptions.empty()) {
+                std::vector<TDbValueDescription> merged(s->valueDescriptions.begin(), s->valueDescriptions.end());
+                merged.insert(merged.end(), values.begin(), values.end());
+                values.swap(merged);
+            }
+            s->valueDescriptions = m_db.storeValueDescriptions(sortedUnique(values));
+        }
+        break;
+    case Reference::ValueType:
+        if (TDbSignal* s = signalFor(r, &mi, &si)) {
+            if (r.number == 1 && s->length != 32)
+                warning(r.literal.where, "signal " + std::string(s->name) + " is " + std::to_string(s->length)
+                                             + " bits long, a float needs 32; read as an integer");
+            else if (r.number == 2 && s->length != 64)
+                warning(r.literal.where, "signal " + std::string(s->name) + " is " + std::to_string(s->length)
+                                             + " bits long, a double needs 64; read as an integer");
+            else
+                s->valueType = r.number == 1 ? TDbValueType::Float
+                               : r.number == 2 ? TDbValueType::Double
+                                               : TDbValueType::Integer;
+        }
+        break;
+    case Reference::MuxValues:
+        if (TDbSignal* s = signalFor(r, &mi, &si)) {
+            TDbMessage& m = mi == -2 ? m_independent : m_db.messages[size_t(mi)];
+            const int mux = m.signalIndex(r.name);
+            if (mux < 0) {
+                warning(r.where, "signal " + std::string(s->name) + ": its multiplexor " + std::string(r.name)
+                                     + " is not in message " + std::string(m.name));
+                break;
+            }
+            if (mux == si) {
+                warning(r.where, "signal " + std::string(s->name) + " cannot multiplex itself");
+                break;
+            }
+            if (!m.signals[size_t(mux)].isMultiplexor())
+                warning(r.where, "signal " + std::string(r.name) + " selects " + std::string(s->name)
+                                     + " but is not marked as a multiplexor (M)");
+            if (!s->isMultiplexed()) {
+                warning(r.where, "signal " + std::string(s->name) + " is not marked as multiplexed (m<k>); "
+                                     "its SG_MUL_VAL_ makes it one");
+                s->muxRole = TDbMuxRole::Multiplexed;
+            }
+            std::vector<TDbMuxRange> ranges;
+            if (s->multiplexor == mux)
+                ranges.assign(s->muxRanges.begin(), s->muxRanges.end());
+            ranges.insert(ranges.end(), m_ranges.begin() + long(r.first), m_ranges.begin() + long(r.first + r.count));
+            s->multiplexor = int16_t(mux);
+            s->muxRanges = m_db.storeMuxRanges(ranges);
+        }
+        break;
+    case Reference::AttributeDefault:
+        m_attributes.setDefault(r.name, r.literal, [&](std::string message) { warning(r.where, std::move(message)); });
+        break;
+    case Reference::Attribute: {
+        TDbAttributeAssignment a;
+        a.object = r.object;
+        if (a.object == TDbObjectKind::Message) {
+            Reference at = r;
+            at.where = r.objectWhere;
+            if (!messageFor(at, &mi))
+                break;
+            a.message = mi;
+        } else if (a.object == TDbObjectKind::Signal) {
+            Reference at = r;
+            at.where = r.objectWhere;
+            if (!signalFor(at, &mi, &si))
+                break;
+            a.message = mi;
+            a.signal = si;
+        } else if (a.object == TDbObjectKind::Node) {
+            if (!m_db.findNode(r.signal)) {
+                warning(r.objectWhere, "attribute " + std::string(r.name) + ": there is no node "
+                                                   + std::string(r.signal) + " in BU_");
+                break;
+            }
+            a.objectName = intern(r.signal);
+        } else if (a.object == TDbObjectKind::EnvironmentVariable) {
+            a.objectName = intern(r.signal);
+        }
+        m_attributes.assign(
+            r.name, r.literal, a, [&](std::string message) { warning(r.where, std::move(message)); },
+            [&](std::string message) { warning(r.literal.where, std::move(message)); });
+        break;
+    }
+    }
+}
+
+// Multiplexors, overruns, case clashes: what the whole file decides.
+void Parser::finish()
+{
+    if (m_hasIndependent)
+        m_db.independentSignals = std::move(m_independent.signals);
+    for (TDbMessage& m : m_db.messages) {
+        resolveMultiplexing(m);
+        if (m.length > 8 && !m.fd)
+            m.fd = true;   // only an FD frame carries more than 8 bytes
+        m.signals.shrink_to_fit();
+    }
+    checkNames();
+}
+
+void Parser::resolveMultiplexing(TDbMessage& m)
+{
+    int root = -1;
+    int roots = 0;
+    for (size_t i = 0; i < m.signals.size(); ++i)
+        if (m.signals[i].muxRole == TDbMuxRole::Multiplexor) {
+            if (root < 0)
+                root = int(i);
+            ++roots;
+        }
+    TDbcToken at;
+    at.line = m.line;
+    bool warnedAmbiguous = false;
+    for (TDbSignal& s : m.signals) {
+        if (!s.isMultiplexed() || s.multiplexor >= 0)
+            continue;
+        if (root < 0) {
+            warning(at, "signal " + std::string(s.name) + " of message " + std::string(m.name)
+                            + " is multiplexed, but the message has no multiplexor (M); it is never decoded");
+            continue;
+        }
+        if (roots > 1 && !warnedAmbiguous) {
+            warning(at, "message " + std::string(m.name) + " has several multiplexors (M) and no SG_MUL_VAL_; "
+                            "its multiplexed signals follow " + std::string(m.signals[size_t(root)].name));
+            warnedAmbiguous = true;
+        }
+        s.multiplexor = int16_t(root);
+    }
+    // Loops of multiplexors that select each other never decode.
+    const size_t n = m.signals.size();
+    for (size_t i = 0; i < n; ++i) {
+        size_t steps = 0;
+        int atIndex = m.signals[i].isMultiplexed() ? m.signals[i].multiplexor : -1;
+        while (atIndex >= 0 && steps <= n) {
+            ++steps;
+            const TDbSignal& up = m.signals[size_t(atIndex)];
+            atIndex = up.isMultiplexed() ? up.multiplexor : -1;
+        }
+        if (steps > n)
+            warning(at, "signal " + std::string(m.signals[i].name) + " of message " + std::string(m.name)
+                            + " is selected by a loop of multiplexors; it is never decoded");
+    }
+}
+
+static std::string lowered(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return out;
+}
+
+void Parser::checkNames()
+{
+    std::unordered_map<std::string, std::string_view> messages;
+    for (const TDbMessage& m : m_db.messages) {
+        TDbcToken at;
+        at.line = m.line;
+        auto [it, inserted] = messages.emplace(lowered(m.name), m.name);
+        if (!inserted && it->second != m.name)
+            warning(at, "message names " + std::string(it->second) + " and " + std::string(m.name)
+                            + " differ only in case");
+        else if (!inserted)
+            warning(at, "message name " + std::string(m.name) + " is used twice");
+        if (m.signals.size() < 2)
+            continue;
+        std::unordered_map<std::string, std::string_view> signals;
+        for (const TDbSignal& s : m.signals) {
+            auto [sit, sinserted] = signals.emplace(lowered(s.name), s.name);
+            if (!sinserted && sit->second != s.name)
+                warning(at, "message " + std::string(m.name) + ": signal names " + std::string(sit->second) + " and "
+                                + std::string(s.name) + " differ only in case");
+            else if (!sinserted)
+                warning(at, "message " + std::string(m.name) + " has two signals named " + std::string(s.name)
+                                + "; references go to the first");
+        }
+    }
+}
+
+} // namespace
+
+int readDbcStatements(std::string_view text, TSignalDatabase& database, TDbReadResult& result)
+{
+    Parser parser(text, database, result);
+    return parser.run();
+}
