@@ -301,9 +301,9 @@ TEST_F(TrelvanoLog, InfoTellsFormatFramesTimeSpanAndIds)
                                    "    18FEF100  1    1\n");
 
     writeText(path("b.asc"), "base hex  timestamps absolute\n   2.500000 1  7FF   Rx   d 0\n");
-    writeText(path("empty.log"), "");
+    writeText(path("empty.log"), "; =================== Trelvano message log ===================\r\n");
     const Result two = run({"info", "b.asc", "empty.log"});
-    EXPECT_EQ(two.exitCode, 0);
+    EXPECT_EQ(two.exitCode, 0) << two.err.join('\n').toStdString();
     EXPECT_EQ(two.out.toStdString(), "b.asc\n"
                                      "  format: asc\n"
                                      "  frames: 1 (1 Rx, 0 Tx)\n"
@@ -392,6 +392,22 @@ TEST_F(TrelvanoLog, BadInputIsReportedWithFileAndLineAndExitsWithOne)
     ASSERT_FALSE(text.err.isEmpty());
     EXPECT_EQ(text.err.last(), "text.log:1: not a log file trelvano-log can read");
     EXPECT_FALSE(QFile::exists(path("text.asc")));
+
+    // A cut last line, an empty file, a frame the target format cannot hold.
+    writeText(path("cut.log"), "(1.000000) can0 123#01\n(2.000000) can0 123#0102");
+    const Result cut = run({"convert", "cut.log", "cut.asc"});
+    EXPECT_EQ(cut.exitCode, 1);
+    EXPECT_EQ(cut.err, QStringList{"cut.log:2: skipped: the last line has no line end (the file was cut)"});
+    EXPECT_EQ(readFrames(path("cut.asc")).size(), 1u);
+    writeText(path("empty.log"), "");
+    const Result empty = run({"info", "empty.log"});
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_EQ(empty.err, QStringList{"empty.log: not a log file trelvano-log can read (no line in it)"});
+    writeText(path("wide.log"), "      1.000  Rx   Std        123   0   \r\n      2.000  Rx   Ext   3FFFFFFF   0   \r\n");
+    const Result wide = run({"convert", "wide.log", "wide.trc"});
+    EXPECT_EQ(wide.exitCode, 1);
+    EXPECT_EQ(wide.err, QStringList{"wide.trc: 1 frames left out that the trc21 format cannot hold (the first is frame 2 of wide.log)"});
+    EXPECT_EQ(readFrames(path("wide.trc")).size(), 1u);
 
     const Result missing = run({"info", "missing.log"});
     EXPECT_EQ(missing.exitCode, 1);

@@ -7,7 +7,6 @@
 #include "main/commandline.h"
 #include "trace/logwriter.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -44,15 +43,14 @@ int runConvert(const QString &input, const QString &output, TLogFormat format)
     };
     const bool read = log.forEachFrame([&](const TLogFrame &frame) {
         if (!opened) {
-            const int64_t start = frame.absoluteTime ? frame.timeUs - frame.msg.timestamp
-                                                     : QDateTime::currentMSecsSinceEpoch() * 1000;
-            if (!openWriter(start))
+            // Without absolute times the formats that have them write their "none".
+            if (!openWriter(frame.absoluteTime ? frame.timeUs - frame.msg.timestamp : 0))
                 return false;
         }
         return writer.write(frame.msg, frame.direction);
     });
     if (read && !opened)
-        openWriter(QDateTime::currentMSecsSinceEpoch() * 1000);  // no frames: a log with its header only
+        openWriter(0);  // no frames: a log with its header only
     const bool written = opened && writer.close();
     if (!written && opened) {
         printError(QStringLiteral("%1: cannot be written: %2").arg(output, writer.errorText()));
@@ -64,5 +62,9 @@ int runConvert(const QString &input, const QString &output, TLogFormat format)
             removePartial(output);
         return 1;
     }
-    return log.clean() ? 0 : 1;
+    if (writer.leftOut() > 0)
+        printError(QStringLiteral("%1: %2 frames left out that the %3 format cannot hold (the first is frame %4 of %5)")
+                       .arg(output, QString::number(writer.leftOut()), formatName(format),
+                            QString::number(writer.firstLeftOut()), input));
+    return log.clean() && writer.leftOut() == 0 ? 0 : 1;
 }

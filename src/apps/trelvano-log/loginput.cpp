@@ -26,7 +26,12 @@ bool TLogInput::open(const QString &fileName)
 
 void TLogInput::badLine(int64_t line)
 {
-    if (m_reader.badLines() <= ShownBadLines)
+    if (m_reader.badLines() > ShownBadLines)
+        return;
+    if (m_reader.cutLastLine())
+        printError(QStringLiteral("%1:%2: skipped: the last line has no line end (the file was cut)")
+                       .arg(m_fileName, QString::number(line)));
+    else
         printError(QStringLiteral("%1:%2: skipped: not a frame of the %3 format")
                        .arg(m_fileName, QString::number(line), formatName(format())));
 }
@@ -40,9 +45,11 @@ bool TLogInput::finish(bool read)
     if (m_reader.badLines() > ShownBadLines)
         printError(QStringLiteral("%1: %2 lines skipped in all (the first %3 are shown)")
                        .arg(m_fileName, QString::number(m_reader.badLines()), QString::number(ShownBadLines)));
-    if (m_reader.frames() == 0 && m_reader.badLines() > 0) {
-        printError(QStringLiteral("%1:%2: not a log file trelvano-log can read")
-                       .arg(m_fileName, QString::number(m_reader.firstBadLine())));
+    if (m_reader.isNoLog()) {
+        printError(m_reader.firstBadLine() ? QStringLiteral("%1:%2: not a log file trelvano-log can read")
+                                                 .arg(m_fileName, QString::number(m_reader.firstBadLine()))
+                                           : QStringLiteral("%1: not a log file trelvano-log can read (no line in it)")
+                                                 .arg(m_fileName));
         return false;
     }
     return true;

@@ -3,7 +3,7 @@
 // A log file as the tool reads it: the frame-by-frame reader, with lines that
 // cannot be read reported on standard error as "FILE:LINE: ..." (the first
 // few, then how many in all) and a file without a single frame among lines
-// that cannot be read refused as no log file.
+// that cannot be read, or without any line, refused as no log file.
 
 #include "trace/logreader.h"
 
