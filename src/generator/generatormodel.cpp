@@ -150,6 +150,7 @@ bool TGeneratorModel::setData(const QModelIndex &index, const QVariant &value, i
         return false;
     m_generator.SetEntryRunning(index.row(), value.toInt() == Qt::Checked);
     emit dataChanged(index, index, {Qt::CheckStateRole});
+    emit runningToggled(index.row());
     return true;
 }
 

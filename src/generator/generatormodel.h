@@ -41,6 +41,10 @@ public:
     // Only the Count cells of rows first to last: what transmissions change.
     void RefreshCounts(int first, int last);
 
+signals:
+    // The user switched an entry's cyclic transmission with its check box.
+    void runningToggled(int row);
+
 private:
     void notifyChanged(int first, int last, int firstColumn, int lastColumn, const QList<int> &roles);
     void beforeReorder();

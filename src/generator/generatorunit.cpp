@@ -51,6 +51,7 @@ TgeneratorForm::TgeneratorForm(TGenerator &generator, QWidget *parent)
     connect(pnlTitle, &TTitlePanel::closeClicked, this, &TgeneratorForm::btnCloseClick);
 
     m_model = new TGeneratorModel(m_generator, this);
+    connect(m_model, &TGeneratorModel::runningToggled, this, &TgeneratorForm::configModified);
     vstGenerator = new QTreeView(this);
     vstGenerator->setObjectName(QStringLiteral("vstGenerator"));
     vstGenerator->setAccessibleName(QStringLiteral("Generator messages"));
@@ -312,8 +313,10 @@ void TgeneratorForm::actCopyExecute()
 
 void TgeneratorForm::actPasteExecute()
 {
-    if (!m_generator.ClipboardEmpty())
-        AppendMessage(&m_generator.ClipboardMsg(), false);
+    if (m_generator.ClipboardEmpty())
+        return;
+    AppendMessage(&m_generator.ClipboardMsg(), false);
+    emit configModified();
 }
 
 void TgeneratorForm::actDeleteExecute()
@@ -331,8 +334,10 @@ void TgeneratorForm::actClearAllExecute()
 {
     if (m_generator.List().IsEmpty())
         return;
-    if (askQuestion(QStringLiteral("Are you sure you want to remove all messages?")))
-        m_generator.List().Clear();
+    if (!askQuestion(QStringLiteral("Are you sure you want to remove all messages?")))
+        return;
+    m_generator.List().Clear();
+    emit configModified();
 }
 
 void TgeneratorForm::PpmGeneratorPopup()

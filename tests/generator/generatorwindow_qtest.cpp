@@ -202,7 +202,7 @@ private slots:
         QVERIFY(!m_form->Model()->setData(cell(0, 1), Qt::Unchecked, Qt::CheckStateRole));
         QVERIFY(m_form->Model()->setData(cell(0, 3), Qt::Unchecked, Qt::CheckStateRole));
         QVERIFY(!list().Get(0).running);
-        QCOMPARE(modified.count(), 0);
+        QCOMPARE(modified.count(), 2); // each switch is an edit that saving keeps
     }
 
     void actionsCaptionsShortcutsAndHints()
@@ -273,7 +273,7 @@ private slots:
         QVERIFY(pasted.running);
         QCOMPARE(pasted.comment, QStringLiteral("brake"));
         QCOMPARE(m_form->dialogs, 0);
-        QCOMPARE(modified.count(), 0); // paste leaves the configuration as it was
+        QCOMPARE(modified.count(), 1); // the pasted message is an edit that saving keeps
     }
 
     void cutRemovesWithoutAskingAndPasteBringsItBack()
@@ -358,14 +358,20 @@ private slots:
         m_form->actDeleteExecute();
         QCOMPARE(list().Count(), 1);
         QCOMPARE(modified.count(), 1);
+        m_form->answer = false;
+        m_form->actClearAllExecute();
+        QCOMPARE(list().Count(), 1);
+        QCOMPARE(modified.count(), 1);
+        m_form->answer = true;
         m_form->actClearAllExecute();
         QCOMPARE(list().Count(), 0);
-        QCOMPARE(modified.count(), 1); // clear all leaves the configuration as it was
+        QCOMPARE(modified.count(), 2);
         QCOMPARE(m_form->questions, (QStringList{"Are you sure you want to delete this message?",
                                                  "Are you sure you want to delete this message?",
+                                                 "Are you sure you want to remove all messages?",
                                                  "Are you sure you want to remove all messages?"}));
         m_form->actClearAllExecute(); // empty: not even asked
-        QCOMPARE(m_form->questions.size(), 3);
+        QCOMPARE(m_form->questions.size(), 4);
     }
 
     void keysInTheListRunTheCommands()
@@ -502,7 +508,7 @@ private slots:
         m_form->actEditExecute();
         QCOMPARE(list().Count(), 2);
         QCOMPARE(list().Get(0).msg.id, 2u);
-        QCOMPARE(modified.count(), 0);
+        QCOMPARE(modified.count(), 1); // the paste; the dialog of the gone entry changes nothing
     }
 
     void headerClicksSortStablyAndToggle()
