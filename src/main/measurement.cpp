@@ -73,6 +73,9 @@ bool TMeasurement::Start()
             output.Add(QStringLiteral("Start of measurement aborted."));
             return false;
         }
+        // The generator's first frames go out before OnStart runs; the scripts
+        // see them once every script has started.
+        scripts.HoldMessagesUntilStarted();
 
         m_driver.reset();
         std::unique_ptr<TCanDriver> driver;
@@ -132,7 +135,8 @@ bool TMeasurement::Start()
                QString::number(m_driver->GetBaudrate()) + QStringLiteral(" bits/sec)."));
 
     // The scripts get the driver and the time manager before the generator
-    // sends its first frames: those reach OnMessage, which may answer them.
+    // sends its first frames: those reach OnMessage after OnStart, and
+    // OnMessage may answer them.
     scripts.SetDriver(m_driver.get());
     scripts.SetTimeManager(m_timeManager.get());
     SetMeasurementRunning(true);

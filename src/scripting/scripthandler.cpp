@@ -74,10 +74,40 @@ void TScriptHandler::SetTimeManager(TTimeManager *timeManager)
 // The loops index the list afresh at each step: a script's event may, through
 // the loopback driver, re-enter the handler before it returns.
 
+void TScriptHandler::HoldMessagesUntilStarted()
+{
+    m_holding = true;
+    m_heldFrames.clear();
+    m_heldFrames.reserve(MaxHeldFrames); // once: no allocation while frames arrive
+    m_droppedHeldFrames = 0;
+}
+
 void TScriptHandler::FireOnStart()
 {
-    for (size_t i = 0; i < m_loadedScripts.size(); ++i)
-        m_loadedScripts[i]->RunOnStart();
+    try {
+        for (size_t i = 0; i < m_loadedScripts.size(); ++i)
+            m_loadedScripts[i]->RunOnStart();
+    } catch (...) {
+        deliverHeldFrames();
+        throw;
+    }
+    deliverHeldFrames();
+}
+
+void TScriptHandler::deliverHeldFrames()
+{
+    if (!m_holding)
+        return;
+    m_holding = false;
+    // OnMessage may send frames that come back at once: those now go straight
+    // through, after the held frame that caused them, as they would have.
+    for (size_t i = 0; i < m_heldFrames.size(); ++i)
+        FireOnMessage(m_heldFrames[i]);
+    m_heldFrames.clear();
+    if (m_droppedHeldFrames > 0 && Output)
+        Output->Add(QStringLiteral("[ERROR] %1 frames received while the scripts started did not reach OnMessage.")
+                        .arg(m_droppedHeldFrames));
+    m_droppedHeldFrames = 0;
 }
 
 void TScriptHandler::FireOnStop()
@@ -101,6 +131,13 @@ void TScriptHandler::FireOnKey(char key)
 
 void TScriptHandler::FireOnMessage(const TCanMsg &msg)
 {
+    if (m_holding && !m_loadedScripts.empty()) {
+        if (m_heldFrames.size() < MaxHeldFrames)
+            m_heldFrames.push_back(msg);
+        else
+            ++m_droppedHeldFrames;
+        return;
+    }
     const TScriptMsg scriptMsg = toScriptMsg(msg);
     // Each script receives its own copy (a value parameter), so a script that
     // changes its record does not change what the next one sees.
@@ -120,4 +157,7 @@ void TScriptHandler::UnloadScripts()
 void TScriptHandler::freeScripts()
 {
     m_loadedScripts.clear();
+    m_holding = false;
+    m_heldFrames.clear();
+    m_droppedHeldFrames = 0;
 }

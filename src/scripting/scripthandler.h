@@ -41,9 +41,18 @@ public:
     void SetDriver(TCanDriver *driver);
     void SetTimeManager(TTimeManager *timeManager);
 
+    // From now until FireOnStart has run every script's OnStart, frames given
+    // to FireOnMessage wait (up to MaxHeldFrames, the rest are counted), so no
+    // script sees a frame before all of them have initialised: the generator's
+    // first frames and those a script sends in its OnStart.
+    void HoldMessagesUntilStarted();
+    static constexpr size_t MaxHeldFrames = 10000;
+
     // OnStart and OnKey: an uncaught runtime error ends the dispatch of that
     // event and leaves as EScriptRuntimeError (an interrupted call is
     // reported like an OnMessage error and the next script still runs).
+    // OnStart then hands the held frames to OnMessage, in their order; frames
+    // that did not fit are reported in one output line.
     void FireOnStart();
     void FireOnKey(char key);
     // OnStop never throws for a script runtime error: each one is reported
@@ -76,10 +85,14 @@ public:
 
 private:
     void freeScripts();
+    void deliverHeldFrames();
 
     TCanDriver *m_driver = nullptr;
     TTimeManager *m_timeManager = nullptr;
     std::vector<std::unique_ptr<TCustomPascalScript>> m_loadedScripts; // LoadedScripts, owned
     std::function<void(const QString &)> m_runtimeErrorHandler;
     std::unique_ptr<TScriptWatchdog> m_watchdog;
+    bool m_holding = false;           // frames wait for the end of FireOnStart
+    std::vector<TCanMsg> m_heldFrames; // its capacity is kept from one start to the next
+    size_t m_droppedHeldFrames = 0;
 };

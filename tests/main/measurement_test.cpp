@@ -377,6 +377,49 @@ TEST_F(MeasurementFixture, ScriptErrorInOnStopDoesNotKeepTheMeasurementRunning)
     EXPECT_EQ(scripts.LoadedCount(), 0);
 }
 
+// Every script's OnStart runs before any script sees a frame: the generator's
+// first frames and a frame another script sends in its OnStart wait.
+TEST_F(MeasurementFixture, OnMessageComesOnlyAfterEveryScriptsOnStart)
+{
+    TTreeData cyclic;
+    cyclic.msg = frame(0x100, 0);
+    cyclic.period = 600000;
+    cyclic.running = true;
+    generator.List().Append(cyclic);
+    const QByteArray watcher = "var ready: Boolean;\n"
+                               "procedure OnStart;\nbegin\n  ready := True;\n  Write('start %1');\nend;\n"
+                               "procedure OnMessage(msg: TScriptMsg);\nbegin\n"
+                               "  if ready then Write('%1 sees ' + IntToHex(msg.id, 3))\n"
+                               "  else Write('%1 sees ' + IntToHex(msg.id, 3) + ' before its start');\nend;\n";
+    addScript("a.pas", "procedure OnStart;\nvar m: TScriptMsg;\nbegin\n  m.id := $200;\n  m.dlc := 0;\n"
+                       "  m.ext := False;\n  SendMessage(m);\nend;\n");
+    addScript("b.pas", QString::fromLatin1(watcher).arg("b").toLatin1());
+    ASSERT_TRUE(measurement().Start()) << output.lines().join('\n').toStdString();
+    EXPECT_EQ(output.lines().mid(2), (QStringList{"start b", "b sees 100", "b sees 200"}));
+    EXPECT_EQ(measurement().RxCount(), 2u);
+
+    // Afterwards frames go straight through.
+    ASSERT_TRUE(measurement().Driver()->Transmit(frame(0x300, 0)));
+    EXPECT_EQ(output.lines().last(), "b sees 300");
+    measurement().Stop();
+}
+
+// Only so many frames wait; the rest are counted in one line, never lost
+// without a word.
+TEST_F(MeasurementFixture, FramesBeyondWhatWaitsForTheStartAreReported)
+{
+    addScript("flood.pas", "procedure OnStart;\nvar m: TScriptMsg; i: Integer;\nbegin\n  m.id := 1;\n  m.dlc := 0;\n"
+                           "  m.ext := False;\n  for i := 1 to 10005 do SendMessage(m);\nend;\n"
+                           "var seen: Integer;\n"
+                           "procedure OnMessage(msg: TScriptMsg);\nbegin\n  seen := seen + 1;\nend;\n"
+                           "procedure OnStop;\nbegin\n  Write('seen ' + IntToStr(seen));\nend;\n");
+    ASSERT_TRUE(measurement().Start()) << output.lines().join('\n').toStdString();
+    EXPECT_EQ(output.lines().last(),
+              "[ERROR] 5 frames received while the scripts started did not reach OnMessage.");
+    measurement().Stop();
+    EXPECT_TRUE(output.lines().contains("seen 10000"));
+}
+
 TEST_F(MeasurementFixture, FramesSentInOnStartAndOnStopAreTransmittedAndTraced)
 {
     addScript("send.pas",
