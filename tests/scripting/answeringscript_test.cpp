@@ -97,8 +97,9 @@ TEST_P(AnsweringScript, EndsAfterTheNestingBound)
 {
     ScriptFolder folder;
     const Outcome outcome = GetParam().run(folder.write("echo.pas", answeringScript));
-    // The frame of OnStart and every answer nest inside each other's Transmit.
-    const int answers = TLoopBackDriver::MaxNesting;
+    // The frame of OnStart reaches OnMessage once OnStart has returned; from
+    // there every answer nests inside the Transmit of the one before.
+    const int answers = TLoopBackDriver::MaxNesting + 1;
     EXPECT_EQ(outcome.scriptLines, QStringList{QStringLiteral("answered %1").arg(answers)});
     if (outcome.received >= 0) {
         EXPECT_EQ(outcome.received, answers);

@@ -102,7 +102,7 @@ begin
 end;
 )"), "--loopback"});
     EXPECT_EQ(r.exitCode, 3);
-    EXPECT_EQ(r.out, (QStringList{"got", "got", "after"}));
+    EXPECT_EQ(r.out, (QStringList{"after", "got", "got"})); // frames wait for the end of OnStart
     const QStringList errors = r.err.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(errors.size(), 2) << r.err.toStdString();
     for (const QString &error : errors)
@@ -149,7 +149,7 @@ begin
 end;
 )"), "--loopback"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, (QStringList{"got 321 7", "sent"}));
+    EXPECT_EQ(r.out, (QStringList{"sent", "got 321 7"})); // the frame waits for the end of OnStart
 }
 
 TEST_F(TrelvanoScriptTest, TimerTicksUntilItIsNoLongerArmed)

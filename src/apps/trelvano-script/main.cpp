@@ -118,7 +118,16 @@ public:
         m_script.Driver = m_driver.get();
         m_script.TimeManager = m_timeManager.get();
 
+        // As in a measurement, OnMessage sees frames only after OnStart.
+        m_holding = true;
+        m_heldFrames.reserve(TScriptHandler::MaxHeldFrames);
         guarded([this] { m_script.RunOnStart(); });
+        m_holding = false;
+        for (const TCanMsg &msg : m_heldFrames)
+            msgReceived(nullptr, msg);
+        if (m_droppedHeldFrames > 0)
+            printLine(stderr, QStringLiteral("%1 frames received during OnStart did not reach OnMessage.")
+                                  .arg(m_droppedHeldFrames));
         runEventLoop(durationMs);
         guarded([this] { m_script.RunOnStop(); });
 
@@ -135,7 +144,15 @@ public:
     }
 
 private:
-    void msgReceived(TCanDriver *, const TCanMsg &msg) { m_script.RunOnMessage(toScriptMsg(msg)); }
+    void msgReceived(TCanDriver *, const TCanMsg &msg)
+    {
+        if (!m_holding)
+            m_script.RunOnMessage(toScriptMsg(msg));
+        else if (m_heldFrames.size() < TScriptHandler::MaxHeldFrames)
+            m_heldFrames.push_back(msg);
+        else
+            ++m_droppedHeldFrames;
+    }
 
     void runtimeError(const QString &message)
     {
@@ -178,6 +195,9 @@ private:
     std::unique_ptr<TCanDriver> m_driver;
     int m_runtimeErrors = 0;
     bool m_stopRequested = false;
+    bool m_holding = false;            // during OnStart: frames wait
+    std::vector<TCanMsg> m_heldFrames;
+    size_t m_droppedHeldFrames = 0;
 };
 
 } // namespace
