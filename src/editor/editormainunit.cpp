@@ -1,7 +1,9 @@
 #include "editor/editormainunit.h"
 
+#include "editor/compileoutput.h"
 #include "editor/editortab.h"
 #include "editor/finddialogunit.h"
+#include "editor/settingsdialogunit.h"
 #include "editor/messageposition.h"
 #include "editor/scriptfile.h"
 #include "editor/textsearch.h"
@@ -20,7 +22,10 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QFileSystemWatcher>
+#include <QInputDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -31,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
@@ -42,6 +48,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <thread>
 
 namespace Quillotra {
 
@@ -85,8 +92,8 @@ QByteArray editorBytes(QsciScintilla &editor)
 
 // ---------------------------------------------------------------- creation
 
-TMainForm::TMainForm(QWidget *parent)
-    : QMainWindow(parent)
+TMainForm::TMainForm(QWidget *parent, const TEditorSettingsStore &settingsStore)
+    : QMainWindow(parent), m_settingsStore(settingsStore)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(ProgramName);
@@ -100,6 +107,20 @@ TMainForm::TMainForm(QWidget *parent)
     m_idleTimer->setSingleShot(true);
     m_idleTimer->setInterval(0);
     connect(m_idleTimer, &QTimer::timeout, this, &TMainForm::UpdateActions);
+    m_settings = m_settingsStore.load();
+    m_recentFiles = m_settingsStore.loadRecentFiles();
+
+    // Changes come in bursts (a save by another editor is several events).
+    m_outsideCheckTimer = new QTimer(this);
+    m_outsideCheckTimer->setSingleShot(true);
+    m_outsideCheckTimer->setInterval(200);
+    connect(m_outsideCheckTimer, &QTimer::timeout, this, [this] {
+        if (isActiveWindow())
+            CheckOutsideChanges();
+    });
+    m_watcher = new QFileSystemWatcher(this);
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, m_outsideCheckTimer, qOverload<>(&QTimer::start));
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_outsideCheckTimer, qOverload<>(&QTimer::start));
 
     createActions();
     createMenus();
@@ -111,6 +132,15 @@ TMainForm::TMainForm(QWidget *parent)
         LastSearch = FindDialog->findText();
         SearchNext();
     });
+    connect(FindDialog, &TFindDialog::replaceRequested, this, [this] {
+        LastSearch = FindDialog->findText();
+        ReplaceNext(FindDialog->replaceText());
+    });
+    connect(FindDialog, &TFindDialog::replaceAllRequested, this, [this] {
+        LastSearch = FindDialog->findText();
+        ReplaceAll(FindDialog->replaceText());
+    });
+    rebuildRecentMenu();
 
     m_outputLines.setObserver(this);
     SetOutputEmpty(true);
@@ -147,7 +177,7 @@ void TMainForm::createActions()
                          QKeySequence(QStringLiteral("Ctrl+Alt+S")), picture("document-save-as", ConfigSaveAs));
     actFileSaveAll = make("actFileSaveAll", QStringLiteral("Sav&e All Scripts"),
                           QStringLiteral("Save all opened scripts"), QKeySequence(QStringLiteral("Ctrl+Shift+S")),
-                          picture("document-save-all", ConfigSave));
+                          picture("document-save-all", SaveText));
     actFileClose = make("actFileClose", QStringLiteral("&Close Script"), QStringLiteral("Close the active script"),
                         QKeySequence(QStringLiteral("Ctrl+W")), picture("document-close", ClosePanel));
     actFileExit = make("actFileExit", QStringLiteral("E&xit Program"), QStringLiteral("Exit the program"),
@@ -173,6 +203,15 @@ void TMainForm::createActions()
     actSearchFindNext = make("actSearchFindNext", QStringLiteral("Find &Next"),
                              QStringLiteral("Search again for the same text"), QKeySequence(Qt::Key_F3),
                              imageListIcon(FindNext));
+    actSearchReplace = make("actSearchReplace", QStringLiteral("&Replace..."),
+                            QStringLiteral("Replace text with other text"), QKeySequence(QStringLiteral("Ctrl+H")),
+                            picture("edit-find-replace", Find));
+    actSearchGotoLine = make("actSearchGotoLine", QStringLiteral("&Go to Line..."),
+                             QStringLiteral("Move the caret to a line of the active script"),
+                             QKeySequence(QStringLiteral("Ctrl+G")), picture("go-jump", FindNext));
+    actEditSettings = make("actEditSettings", QStringLiteral("Editor &Settings..."),
+                           QStringLiteral("Set the tab width, the indentation and the font size"), {},
+                           picture("preferences-system", Configure));
     actHelpContents = make("actHelpContents", QStringLiteral("&Contents..."), {}, {}, imageListIcon(HelpContents));
     const QIcon reference = picture("text-html", HelpContents);
     actHelpRefDatatypes = make("actHelpRefDatatypes", QStringLiteral("Data types..."), {}, {}, reference);
@@ -186,7 +225,7 @@ void TMainForm::createActions()
 
     m_pageActions = {actFileSave, actFileSaveAs, actFileSaveAll, actFileClose, actBuildCompile,
                      actEditUndo, actEditRedo, actEditCut, actEditCopy, actEditPaste,
-                     actEditSelectAll, actSearchFind, actSearchFindNext};
+                     actEditSelectAll, actSearchFind, actSearchFindNext, actSearchReplace, actSearchGotoLine};
 
     connect(actFileNew, &QAction::triggered, this, &TMainForm::actFileNewExecute);
     connect(actFileOpen, &QAction::triggered, this, &TMainForm::actFileOpenExecute);
@@ -205,6 +244,9 @@ void TMainForm::createActions()
             [this] { runOnEditor([](TEditorTabsheet &p) { p.Editor->selectAll(true); }); });
     connect(actSearchFind, &QAction::triggered, this, &TMainForm::actSearchFindExecute);
     connect(actSearchFindNext, &QAction::triggered, this, &TMainForm::actSearchFindNextExecute);
+    connect(actSearchReplace, &QAction::triggered, this, &TMainForm::actSearchReplaceExecute);
+    connect(actSearchGotoLine, &QAction::triggered, this, &TMainForm::actSearchGotoLineExecute);
+    connect(actEditSettings, &QAction::triggered, this, &TMainForm::actEditSettingsExecute);
     connect(actHelpContents, &QAction::triggered, this, [this] { ShowHelp(HelpKeyword); });
     connect(actHelpRefDatatypes, &QAction::triggered, this, [this] { ShowHelp(QStringLiteral("HTML/Datatypes.html")); });
     connect(actHelpRefFuncsProcs, &QAction::triggered, this,
@@ -231,7 +273,10 @@ void TMainForm::createMenus()
         return m;
     };
     mnuFile = menu("mnuFile", QStringLiteral("&File"));
-    mnuFile->addActions({actFileNew, actFileOpen, actFileSave, actFileSaveAs, actFileSaveAll, actFileClose});
+    mnuFile->addActions({actFileNew, actFileOpen});
+    mnuRecent = mnuFile->addMenu(QStringLiteral("&Recent Scripts"));
+    mnuRecent->setObjectName(QStringLiteral("mnuRecent"));
+    mnuFile->addActions({actFileSave, actFileSaveAs, actFileSaveAll, actFileClose});
     mnuFile->addSeparator();
     mnuFile->addAction(actFileExit);
 
@@ -239,9 +284,13 @@ void TMainForm::createMenus()
     mnuEdit->addActions({actEditUndo, actEditRedo});
     mnuEdit->addSeparator();
     mnuEdit->addActions({actEditCut, actEditCopy, actEditPaste, actEditSelectAll});
+    mnuEdit->addSeparator();
+    mnuEdit->addAction(actEditSettings);
 
     mnuSearch = menu("mnuSearch", QStringLiteral("&Search"));
-    mnuSearch->addActions({actSearchFind, actSearchFindNext});
+    mnuSearch->addActions({actSearchFind, actSearchFindNext, actSearchReplace});
+    mnuSearch->addSeparator();
+    mnuSearch->addAction(actSearchGotoLine);
 
     mnuBuild = menu("mnuBuild", QStringLiteral("&Build"));
     mnuBuild->addAction(actBuildCompile);
@@ -313,7 +362,9 @@ void TMainForm::createPanels()
     splitterEditOutput->setObjectName(QStringLiteral("splitterEditOutput"));
     splitterEditOutput->setChildrenCollapsible(false);
 
-    PageCtrlEditor = new QTabWidget(splitterEditOutput);
+    m_mainArea = new QStackedWidget(splitterEditOutput);
+    m_mainArea->setObjectName(QStringLiteral("MainArea"));
+    PageCtrlEditor = new QTabWidget(m_mainArea);
     PageCtrlEditor->setObjectName(QStringLiteral("PageCtrlEditor"));
     PageCtrlEditor->setAccessibleName(QStringLiteral("Open scripts"));
     PageCtrlEditor->setDocumentMode(true);
@@ -321,7 +372,19 @@ void TMainForm::createPanels()
     connect(PageCtrlEditor, &QTabWidget::currentChanged, this, [this] {
         updateCaption();
         scheduleUpdate();
+        m_mainArea->setCurrentIndex(PageCount() > 0 ? 0 : 1);
     });
+    lblNoScript = new QLabel(QStringLiteral("No script is open.\n\n"
+                                            "Open one with File > Open script (Ctrl+O), create one with "
+                                            "File > New Script (Ctrl+N),\nor drop .pas files here."),
+                             m_mainArea);
+    lblNoScript->setObjectName(QStringLiteral("lblNoScript"));
+    lblNoScript->setAlignment(Qt::AlignCenter);
+    lblNoScript->setWordWrap(true);
+    lblNoScript->setEnabled(false); // drawn in the grey of a hint
+    m_mainArea->addWidget(PageCtrlEditor);
+    m_mainArea->addWidget(lblNoScript);
+    m_mainArea->setCurrentIndex(1);
 
     pnlOutput = new QWidget(splitterEditOutput);
     pnlOutput->setObjectName(QStringLiteral("pnlOutput"));
@@ -349,10 +412,11 @@ void TMainForm::createPanels()
     connect(mmoOutput, &QPlainTextEdit::textChanged, this,
             [this] { SetOutputEmpty(mmoOutput->document()->isEmpty()); });
     mmoOutput->viewport()->installEventFilter(this);
+    mmoOutput->installEventFilter(this);
     outputLayout->addWidget(pnlTitle);
     outputLayout->addWidget(mmoOutput, 1);
 
-    splitterEditOutput->addWidget(PageCtrlEditor);
+    splitterEditOutput->addWidget(m_mainArea);
     splitterEditOutput->addWidget(pnlOutput);
     splitterEditOutput->setStretchFactor(0, 1);
     splitterEditOutput->setStretchFactor(1, 0);
@@ -365,19 +429,21 @@ void TMainForm::createStatusBar()
     QStatusBar *bar = statusBar();
     bar->setObjectName(QStringLiteral("statusBar"));
     bar->setSizeGripEnabled(true);
-    const char *names[3] = {"pnlHint", "pnlCaret", "pnlLines"};
-    const char *accessible[3] = {"Hint", "Caret position", "Line count"};
-    for (int i = 0; i < 3; ++i) {
+    const char *names[5] = {"pnlHint", "pnlCaret", "pnlLines", "pnlEncoding", "pnlLineEnd"};
+    // A screen reader reads a panel's name: its text, with what it is about as the description.
+    const char *described[5] = {"Hint", "Caret position", "Line count", "Encoding of the file",
+                                "Line ends of the file"};
+    for (int i = 0; i < 5; ++i) {
         statusPanels[i] = new QLabel(bar);
         statusPanels[i]->setObjectName(QString::fromLatin1(names[i]));
-        statusPanels[i]->setAccessibleName(QString::fromLatin1(accessible[i]));
+        statusPanels[i]->setAccessibleDescription(QString::fromLatin1(described[i]));
     }
-    // Panel 0 takes what the other two leave.
+    // Panel 0 takes what the others leave.
     statusPanels[1]->setFixedWidth(CaretPanelWidth);
     statusPanels[2]->setFixedWidth(LinesPanelWidth);
     bar->addWidget(statusPanels[0], 1);
-    bar->addPermanentWidget(statusPanels[1]);
-    bar->addPermanentWidget(statusPanels[2]);
+    for (int i = 1; i < 5; ++i)
+        bar->addPermanentWidget(statusPanels[i]);
 }
 
 // ---------------------------------------------------------------- pages
@@ -425,6 +491,7 @@ bool TMainForm::OpenFile(const QString &path)
         auto *page = new TEditorTabsheet;
         try {
             page->SetFileName(path);
+            page->ApplySettings(m_settings);
             page->LoadFromFile(path);
         } catch (...) {
             delete page;
@@ -440,15 +507,13 @@ bool TMainForm::OpenFile(const QString &path)
         connect(editor, &QsciScintilla::selectionChanged, this, &TMainForm::scheduleUpdate);
         connect(editor, &QsciScintilla::modificationChanged, this, &TMainForm::scheduleUpdate);
         connect(editor, &QsciScintilla::linesChanged, this, &TMainForm::scheduleUpdate);
-        connect(page, &QWidget::windowTitleChanged, this, [this, page](const QString &title) {
-            const int index = PageCtrlEditor->indexOf(page);
-            if (index >= 0)
-                PageCtrlEditor->setTabText(index, title);
-        });
-        const int index = PageCtrlEditor->addTab(page, page->windowTitle());
+        connect(page, &QWidget::windowTitleChanged, this, [this, page] { refreshCaption(page); });
+        const int index = PageCtrlEditor->addTab(page, PageCaption(page));
         PageCtrlEditor->setTabToolTip(index, path);
         PageCtrlEditor->setCurrentIndex(index);
-        setWindowTitle(ProgramName + QStringLiteral(" - ") + path);
+        updateCaption();
+        watchFile(path);
+        addRecentFile(path);
         editor->setFocus();
         UpdateActions();
         return true;
@@ -461,9 +526,12 @@ bool TMainForm::OpenFile(const QString &path)
 bool TMainForm::SaveIfModified(const QString &path, bool noPrompt, bool saveAs)
 {
     const int index = PageIndexOfFile(path);
-    if (index < 0)
-        return true;
-    TEditorTabsheet *page = Page(index);
+    return index < 0 || savePage(Page(index), noPrompt, saveAs);
+}
+
+bool TMainForm::savePage(TEditorTabsheet *page, bool noPrompt, bool saveAs)
+{
+    const QString path = page->FileName;
     const bool fileExists = QFileInfo::exists(path);
     if (!saveAs && !page->Editor->isModified() && fileExists)
         return true;
@@ -483,6 +551,33 @@ bool TMainForm::SaveIfModified(const QString &path, bool noPrompt, bool saveAs)
         target = chooseSaveFileName(path);
         if (target.isEmpty())
             return false;
+        // Two pages for one file would overwrite each other's saves.
+        const int other = PageIndexOfFile(target);
+        if (other >= 0 && Page(other) != page) {
+            showWarning(QStringLiteral("The file \"%1\" is open in another page. Close that page first or "
+                                       "choose another name.").arg(QDir::toNativeSeparators(target)));
+            return false;
+        }
+    } else if (fileStamp(path) != page->DiskStamp
+               && !confirm(QStringLiteral("The file \"%1\" was changed outside the editor since it was read.\n"
+                                          "Save the text of the editor over it?")
+                               .arg(QDir::toNativeSeparators(path)))) {
+        return false;
+    }
+    const QString text = page->Editor->text();
+    const qsizetype unencodable = firstUnencodable(text, page->Encoding);
+    if (unencodable >= 0) {
+        int line = 0, index = 0;
+        page->Editor->lineIndexFromPosition(int(bytePosition(text, unencodable)), &line, &index);
+        if (!confirm(QStringLiteral("The file \"%1\" is written in %2, which cannot store the character "
+                                    "\"%3\" in line %4 (nor others typed since).\n"
+                                    "Save the file as UTF-8? The bytes of its other special characters "
+                                    "change with it.")
+                         .arg(QDir::toNativeSeparators(target), encodingName(page->Encoding),
+                              text.mid(unencodable, text.at(unencodable).isHighSurrogate() ? 2 : 1))
+                         .arg(line + 1)))
+            return false;
+        page->Encoding = TScriptEncoding::Utf8;
     }
     try {
         page->SaveToFile(target);
@@ -492,9 +587,14 @@ bool TMainForm::SaveIfModified(const QString &path, bool noPrompt, bool saveAs)
         return false;
     }
     if (target != path) {
+        m_watcher->removePath(path);
         page->SetFileName(target);
         PageCtrlEditor->setTabToolTip(PageCtrlEditor->indexOf(page), target);
+        watchFile(target);
+        addRecentFile(target);
+        updateCaption();
     }
+    refreshCaption(page);
     scheduleUpdate();
     return true;
 }
@@ -502,13 +602,30 @@ bool TMainForm::SaveIfModified(const QString &path, bool noPrompt, bool saveAs)
 void TMainForm::ClosePage(const QString &path)
 {
     const int index = PageIndexOfFile(path);
+    if (index >= 0)
+        closePage(Page(index));
+}
+
+void TMainForm::closePage(TEditorTabsheet *page)
+{
+    const int index = PageCtrlEditor->indexOf(page);
     if (index < 0)
         return;
-    TEditorTabsheet *page = Page(index);
+    m_watcher->removePath(page->FileName);
     PageCtrlEditor->removeTab(index);
     delete page;
     updateCaption();
     UpdateActions();
+}
+
+void TMainForm::watchFile(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        m_watcher->addPath(path);
+    // The folder tells when a deleted or replaced file comes back.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!m_watcher->directories().contains(folder))
+        m_watcher->addPath(folder);
 }
 
 void TMainForm::OpenCommandLineFile(const QStringList &arguments)
@@ -518,6 +635,9 @@ void TMainForm::OpenCommandLineFile(const QStringList &arguments)
     const QFileInfo file(arguments.first());
     if (file.isFile())
         OpenFile(file.absoluteFilePath());
+    else
+        showWarning(QStringLiteral("The script \"%1\" does not exist.")
+                        .arg(QDir::toNativeSeparators(file.absoluteFilePath())));
 }
 
 void TMainForm::HandOver(int argumentCount, const QStringList &arguments)
@@ -533,20 +653,144 @@ void TMainForm::HandOver(int argumentCount, const QStringList &arguments)
     const QFileInfo file(arguments.first());
     if (file.isAbsolute() && file.isFile())
         OpenFile(arguments.first());
+    else
+        showWarning(QStringLiteral("The script \"%1\" does not exist.")
+                        .arg(QDir::toNativeSeparators(arguments.first())));
+}
+
+// ---------------------------------------------------------------- outside changes
+
+void TMainForm::CheckOutsideChanges()
+{
+    if (m_checkingOutside)
+        return;
+    m_checkingOutside = true;
+    for (int i = 0; i < PageCount(); ++i) {
+        TEditorTabsheet *page = Page(i);
+        const TFileStamp stamp = fileStamp(page->FileName);
+        if (stamp.exists) {
+            watchFile(page->FileName); // a file replaced by a rename is a new file to watch
+            // Write permission given or taken outside.
+            const bool readOnly = isReadOnlyFile(page->FileName);
+            if (readOnly != page->ReadOnly && !page->Editor->isModified())
+                page->SetReadOnly(readOnly);
+        }
+        if (stamp == page->DiskStamp)
+            page->NotifiedStamp = stamp; // back as it was
+        if (stamp == page->NotifiedStamp) {
+            refreshCaption(page);
+            continue;
+        }
+        page->NotifiedStamp = stamp;
+        refreshCaption(page);
+        if (!stamp.exists)
+            continue; // marked in its caption; a save asks for a name
+        const QString name = QDir::toNativeSeparators(page->FileName);
+        const QString question = page->Editor->isModified()
+            ? QStringLiteral("The file \"%1\" was changed outside the editor.\n"
+                             "Reload it and lose the changes made here?").arg(name)
+            : QStringLiteral("The file \"%1\" was changed outside the editor.\nReload it?").arg(name);
+        if (!confirm(question))
+            continue;
+        try {
+            page->ReloadFromFile();
+        } catch (const std::exception &error) {
+            ShowErrorReport(QString::fromUtf8(error.what()));
+        }
+        refreshCaption(page);
+    }
+    m_checkingOutside = false;
+    scheduleUpdate();
+}
+
+QString TMainForm::PageCaption(const TEditorTabsheet *page) const
+{
+    QString caption = QFileInfo(page->FileName).fileName();
+    if (!page->NotifiedStamp.exists && page->DiskStamp.exists)
+        caption += QStringLiteral(" [deleted]");
+    if (page->ReadOnly)
+        caption += QStringLiteral(" [read-only]");
+    if (page->Editor->isModified())
+        caption += QStringLiteral(" *");
+    return caption;
+}
+
+void TMainForm::refreshCaption(TEditorTabsheet *page)
+{
+    const int index = PageCtrlEditor->indexOf(page);
+    if (index >= 0)
+        PageCtrlEditor->setTabText(index, PageCaption(page));
+    if (page == ActivePage())
+        updateCaption();
+}
+
+// ---------------------------------------------------------------- recent files
+
+void TMainForm::addRecentFile(const QString &path)
+{
+    const QStringList files = withRecentFile(m_recentFiles, path);
+    if (files == m_recentFiles)
+        return;
+    m_recentFiles = files;
+    m_settingsStore.saveRecentFiles(m_recentFiles);
+    rebuildRecentMenu();
+}
+
+void TMainForm::rebuildRecentMenu()
+{
+    mnuRecent->clear();
+    for (int i = 0; i < m_recentFiles.size(); ++i) {
+        const QString file = m_recentFiles.at(i);
+        // "&" in a path would be taken for an access key.
+        QString shown = QDir::toNativeSeparators(file);
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction *action = mnuRecent->addAction(QStringLiteral("&%1 %2").arg((i + 1) % 10).arg(shown));
+        action->setObjectName(QStringLiteral("mnuRecent%1").arg(i));
+        connect(action, &QAction::triggered, this, [this, file] {
+            if (QFileInfo(file).isFile()) {
+                OpenFile(file);
+                return;
+            }
+            showWarning(QStringLiteral("The script \"%1\" does not exist any more; it leaves the list.")
+                            .arg(QDir::toNativeSeparators(file)));
+            m_recentFiles.removeAll(file);
+            m_settingsStore.saveRecentFiles(m_recentFiles);
+            rebuildRecentMenu();
+        });
+    }
+    if (!m_recentFiles.isEmpty())
+        mnuRecent->addSeparator();
+    QAction *clear = mnuRecent->addAction(QStringLiteral("&Clear List"));
+    clear->setObjectName(QStringLiteral("mnuRecentClear"));
+    clear->setEnabled(!m_recentFiles.isEmpty());
+    connect(clear, &QAction::triggered, this, [this] {
+        m_recentFiles.clear();
+        m_settingsStore.saveRecentFiles(m_recentFiles);
+        rebuildRecentMenu();
+    });
 }
 
 // ---------------------------------------------------------------- file actions
 
+QString TMainForm::dialogFolder() const
+{
+    if (const TEditorTabsheet *page = ActivePage())
+        return QFileInfo(page->FileName).absolutePath();
+    if (!m_recentFiles.isEmpty())
+        return QFileInfo(m_recentFiles.first()).absolutePath();
+    return QDir::currentPath();
+}
+
 void TMainForm::actFileNewExecute()
 {
-    const QString path = chooseOpenFileName(true);
+    const QString path = chooseOpenFileName(true, dialogFolder());
     if (!path.isEmpty())
         OpenFile(path);
 }
 
 void TMainForm::actFileOpenExecute()
 {
-    const QString path = chooseOpenFileName(false);
+    const QString path = chooseOpenFileName(false, dialogFolder());
     if (!path.isEmpty())
         OpenFile(path);
 }
@@ -554,19 +798,19 @@ void TMainForm::actFileOpenExecute()
 void TMainForm::actFileSaveExecute()
 {
     if (TEditorTabsheet *page = ActivePage())
-        SaveIfModified(page->FileName, true, false);
+        savePage(page, true, false);
 }
 
 void TMainForm::actFileSaveAsExecute()
 {
     if (TEditorTabsheet *page = ActivePage())
-        SaveIfModified(page->FileName, true, true);
+        savePage(page, true, true);
 }
 
 void TMainForm::actFileSaveAllExecute()
 {
     for (int i = 0; i < PageCount(); ++i)
-        SaveIfModified(Page(i)->FileName, true, false);
+        savePage(Page(i), true, false);
 }
 
 void TMainForm::actFileCloseExecute()
@@ -574,17 +818,23 @@ void TMainForm::actFileCloseExecute()
     TEditorTabsheet *page = ActivePage();
     if (!page)
         return;
-    if (!SaveIfModified(page->FileName, false, false))
+    if (!savePage(page, false, false))
         return;
-    ClosePage(page->FileName);
+    closePage(page);
     if (PageCount() == 0)
         close();
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    if (m_compiling) {
+        // The window goes once the compile has ended.
+        m_closeAfterCompile = true;
+        event->ignore();
+        return;
+    }
     for (int i = 0; i < PageCount(); ++i) {
-        if (!SaveIfModified(Page(i)->FileName, false, false)) {
+        if (!savePage(Page(i), false, false)) {
             event->ignore();
             return;
         }
@@ -593,24 +843,61 @@ void TMainForm::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+void TMainForm::SetEditorSettings(const TEditorSettings &settings)
+{
+    m_settings = settings;
+    for (int i = 0; i < PageCount(); ++i)
+        Page(i)->ApplySettings(settings);
+    m_settingsStore.save(settings);
+}
+
+void TMainForm::actEditSettingsExecute()
+{
+    TEditorSettings settings = m_settings;
+    if (chooseSettings(settings))
+        SetEditorSettings(settings);
+}
+
 // ---------------------------------------------------------------- compile and output
 
 void TMainForm::actBuildCompileExecute()
 {
     TEditorTabsheet *page = ActivePage();
-    if (!page || !SaveIfModified(page->FileName, true, false))
+    if (m_compiling || !page || !savePage(page, true, false))
         return;
     m_outputLines.Clear();
+    // The compile runs beside the window, which stays responsive; the command
+    // returns when it has ended.
+    const QString fileName = page->FileName;
+    TOutputLines lines;
     QString error;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        CompileScriptFile(page->FileName, &m_outputLines);
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
-    }
+    QEventLoop loop;
+    m_compiling = true;
+    actBuildCompile->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    statusPanels[0]->setText(QStringLiteral("Compiling..."));
+    std::thread worker([&] {
+        try {
+            CompileScriptFile(fileName, &lines);
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
     QApplication::restoreOverrideCursor();
+    statusPanels[0]->clear();
+    m_compiling = false;
+    scheduleUpdate();
+    for (const QString &line : listedCompileLines(lines.lines()))
+        m_outputLines.Add(line);
     if (!error.isEmpty())
         ShowErrorReport(error);
+    if (m_closeAfterCompile) {
+        m_closeAfterCompile = false;
+        close();
+    }
 }
 
 void TMainForm::outputLineAdded(const QString &line)
@@ -679,6 +966,8 @@ void TMainForm::JumpToMessagePosition(const QString &line)
 
 void TMainForm::actSearchFindExecute()
 {
+    if (sender() == actSearchFind)
+        FindDialog->setReplaceMode(false);
     FindDialog->setFindText(LastSearch);
     FindDialog->show();
     FindDialog->raise();
@@ -714,6 +1003,75 @@ void TMainForm::SearchNext()
     editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, start, end);
 }
 
+void TMainForm::actSearchReplaceExecute()
+{
+    FindDialog->setReplaceMode(true);
+    actSearchFindExecute();
+}
+
+void TMainForm::ReplaceNext(const QString &replacement)
+{
+    TEditorTabsheet *page = ActivePage();
+    if (!page || LastSearch.isEmpty() || page->Editor->isReadOnly())
+        return;
+    QsciScintilla *editor = page->Editor;
+    const Qt::CaseSensitivity cs = FindDialog->matchCase() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    if (editor->hasSelectedText() && editor->selectedText().compare(LastSearch, cs) == 0)
+        editor->replaceSelectedText(replacement);
+    SearchNext();
+}
+
+int TMainForm::ReplaceAll(const QString &replacement)
+{
+    TEditorTabsheet *page = ActivePage();
+    if (!page || LastSearch.isEmpty() || page->Editor->isReadOnly())
+        return 0;
+    QsciScintilla *editor = page->Editor;
+    const QByteArray bytes = editorBytes(*editor);
+    const QString text = QString::fromUtf8(bytes);
+    const QList<TTextMatch> matches = findAllMatches(text, LastSearch, FindDialog->matchCase());
+    if (matches.isEmpty()) {
+        showInformation(QStringLiteral("Cannot find the text: \"") + LastSearch + QLatin1Char('"'));
+        return 0;
+    }
+    // Byte positions front to back, replaced back to front so that none moves.
+    QList<QPair<long, long>> ranges;
+    ranges.reserve(matches.size());
+    qsizetype character = 0, byte = 0;
+    for (const TTextMatch &match : matches) {
+        byte += QStringView(text).mid(character, match.start - character).toUtf8().size();
+        const qsizetype length = QStringView(text).mid(match.start, match.length).toUtf8().size();
+        ranges.append({long(byte), long(byte + length)});
+        character = match.start;
+    }
+    const QByteArray with = replacement.toUtf8();
+    editor->SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
+    for (auto range = ranges.crbegin(); range != ranges.crend(); ++range) {
+        editor->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, range->first, range->second);
+        editor->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, uintptr_t(with.size()), with.constData());
+    }
+    editor->SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
+    showInformation(QStringLiteral("%1 occurrence%2 replaced.").arg(matches.size()).arg(matches.size() == 1 ? "" : "s"));
+    return int(matches.size());
+}
+
+void TMainForm::actSearchGotoLineExecute()
+{
+    TEditorTabsheet *page = ActivePage();
+    if (!page)
+        return;
+    QsciScintilla *editor = page->Editor;
+    int line = 0, index = 0;
+    editor->getCursorPosition(&line, &index);
+    const int chosen = chooseLineNumber(line + 1, qMax(1, page->TextLineCount()));
+    if (chosen <= 0)
+        return;
+    const int row = qBound(0, chosen - 1, editor->lines() - 1);
+    editor->setCursorPosition(row, 0);
+    editor->ensureLineVisible(row);
+    editor->setFocus();
+}
+
 // ---------------------------------------------------------------- state
 
 void TMainForm::scheduleUpdate()
@@ -728,40 +1086,51 @@ void TMainForm::UpdateActions()
     TEditorTabsheet *page = ActivePage();
     for (QAction *action : std::as_const(m_pageActions))
         action->setEnabled(page != nullptr);
+    actBuildCompile->setEnabled(page && !m_compiling);
     mnuClose->setEnabled(page != nullptr);
-    if (page) {
-        QString caption = QFileInfo(page->FileName).fileName();
-        if (page->Editor->isModified())
-            caption += QStringLiteral(" *");
-        PageCtrlEditor->setTabText(PageCtrlEditor->currentIndex(), caption);
-    }
+    m_mainArea->setCurrentIndex(page ? 0 : 1);
+    if (page)
+        PageCtrlEditor->setTabText(PageCtrlEditor->currentIndex(), PageCaption(page));
 }
 
 void TMainForm::UpdateCaretStatus()
 {
     TEditorTabsheet *page = ActivePage();
+    auto show = [this](int panel, const QString &text) {
+        statusPanels[panel]->setText(text);
+        statusPanels[panel]->setAccessibleName(text);
+    };
     if (!page) {
-        statusPanels[1]->setText(QStringLiteral("Ln: 0   Col: 0   Sel: 0"));
-        statusPanels[2]->setText(QStringLiteral("Lines: 0"));
+        show(1, QStringLiteral("Ln: 0   Col: 0   Sel: 0"));
+        show(2, QStringLiteral("Lines: 0"));
+        show(3, QString());
+        show(4, QString());
         return;
     }
     QsciScintilla *editor = page->Editor;
     int line = 0, index = 0;
     editor->getCursorPosition(&line, &index);
-    const long caret = editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
-    const long column = editor->SendScintilla(QsciScintillaBase::SCI_GETCOLUMN, caret)
-        + editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONNCARETVIRTUALSPACE, 0);
     const long selection = editor->SendScintilla(QsciScintillaBase::SCI_COUNTCHARACTERS,
                                                  editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART),
                                                  editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND));
-    statusPanels[1]->setText(QStringLiteral("Ln: %1   Col: %2   Sel: %3").arg(line + 1).arg(column + 1).arg(selection));
-    statusPanels[2]->setText(QStringLiteral("Lines: %1").arg(editor->lines()));
+    // The column as the compiler's messages count it.
+    show(1, QStringLiteral("Ln: %1   Col: %2   Sel: %3").arg(line + 1).arg(page->CaretColumn()).arg(selection));
+    show(2, QStringLiteral("Lines: %1").arg(page->TextLineCount()));
+    show(3, encodingName(page->Encoding));
+    show(4, lineEndName(page->LineEnd));
 }
 
 void TMainForm::updateCaption()
 {
     TEditorTabsheet *page = ActivePage();
-    setWindowTitle(page ? ProgramName + QStringLiteral(" - ") + page->FileName : ProgramName);
+    if (!page) {
+        setWindowTitle(ProgramName);
+        return;
+    }
+    QString title = ProgramName + QStringLiteral(" - ") + page->FileName;
+    if (page->ReadOnly)
+        title += QStringLiteral(" (read-only)");
+    setWindowTitle(title);
 }
 
 void TMainForm::runOnEditor(void (*command)(TEditorTabsheet &))
@@ -844,6 +1213,8 @@ void TMainForm::dropEvent(QDropEvent *event)
 
 bool TMainForm::event(QEvent *event)
 {
+    if (event->type() == QEvent::WindowActivate)
+        QTimer::singleShot(0, this, &TMainForm::CheckOutsideChanges);
     if (event->type() == QEvent::StatusTip) {
         statusPanels[0]->setText(static_cast<QStatusTipEvent *>(event)->tip());
         return true;
@@ -851,8 +1222,41 @@ bool TMainForm::event(QEvent *event)
     return QMainWindow::event(event);
 }
 
+// The edit keys in the output pane act on the pane as its menu shows them:
+// Ctrl+C copies the whole pane, Ctrl+X cuts it, Ctrl+A selects its text; the
+// others change nothing there.
+bool TMainForm::outputKey(QKeyEvent *key)
+{
+    const QKeySequence pressed(key->keyCombination());
+    if (pressed == QKeySequence(QStringLiteral("Ctrl+C")) || pressed == QKeySequence(QStringLiteral("Ctrl+Ins"))) {
+        if (key->type() == QEvent::KeyPress)
+            OutputCopy();
+        return true;
+    }
+    if (pressed == QKeySequence(QStringLiteral("Ctrl+X")) || pressed == QKeySequence(QStringLiteral("Shift+Del"))) {
+        if (key->type() == QEvent::KeyPress)
+            OutputCut();
+        return true;
+    }
+    if (pressed == QKeySequence(QStringLiteral("Ctrl+A"))) {
+        if (key->type() == QEvent::KeyPress)
+            mmoOutput->selectAll();
+        return true;
+    }
+    for (const QAction *action : {actEditUndo, actEditRedo, actEditPaste})
+        if (action->shortcut() == pressed)
+            return true;
+    return false;
+}
+
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == mmoOutput && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        if (outputKey(static_cast<QKeyEvent *>(event))) {
+            event->accept();
+            return event->type() == QEvent::KeyPress;
+        }
+    }
     // The editor claims every plain key (F3, F9, ...) for itself; the window's
     // short-cuts come first.
     if (event->type() == QEvent::ShortcutOverride && qobject_cast<QsciScintilla *>(watched)) {
@@ -908,9 +1312,33 @@ void TMainForm::showWarning(const QString &text)
     QMessageBox::warning(this, ProgramName, text, QMessageBox::Ok);
 }
 
-QString TMainForm::chooseOpenFileName(bool newFile)
+bool TMainForm::confirm(const QString &text)
 {
-    QFileDialog dialog(this, newFile ? QStringLiteral("New Script") : QStringLiteral("Open Script"));
+    return QMessageBox::question(this, ProgramName, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+int TMainForm::chooseLineNumber(int current, int last)
+{
+    bool ok = false;
+    const int line = QInputDialog::getInt(this, QStringLiteral("Go to Line"),
+                                          QStringLiteral("&Line number (1 to %1):").arg(last), current, 1, last, 1,
+                                          &ok);
+    return ok ? line : 0;
+}
+
+bool TMainForm::chooseSettings(TEditorSettings &settings)
+{
+    TEditorSettingsDialog dialog(this, settings);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    settings = dialog.settings();
+    return true;
+}
+
+QString TMainForm::chooseOpenFileName(bool newFile, const QString &folder)
+{
+    QFileDialog dialog(this, newFile ? QStringLiteral("New Script") : QStringLiteral("Open Script"), folder);
     dialog.setNameFilter(ScriptFilter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(newFile ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -922,7 +1350,7 @@ QString TMainForm::chooseOpenFileName(bool newFile)
 
 QString TMainForm::chooseSaveFileName(const QString &path)
 {
-    QFileDialog dialog(this, QStringLiteral("Save Script As"));
+    QFileDialog dialog(this, QStringLiteral("Save Script As"), QFileInfo(path).absolutePath());
     dialog.setNameFilter(ScriptFilter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("pas"));

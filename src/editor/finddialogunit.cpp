@@ -29,13 +29,26 @@ TFindDialog::TFindDialog(QWidget *owner)
     btnFind->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    lblReplaceText = new QLabel(QStringLiteral("Re&place with:"), this);
+    edtReplaceText = new QLineEdit(this);
+    edtReplaceText->setObjectName(QStringLiteral("edtReplaceText"));
+    edtReplaceText->setAccessibleName(QStringLiteral("Replace with"));
+    lblReplaceText->setBuddy(edtReplaceText);
+    btnReplace = new QPushButton(QStringLiteral("&Replace"), this);
+    btnReplace->setObjectName(QStringLiteral("btnReplace"));
+    btnReplaceAll = new QPushButton(QStringLiteral("Replace &All"), this);
+    btnReplaceAll->setObjectName(QStringLiteral("btnReplaceAll"));
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(label, 0, 0);
     grid->addWidget(edtFindText, 0, 1);
-    grid->addWidget(chbMatchCase, 1, 0, 1, 2);
+    grid->addWidget(lblReplaceText, 1, 0);
+    grid->addWidget(edtReplaceText, 1, 1);
+    grid->addWidget(chbMatchCase, 2, 0, 1, 2);
     auto *buttons = new QVBoxLayout;
     buttons->addWidget(btnFind);
+    buttons->addWidget(btnReplace);
+    buttons->addWidget(btnReplaceAll);
     buttons->addWidget(btnCancel);
     buttons->addStretch(1);
     grid->addLayout(buttons, 0, 2, 3, 1);
@@ -46,9 +59,36 @@ TFindDialog::TFindDialog(QWidget *owner)
         if (!findText().isEmpty())
             emit findRequested();
     });
-    connect(edtFindText, &QLineEdit::textChanged, this,
-            [this](const QString &text) { btnFind->setEnabled(!text.isEmpty()); });
-    btnFind->setEnabled(false);
+    connect(btnReplace, &QPushButton::clicked, this, [this] {
+        if (!findText().isEmpty())
+            emit replaceRequested();
+    });
+    connect(btnReplaceAll, &QPushButton::clicked, this, [this] {
+        if (!findText().isEmpty())
+            emit replaceAllRequested();
+    });
+    connect(edtFindText, &QLineEdit::textChanged, this, [this](const QString &text) {
+        for (QPushButton *button : {btnFind, btnReplace, btnReplaceAll})
+            button->setEnabled(!text.isEmpty());
+    });
+    for (QPushButton *button : {btnFind, btnReplace, btnReplaceAll})
+        button->setEnabled(false);
+    setReplaceMode(false);
+}
+
+QString TFindDialog::replaceText() const
+{
+    return edtReplaceText->text();
+}
+
+void TFindDialog::setReplaceMode(bool replace)
+{
+    m_replaceMode = replace;
+    setWindowTitle(replace ? QStringLiteral("Replace") : QStringLiteral("Find"));
+    for (QWidget *part : {static_cast<QWidget *>(lblReplaceText), static_cast<QWidget *>(edtReplaceText),
+                          static_cast<QWidget *>(btnReplace), static_cast<QWidget *>(btnReplaceAll)})
+        part->setVisible(replace);
+    adjustSize();
 }
 
 QString TFindDialog::findText() const

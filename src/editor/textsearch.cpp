@@ -14,3 +14,14 @@ std::optional<TTextMatch> findNextMatch(const QString &text, qsizetype from, con
         return std::nullopt;
     return TTextMatch{at, what.size()};
 }
+
+QList<TTextMatch> findAllMatches(const QString &text, const QString &what, bool caseSensitive)
+{
+    QList<TTextMatch> matches;
+    if (what.isEmpty())
+        return matches;
+    const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    for (qsizetype at = text.indexOf(what, 0, cs); at >= 0; at = text.indexOf(what, at + what.size(), cs))
+        matches.append(TTextMatch{at, what.size()});
+    return matches;
+}

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <QList>
+
 #include <optional>
 
 struct TTextMatch {
@@ -17,3 +19,6 @@ struct TTextMatch {
 // `what` is empty.
 std::optional<TTextMatch> findNextMatch(const QString &text, qsizetype from, const QString &what,
                                         bool caseSensitive);
+
+// Every occurrence, front to back, none overlapping.
+QList<TTextMatch> findAllMatches(const QString &text, const QString &what, bool caseSensitive);

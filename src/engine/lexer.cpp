@@ -1,5 +1,6 @@
 #include "engine/lexer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -37,6 +38,14 @@ std::string lowerCase(std::string_view s) {
     for (char& c : r)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     return r;
+}
+
+std::vector<std::string> reservedWords() {
+    std::vector<std::string> words;
+    words.reserve(keywords().size());
+    for (const auto& entry : keywords()) words.push_back(entry.first);
+    std::sort(words.begin(), words.end());
+    return words;
 }
 
 std::string tokName(Tok t) {

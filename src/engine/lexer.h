@@ -39,6 +39,8 @@ struct Pos {
 // Name of a token kind for messages: "';'", "'end'", "identifier".
 std::string tokName(Tok t);
 std::string lowerCase(std::string_view s);
+// The reserved words of the dialect in lower case, in alphabetical order.
+std::vector<std::string> reservedWords();
 
 // Tokenises the whole text. Lexical errors and hints go to messages.
 std::vector<Token> tokenize(std::string_view text, std::vector<CompilerMessage>& messages);

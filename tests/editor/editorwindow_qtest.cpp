@@ -6,6 +6,7 @@
 #include "editor/editormainunit.h"
 #include "editor/editortab.h"
 #include "editor/finddialogunit.h"
+#include "editor/pascalhighlighter.h"
 #include "main/applicationunit.h"
 #include "scripting/scriptengine.h"
 
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,7 +40,10 @@ public:
     QList<QMessageBox::StandardButton> answers; // in order; Cancel when none is left
     QStringList informations;
     QStringList warnings;
+    QStringList confirmations;
+    QList<bool> confirmAnswers;                 // in order; No when none is left
     QString openName;                           // "" cancels the open dialog
+    QString openFolder;                         // where the last open dialog started
     QStringList saveNames;                      // in order; "" cancels, none left cancels
     int saveDialogs = 0;
     QList<QUrl> urls;
@@ -51,7 +56,16 @@ protected:
     }
     void showInformation(const QString &text) override { informations.append(text); }
     void showWarning(const QString &text) override { warnings.append(text); }
-    QString chooseOpenFileName(bool) override { return openName; }
+    bool confirm(const QString &text) override
+    {
+        confirmations.append(text);
+        return !confirmAnswers.isEmpty() && confirmAnswers.takeFirst();
+    }
+    QString chooseOpenFileName(bool, const QString &folder) override
+    {
+        openFolder = folder;
+        return openName;
+    }
     QString chooseSaveFileName(const QString &) override
     {
         ++saveDialogs;
@@ -94,6 +108,11 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        // The recent files and settings go to a test folder, not the user's.
+        QStandardPaths::setTestModeEnabled(true);
+    }
     void init()
     {
         m_dir = new QTemporaryDir;
@@ -302,8 +321,8 @@ private slots:
         QCOMPARE(form.FileNameOfPage(0), copy);
         QCOMPARE(form.PageCtrlEditor->tabText(0), QStringLiteral("copy.pas"));
         QCOMPARE(readAll(copy), QByteArray("// orig\n"));
-        // The caption keeps the previous path until the active page changes.
-        QCOMPARE(form.windowTitle(), QStringLiteral("Quillotra - ") + file);
+        // The caption names the file the page shows now.
+        QCOMPARE(form.windowTitle(), QStringLiteral("Quillotra - ") + copy);
 
         form.saveNames = {QString()};
         QVERIFY(!form.SaveIfModified(copy, true, true));
@@ -561,7 +580,12 @@ private slots:
         form.UpdateActions();
         QVERIFY(form.actBuildCompile->isEnabled());
         QCOMPARE(form.statusPanels[1]->text(), QStringLiteral("Ln: 2   Col: 9   Sel: 6"));
-        QCOMPARE(form.statusPanels[2]->text(), QStringLiteral("Lines: 4"));
+        // The empty line after the last line break is no line of text.
+        QCOMPARE(form.statusPanels[2]->text(), QStringLiteral("Lines: 3"));
+        QCOMPARE(form.statusPanels[3]->text(), QStringLiteral("UTF-8"));
+        QCOMPARE(form.statusPanels[4]->text(), QStringLiteral("LF"));
+        // Screen readers read the panels' text.
+        QCOMPARE(form.statusPanels[1]->accessibleName(), form.statusPanels[1]->text());
     }
 
     void shortcutsReachTheWindowFromTheEditor()
@@ -647,13 +671,22 @@ private slots:
         QVERIFY(form.OpenFile(file));
         QsciScintilla *editor = form.ActivePage()->Editor;
         QVERIFY(editor->text().startsWith(QStringLiteral("// Grüße")));
-        editor->append(QStringLiteral("// end\n"));
+        editor->append(QStringLiteral("// end €\n"));
         form.actFileSave->trigger();
-        QCOMPARE(readAll(file), latin1 + "// end\n");
-        // A character Latin-1 cannot hold: the file becomes UTF-8, nothing is lost.
-        editor->append(QStringLiteral("// €\n"));
+        QCOMPARE(readAll(file), latin1 + "// end \x80\n");
+        // A character the code page cannot hold: the file becomes UTF-8 only when the user says so.
+        editor->append(QStringLiteral("// →\n"));
+        form.confirmAnswers = {false};
+        form.actFileSave->trigger();
+        QCOMPARE(form.confirmations.size(), 1);
+        QVERIFY(form.confirmations.first().contains(QStringLiteral("Windows-1252")));
+        QVERIFY(form.confirmations.first().contains(QStringLiteral("line 6")));
+        QCOMPARE(readAll(file), latin1 + "// end \x80\n");
+        QVERIFY(editor->isModified());
+        form.confirmAnswers = {true};
         form.actFileSave->trigger();
         QCOMPARE(QString::fromUtf8(readAll(file)), editor->text());
+        QCOMPARE(form.ActivePage()->Encoding, TScriptEncoding::Utf8);
     }
 
     void readOnlyFileIsNotOverwrittenAndNothingIsLost()
@@ -716,7 +749,8 @@ private slots:
         editor->setSelection(0, 0, 2, 3);
         editor->setFocus();
         QTest::keyClick(editor, Qt::Key_Tab);
-        QCOMPARE(editor->text(), QStringLiteral("        a := 1;\n        b := 2;\n        c := 3;\nd := 4;\n"));
+        // One indentation step (2 columns unless set otherwise).
+        QCOMPARE(editor->text(), QStringLiteral("  a := 1;\n  b := 2;\n  c := 3;\nd := 4;\n"));
         QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(editor->text(), QStringLiteral("a := 1;\nb := 2;\nc := 3;\nd := 4;\n"));
     }
