@@ -5,6 +5,9 @@
 //   period_p99_ms   99th percentile of those periods
 //   cpu_percent     CPU time of the whole process (both threads, user and
 //                   kernel) per second of the measurement, in percent of one core
+// BM_IdleMeasurement runs the same measurement for 5 seconds with the message
+// switched off: nothing is sent or received, and cpu_percent is what an idle
+// running measurement costs.
 // Meaningful on an idle machine only.
 
 #include "config/explorersettings.h"
@@ -93,3 +96,36 @@ void BM_GeneratorPeriod10ms(benchmark::State &state)
 BENCHMARK(BM_GeneratorPeriod10ms)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+void BM_IdleMeasurement(benchmark::State &state)
+{
+    constexpr int RunMs = 5000;
+    TSilentMeasurementView view;
+    TMeasurementPartsStore store;
+    ExplorerSettings explorer;
+    TMeasurement measurement(view, store.parts(explorer));
+    TTreeData switchedOff;
+    switchedOff.msg.id = 0x100;
+    switchedOff.period = 10;
+    switchedOff.running = false;
+    store.generator.List().Append(switchedOff);
+
+    double cpuPercent = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        QTimer::singleShot(RunMs, &loop, &QEventLoop::quit);
+        if (!measurement.Start()) {
+            state.SkipWithError("the measurement did not start");
+            return;
+        }
+        const double cpuBefore = cpuSeconds();
+        const auto wallBefore = std::chrono::steady_clock::now();
+        loop.exec();
+        const double cpu = cpuSeconds() - cpuBefore;
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+        measurement.Stop();
+        cpuPercent = cpu / wall * 100.0;
+    }
+    state.counters["cpu_percent"] = cpuPercent;
+}
+BENCHMARK(BM_IdleMeasurement)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

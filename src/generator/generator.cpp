@@ -9,7 +9,9 @@ TGenerator::TGenerator(QObject *parent) : QObject(parent)
     connect(&m_list, &TGeneratorList::inserted, this, [this](int index) {
         if (m_measurementRunning)
             m_list.Get(index).stamps.Reserve(m_list.Get(index).period);
+        armTicks();
     });
+    connect(&m_list, &TGeneratorList::reset, this, [this] { armTicks(); });
 }
 
 TGenerator::~TGenerator() = default;
@@ -54,20 +56,32 @@ void TGenerator::StartTransmission()
     emit transmissionStarted();
 }
 
+void TGenerator::armTicks()
+{
+    if (!m_measurementRunning || !m_timeManager)
+        return;
+    TMsTimer *timer = m_timeManager->GetTimer(m_timerIndex);
+    if (timer && !timer->Running)
+        timer->Start(1);
+}
+
 void TGenerator::CyclicTick()
 {
     if (!m_timeManager)
         return;
     // Timers fire once per start: re-arm first, so that the next tick comes
     // whatever the transmissions below do.
-    if (TMsTimer *timer = m_timeManager->GetTimer(m_timerIndex))
+    TMsTimer *timer = m_timeManager->GetTimer(m_timerIndex);
+    if (timer)
         timer->Start(1);
 
     const int64_t us = m_timeManager->GetTimestamp();
     const uint64_t now = uint64_t(us / 1000);
     const int count = m_list.Count();
+    bool anyRunning = false;
     for (int i = 0; i < count; ++i) {
         TTreeData &entry = m_list.Get(i);
+        anyRunning |= entry.running;
         if (entry.editing || !entry.running)
             continue;
         if (now >= uint64_t(entry.nextDue)) {
@@ -76,6 +90,11 @@ void TGenerator::CyclicTick()
             transmit(entry, us);
         }
     }
+    // With no cyclic message switched on the ticks rest, and so does the
+    // measurement's time base; switching one on, adding or loading messages
+    // arms them again.
+    if (!anyRunning && timer)
+        timer->Stop();
 }
 
 void TGenerator::StopTransmission()
@@ -120,12 +139,15 @@ void TGenerator::SetEntryRunning(int index, bool running)
     entry.running = running;
     if (running && m_timeManager && m_measurementRunning)
         entry.nextDue = uint32_t(nowUs() / 1000); // goes out at the next tick
+    if (running)
+        armTicks();
 }
 
 void TGenerator::EntryChanged(int index)
 {
     if (m_measurementRunning && index >= 0 && index < m_list.Count())
         m_list.Get(index).stamps.Reserve(m_list.Get(index).period);
+    armTicks();
 }
 
 TTransmitStamps::Summary TGenerator::RealPeriod(int index) const

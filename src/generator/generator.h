@@ -77,6 +77,8 @@ signals:
 
 private:
     bool transmit(TTreeData &entry, int64_t nowUs);
+    // Starts the ticks again when they rested (no cyclic message was on).
+    void armTicks();
     int64_t nowUs() const;
 
     TGeneratorList m_list;

@@ -1,26 +1,14 @@
 #include "timing/timemanager.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <new>
 #include <sys/resource.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int64_t NsPerMs = 1000000;
-
-// Sleeps until the absolute deadline on the monotonic clock (the clock of
-// std::chrono::steady_clock on Linux).
-void sleepUntilNs(int64_t deadlineNs)
-{
-    timespec deadline;
-    deadline.tv_sec = deadlineNs / 1000000000;
-    deadline.tv_nsec = deadlineNs % 1000000000;
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-    }
-}
 
 // The thread runs just above idle priority: it only wakes the main thread.
 void lowerThreadPriority()
@@ -34,6 +22,7 @@ void TMsTimer::Start(uint32_t PeriodMs)
 {
     Expiry = m_timeManager->GetTimestamp() + int64_t(PeriodMs) * 1000 - 1000;
     Running = true;
+    m_timeManager->timerArmed(Expiry);
 }
 
 TTimeManager::TTimeManager()
@@ -43,6 +32,11 @@ TTimeManager::TTimeManager()
 
 TTimeManager::~TTimeManager()
 {
+    {
+        std::lock_guard lock(m_wakeMutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
     m_worker.stopAndWait();
     FreeTimers();
 }
@@ -87,8 +81,23 @@ void TTimeManager::FreeTimers()
     m_timers.clear();
 }
 
+void TTimeManager::timerArmed(int64_t expiryUs)
+{
+    if (expiryUs >= m_nextDueUs.load(std::memory_order_relaxed))
+        return; // the thread wakes in time already
+    std::lock_guard lock(m_wakeMutex);
+    if (expiryUs >= m_nextDueUs.load(std::memory_order_relaxed))
+        return;
+    m_nextDueUs.store(expiryUs, std::memory_order_relaxed);
+    if (m_inPass)
+        return; // the thread looks again when the pass is over
+    ++m_wakeSeq;
+    m_wake.notify_one();
+}
+
 void TTimeManager::TimerPass()
 {
+    m_inPass = true;
     const int64_t now = GetTimestamp();
     // Timers created during the pass wait for the next one.
     const size_t count = m_timers.size();
@@ -107,6 +116,16 @@ void TTimeManager::TimerPass()
             // A failing callback must not keep the other due timers from firing.
         }
     }
+    int64_t nextDue = NoneDue;
+    for (const auto &timer : m_timers) {
+        if (timer->Running && timer->Expiry < nextDue)
+            nextDue = timer->Expiry;
+    }
+    {
+        std::lock_guard lock(m_wakeMutex);
+        m_nextDueUs.store(nextDue, std::memory_order_relaxed);
+    }
+    m_inPass = false;
 }
 
 void TTimeManager::threadBody(MainThreadWorker &worker)
@@ -114,20 +133,38 @@ void TTimeManager::threadBody(MainThreadWorker &worker)
     lowerThreadPriority();
     const int64_t start = monotonicNs();
     m_startNs.store(start, std::memory_order_release);
-    // Passes follow the clock's millisecond grid: the next one is due at the
-    // boundary after the previous pass's, or, when that has gone by (the main
-    // thread was busy), at the next boundary still ahead. Late passes are not
-    // made up, and a late wake-up does not shift the grid, so periods do not drift.
-    int64_t lastDeadline = start;
-    while (!worker.stopRequested()) {
+    // Passes follow the clock's millisecond grid: a pass comes at the first
+    // boundary at which a timer is due, at least one boundary after the
+    // previous pass. A timer therefore fires at the same pass as if the thread
+    // woke at every boundary; it sleeps through the boundaries with nothing due,
+    // and without an armed timer until one is armed. Late passes are not made
+    // up, and a late wake-up does not shift the grid, so periods do not drift.
+    auto firstBoundaryAtOrAfter = [start](int64_t ns) {
+        return ns <= start ? start : start + ((ns - start + NsPerMs - 1) / NsPerMs) * NsPerMs;
+    };
+    int64_t lastPass = start;
+    std::unique_lock lock(m_wakeMutex);
+    while (!m_stopping && !worker.stopRequested()) {
+        const uint64_t seq = m_wakeSeq;
+        const int64_t dueUs = m_nextDueUs.load(std::memory_order_relaxed);
+        auto woken = [&] { return m_stopping || m_wakeSeq != seq; };
+        if (dueUs == NoneDue) {
+            m_wake.wait(lock, woken);
+            continue;
+        }
+        // A time stamp rounds to the nearest microsecond: due half a microsecond early.
+        const int64_t dueNs = start + (dueUs > (INT64_MAX - start) / 1000 ? INT64_MAX / 2 : dueUs * 1000 - 500);
         const int64_t now = monotonicNs();
-        int64_t deadline = lastDeadline + NsPerMs;
+        int64_t deadline = std::max(lastPass + NsPerMs, firstBoundaryAtOrAfter(dueNs));
         if (deadline <= now)
-            deadline = start + ((now - start) / NsPerMs + 1) * NsPerMs;
-        sleepUntilNs(deadline);
-        if (worker.stopRequested())
-            break;
-        lastDeadline = deadline;
+            deadline = std::max(deadline, start + ((now - start) / NsPerMs + 1) * NsPerMs);
+        const auto until = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadline));
+        if (m_wake.wait_until(lock, until, woken))
+            continue; // stopping, or a timer armed earlier
+        lastPass = deadline;
+        lock.unlock();
+        m_passCount.fetch_add(1, std::memory_order_relaxed);
         worker.callOnMainThread(MainThreadWorker::Call::bind<&TTimeManager::TimerPass>(this));
+        lock.lock();
     }
 }

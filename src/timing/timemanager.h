@@ -1,8 +1,10 @@
 #pragma once
 // The time base of one measurement: microsecond time stamps since the
 // measurement began, and one-shot millisecond timers whose callbacks run on the
-// main thread. A background thread wakes about once per millisecond and has the
-// main thread run the pass over the timers.
+// main thread. A background thread has the main thread run the pass over the
+// timers on the clock's millisecond grid, at the first boundary at which a
+// timer is due; it sleeps while no timer is armed, so an idle measurement
+// costs next to nothing.
 //
 // Create, destroy and use timers only on the main thread; GetTimestamp may be
 // called from any thread.
@@ -12,8 +14,10 @@
 #include "timing/roundhalfaway.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class TTimeManager;
@@ -63,12 +67,29 @@ public:
     // due, once. Exceptions of callbacks are swallowed.
     void TimerPass();
 
+    // Passes the thread has handed to the main thread so far.
+    uint64_t PassCount() const { return m_passCount.load(std::memory_order_relaxed); }
+
 private:
+    friend class TMsTimer;
+    static constexpr int64_t NoneDue = INT64_MAX;
+
+    // A timer was armed (main thread): wakes the thread when it fires earlier
+    // than the thread means to wake.
+    void timerArmed(int64_t expiryUs);
     void threadBody(MainThreadWorker &worker);
     static int64_t monotonicNs();
 
     static constexpr int64_t NotStarted = INT64_MIN;
     std::atomic<int64_t> m_startNs{NotStarted};  // steady clock nanoseconds at the start of the clock
     std::vector<std::unique_ptr<TMsTimer>> m_timers;
+    bool m_inPass = false;                      // main thread: the pass recomputes the next due time itself
+    std::atomic<uint64_t> m_passCount{0};
+
+    std::mutex m_wakeMutex;                     // guards the three below and the thread's sleep
+    std::condition_variable m_wake;
+    std::atomic<int64_t> m_nextDueUs{NoneDue};  // the earliest expiry of an armed timer (or earlier); written under the mutex
+    uint64_t m_wakeSeq = 0;                     // moves when the thread must look at m_nextDueUs again
+    bool m_stopping = false;
     MainThreadWorker m_worker;  // last member: its thread stops before the others go
 };

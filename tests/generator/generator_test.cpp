@@ -120,6 +120,48 @@ TEST_F(GeneratorFixture, TickSendsOnlyDueMessagesAndRearmsTheTimer)
     EXPECT_TRUE(timer->Running);
 }
 
+// Without a cyclic message switched on the ticks rest, so an idle measurement
+// does not wake the main thread every millisecond; every way to switch one on
+// arms them again.
+TEST_F(GeneratorFixture, TicksRestWhileNoCyclicMessageIsOn)
+{
+    TGeneratorList &list = generator.List();
+    list.Append(message(1, 10, false));
+    generator.StartTransmission();
+    TMsTimer *timer = timeManager->GetTimer(generator.TimerIndex());
+    ASSERT_NE(timer, nullptr);
+    generator.CyclicTick();
+    EXPECT_FALSE(timer->Running);
+
+    generator.SetEntryRunning(0, true); // the check box
+    EXPECT_TRUE(timer->Running);
+    generator.CyclicTick();
+    EXPECT_TRUE(timer->Running);
+    generator.SetEntryRunning(0, false);
+    generator.CyclicTick();
+    EXPECT_FALSE(timer->Running);
+
+    list.Get(0).running = true; // the message dialog
+    generator.EntryChanged(0);
+    EXPECT_TRUE(timer->Running);
+    generator.SetEntryRunning(0, false);
+    generator.CyclicTick();
+
+    list.Append(message(2, 10, true)); // pasted or added
+    EXPECT_TRUE(timer->Running);
+    generator.CyclicTick();
+    EXPECT_TRUE(timer->Running);
+    {
+        TEditingGuard guard(list, list.Get(1)); // being edited: still on, the ticks go on
+        generator.CyclicTick();
+        EXPECT_TRUE(timer->Running);
+    }
+    generator.StopTransmission();
+    EXPECT_FALSE(timer->Running);
+    generator.SetEntryRunning(0, true); // no measurement: nothing to arm
+    EXPECT_FALSE(timer->Running);
+}
+
 TEST_F(GeneratorFixture, PeriodZeroSendsOnEveryTick)
 {
     generator.List().Append(message(7, 0, true));

@@ -237,6 +237,35 @@ TEST_F(TimeManagerTest, IdleThreadSleepsBetweenPasses)
     EXPECT_LE(passes - passes0, wallUs / 1000 + 2) << "at most one pass per millisecond";
 }
 
+// No armed timer, no pass: the main thread is not woken at all; a timer armed
+// later, from outside a pass, wakes the thread in time, also when it was
+// sleeping towards a far later timer.
+TEST_F(TimeManagerTest, ThreadSleepsWhileNoTimerIsArmed)
+{
+    TTimeManager tm;
+    int fired = 0;
+    auto onFire = [&] { ++fired; };
+    const int handle = tm.CreateTimer(TMsTimerCallback::fromCallable(onFire));
+    serveEventsFor(60ms);
+    EXPECT_EQ(tm.PassCount(), 0u);
+
+    const int far = tm.CreateTimer(nullptr);
+    tm.GetTimer(far)->Start(600000);
+    serveEventsFor(30ms);
+    EXPECT_EQ(tm.PassCount(), 0u);
+
+    const int64_t armed = tm.GetTimestamp();
+    tm.GetTimer(handle)->Start(20);
+    ASSERT_TRUE(serveEventsUntil([&] { return fired > 0; }));
+    EXPECT_GE(tm.GetTimestamp() - armed, 19000);
+    EXPECT_LE(tm.PassCount(), 3u) << "one pass for the timer, not one per millisecond";
+    const uint64_t passes = tm.PassCount();
+    tm.GetTimer(far)->Stop();  // a stopped timer may cost one more pass, no more
+    serveEventsFor(50ms);
+    EXPECT_LE(tm.PassCount(), passes + 1);
+    EXPECT_EQ(fired, 1);
+}
+
 TEST_F(TimeManagerTest, DestructorServesAPendingPassWithoutEventLoop)
 {
     int fired = 0;
