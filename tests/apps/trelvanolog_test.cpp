@@ -9,11 +9,15 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <charconv>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,6 +25,7 @@
 namespace {
 
 const QString LogBinary = QStringLiteral(TRELVANO_LOG_PATH);
+const QString FixtureDir = QStringLiteral(TRELVANO_LOG_FIXTURES);
 
 struct Result {
     int exitCode = -1;
@@ -31,6 +36,10 @@ struct Result {
 Result runProgram(const QString &program, const QStringList &args, const QString &workingDir)
 {
     QProcess process;
+    // The fixtures' ASC and TRC dates are local times written in UTC.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    process.setProcessEnvironment(environment);
     process.setWorkingDirectory(workingDir);
     process.start(program, args);
     process.closeWriteChannel();
@@ -152,6 +161,12 @@ QString pythonWithCan()
             return python;
     }
     return {};
+}
+
+QByteArray fileContents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("cannot read ") + path.toUtf8();
 }
 
 struct TrelvanoLog : ::testing::Test {
@@ -425,4 +440,128 @@ TEST_F(TrelvanoLog, BadInputIsReportedWithFileAndLineAndExitsWithOne)
         const Result full = run({"convert", "mixed.log", "/dev/full", "--format", "asc"});
         EXPECT_EQ(full.exitCode, 1) << "a failed write is no success";
     }
+}
+
+TEST_F(TrelvanoLog, DecodesTheFixtureLogsOfEveryFormatToTheExpectedCsv)
+{
+    // The same frames in four formats: times absolute where the format has
+    // them, channels as each writes them, rows in file and database order.
+    const QString db = FixtureDir + "/vehicle.dbc";
+    for (const char *name : {"drive.log", "drive.asc", "drive.trc", "drive-own.log"}) {
+        SCOPED_TRACE(name);
+        const QString log = FixtureDir + '/' + QString::fromLatin1(name);
+        const Result r = run({"decode", "--db", db, log});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.join('\n').toStdString();
+        EXPECT_EQ(r.out.toStdString(), fileContents(log + ".csv").toStdString());
+        const Result toFile = run({"decode", "--db=" + db, log, "-o", "out.csv"});
+        EXPECT_EQ(toFile.exitCode, 0);
+        EXPECT_TRUE(toFile.out.isEmpty());
+        EXPECT_EQ(fileContents(path("out.csv")), r.out);
+    }
+}
+
+TEST_F(TrelvanoLog, DecodedNumbersReadBackToTheExactValues)
+{
+    // Random payloads of the Engine message: every raw value and every value
+    // text against the signal's definition, computed here.
+    std::mt19937 random(5);
+    std::string log;
+    std::vector<std::array<uint8_t, 8>> payloads;
+    for (int i = 0; i < 300; ++i) {
+        std::array<uint8_t, 8> data;
+        for (uint8_t &b : data)
+            b = uint8_t(random());
+        payloads.push_back(data);
+        char line[80];
+        int n = std::snprintf(line, sizeof line, "(%d.000000) can0 123#", 1000 + i);
+        for (uint8_t b : data)
+            n += std::snprintf(line + n, sizeof line - size_t(n), "%02X", b);
+        log += std::string(line) + "\n";
+    }
+    writeText(path("random.log"), log);
+    const Result r = run({"decode", "--db", FixtureDir + "/vehicle.dbc", "random.log"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.join('\n').toStdString();
+    const QStringList rows = QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 1 + 300 * 5);
+    for (int i = 0; i < 300; ++i) {
+        const std::array<uint8_t, 8> &d = payloads[size_t(i)];
+        const int64_t raws[] = {d[0] | d[1] << 8, int8_t(d[2]), d[3] & 7, d[4] << 4 | d[5] >> 4, d[6] & 3};
+        const double values[] = {double(raws[0]) * 0.125, double(raws[1]) * 1 + -40, double(raws[2]),
+                                 double(raws[3]) * 0.1, double(raws[4])};
+        for (int s = 0; s < 5; ++s) {
+            const QString &row = rows[1 + i * 5 + s];
+            SCOPED_TRACE(row.toStdString());
+            const QStringList f = row.split(',');
+            ASSERT_GE(f.size(), 11);
+            EXPECT_EQ(f[0], QString::number(1000 + i) + ".000000");
+            EXPECT_EQ(f[7].toLongLong(), raws[s]);
+            const std::string text = f[8].toStdString();
+            EXPECT_EQ(std::strtod(text.c_str(), nullptr), values[s]);
+            char shortest[40];
+            EXPECT_EQ(text, std::string(shortest, std::to_chars(shortest, shortest + 40, values[s] + 0.0).ptr));
+        }
+    }
+}
+
+TEST_F(TrelvanoLog, SeveralDatabasesTheFirstWinsAndProblemsAreReported)
+{
+    writeText(path("second.dbc"), "VERSION \"\"\n\nNS_ :\n\nBS_:\n\nBU_: X\n\n"
+                                  "BO_ 291 Other: 8 X\n SG_ Whole : 0|64@1+ (1,0) [0|0] \"\" X\n\n"
+                                  "BO_ 2047 Last: 2 X\n SG_ Tenths : 0|16@1+ (0.1,0.5) [0|0] \"\" X\n"
+                                  " SG_ Broken 16|8@1+ (1,0) [0|0] \"\" X\n");
+    writeText(path("in.log"), "(1.000000) can0 123#0000000000000000\n(2.000000) can0 7FF#0300\n");
+    const Result r = run({"decode", "--db", FixtureDir + "/vehicle.dbc", "--db", "second.dbc", "in.log"});
+    EXPECT_EQ(r.exitCode, 1) << "a statement of a database was not loaded";
+    ASSERT_EQ(r.err.size(), 2) << r.err.join('\n').toStdString();
+    EXPECT_TRUE(r.err[0].startsWith("second.dbc:14:")) << r.err[0].toStdString();
+    EXPECT_TRUE(r.err[0].contains("error")) << r.err[0].toStdString();
+    EXPECT_TRUE(r.err[1].contains("second.dbc") && r.err[1].contains("vehicle.dbc")) << r.err[1].toStdString();
+    const QStringList rows = QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 1 + 5 + 1);
+    EXPECT_TRUE(rows[1].startsWith("1.000000,can0,123,0,Rx,Engine,EngineSpeed,0,0,rpm,")) << "the first database wins";
+    EXPECT_EQ(rows[6], "2.000000,can0,7FF,0,Rx,Last,Tenths,3,0.8,,");
+
+    // A 64-bit raw value stays exact.
+    writeText(path("wide.log"), "(1.000000) can0 123#FFFFFFFFFFFFFFFF\n");
+    const Result wide = run({"decode", "--db", "second.dbc", "wide.log"});
+    EXPECT_TRUE(wide.out.endsWith("\n1.000000,can0,123,0,Rx,Other,Whole,18446744073709551615,18446744073709551616,,\n"))
+        << wide.out.toStdString();
+
+    // Databases that cannot be read: no output at all.
+    writeText(path("text.dbc"), "just some text\n");
+    for (const char *db : {"missing.dbc", "text.dbc"}) {
+        SCOPED_TRACE(db);
+        const Result bad = run({"decode", "--db", db, "in.log", "-o", "none.csv"});
+        EXPECT_EQ(bad.exitCode, 1);
+        ASSERT_FALSE(bad.err.isEmpty());
+        EXPECT_TRUE(bad.err[0].startsWith(QString::fromLatin1(db) + ":")) << bad.err[0].toStdString();
+        EXPECT_FALSE(QFile::exists(path("none.csv")));
+    }
+    const Result badLog = run({"decode", "--db", "second.dbc", "missing.log"});
+    EXPECT_EQ(badLog.exitCode, 1);
+    EXPECT_TRUE(badLog.out.isEmpty());
+}
+
+TEST_F(TrelvanoLog, InfoListsADatabasesMessagesSignalsAndProblems)
+{
+    const Result r = run({"info", FixtureDir + "/vehicle.dbc"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.join('\n').toStdString();
+    const QString out = QString::fromUtf8(r.out);
+    for (const char *line : {"  messages: 3, signals: 10, nodes: 2\n", "  problems: 0 (0 errors, 0 warnings)\n",
+                             "  123 std Engine: 8 bytes, from ECU, 5 signals\n",
+                             "    Pressure: 39|12@0+ (0.1,0) [0|409.5] \"bar,abs\" Tester\n",
+                             "  18FF5000 ext Battery: 8 bytes, from ECU, 4 signals\n",
+                             "    Voltage: 0|32@1- (1,0) [0|0] \"V\" Tester, float\n",
+                             "    CellB m2: 40|16@0- (1,0) [0|0] \"mA\" Tester\n"})
+        EXPECT_TRUE(out.contains(QString::fromUtf8(line))) << line << out.toStdString();
+
+    writeText(path("broken.dbc"), "VERSION \"\"\n\nBU_: X\n\nBO_ 1 A: 1 X\n SG_ S : 4|8@1+ (1,0) [0|0] \"\" X\n"
+                                  " SG_ T 0|4@1+ (1,0) [0|0] \"\" X\n");
+    const Result broken = run({"info", "broken.dbc"});
+    EXPECT_EQ(broken.exitCode, 1);
+    const QString brokenOut = QString::fromUtf8(broken.out);
+    EXPECT_TRUE(brokenOut.contains("(1 errors, 1 warnings)")) << brokenOut.toStdString();
+    EXPECT_TRUE(brokenOut.contains("    broken.dbc:7:")) << brokenOut.toStdString();
+    EXPECT_TRUE(brokenOut.contains("    broken.dbc:6:")) << "the signal past the message's end" << brokenOut.toStdString();
 }

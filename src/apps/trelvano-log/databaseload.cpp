@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "databaseload.h"
+
+#include "textoutput.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+TToolDatabase loadDatabase(const QString &fileName, bool reportProblems)
+{
+    TToolDatabase loaded;
+    if (QFileInfo(fileName).isDir()) {
+        TDbProblem problem;
+        problem.file = fileName.toStdString();
+        problem.severity = TDbSeverity::Error;
+        problem.message = "is a folder, not a file";
+        loaded.result.problems.push_back(problem);
+    } else {
+        loaded.result = readDbcFile(QFile::encodeName(fileName).toStdString());
+        for (TDbProblem &problem : loaded.result.problems)
+            problem.file = fileName.toStdString();  // as the user wrote it, in the local encoding's stead
+    }
+    if (reportProblems) {
+        for (const TDbProblem &problem : loaded.result.problems)
+            printError(QString::fromStdString(problem.toString()));
+    }
+    return loaded;
+}
