@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -60,9 +61,9 @@ std::vector<Frame> framesOf(const TMessageList &list)
     return out;
 }
 
-void fill(TMessageList &list)
+void fill(TMessageList &list, const std::vector<Frame> &source = frames())
 {
-    for (const Frame &f : frames()) {
+    for (const Frame &f : source) {
         TCanMsg msg;
         msg.id = f.id;
         msg.ext = f.ext;
@@ -106,6 +107,43 @@ std::vector<Frame> readWithPythonCan(const QString &path)
                        std::vector<uint8_t>(data.begin(), data.end())});
     }
     return out;
+}
+
+// Frames with identifiers and lengths at their edges, times apart by up to 2 s.
+std::vector<Frame> randomFrames(uint32_t seed, int count)
+{
+    std::mt19937 random(seed);
+    std::vector<Frame> out;
+    int64_t time = 0;
+    for (int i = 0; i < count; ++i) {
+        Frame f;
+        f.ext = random() % 2;
+        const uint32_t top = f.ext ? 0x1FFFFFFF : 0x7FF;
+        const uint32_t ids[] = {0, top, uint32_t(random() % (top + 1)), uint32_t(random() % (top + 1))};
+        f.id = ids[random() % 4];
+        f.rx = random() % 2;
+        f.timeUs = time;
+        time += random() % 2000000;
+        const size_t lengths[] = {0, 8, random() % 9};
+        f.data.resize(lengths[random() % 3]);
+        for (uint8_t &b : f.data)
+            b = uint8_t(random());
+        out.push_back(f);
+    }
+    return out;
+}
+
+// Equal frames, times within toleranceUs.
+void expectSame(const std::vector<Frame> &got, const std::vector<Frame> &expected, int64_t toleranceUs,
+                const std::string &what)
+{
+    ASSERT_EQ(got.size(), expected.size()) << what;
+    for (size_t i = 0; i < got.size(); ++i) {
+        Frame a = got[i];
+        ASSERT_LE(std::llabs(a.timeUs - expected[i].timeUs), toleranceUs) << what << " frame " << i << ": " << a;
+        a.timeUs = expected[i].timeUs;
+        ASSERT_EQ(a, expected[i]) << what << " frame " << i;
+    }
 }
 
 std::vector<Frame> load(const QString &path, TLogFormat expected)
@@ -182,4 +220,97 @@ TEST_F(Interop, Log2ascAndAsc2logConvertWhatWeReadTheSame)
     ASSERT_TRUE(SaveLogFile(TLogFormat::VectorAsc, path("ours.asc"), list, list.Count() - 1));
     run(QStringLiteral("asc2log"), {QStringLiteral("-I"), path("ours.asc"), QStringLiteral("-O"), path("converted.log")});
     EXPECT_EQ(load(path("converted.log"), TLogFormat::Candump), load(path("ours.asc"), TLogFormat::VectorAsc));
+}
+
+TEST_F(Interop, PythonCanReadsOurRandomFramesFrameForFrame)
+{
+    const std::vector<Frame> source = randomFrames(29, 300);
+    TMessageList list;
+    fill(list, source);
+    list.SetStartTime(1700000000123456);
+    const struct {
+        TLogFormat format;
+        const char *name;
+    } cases[] = {{TLogFormat::VectorAsc, "r.asc"}, {TLogFormat::PeakTrc21, "r21.trc"},
+                 {TLogFormat::PeakTrc11, "r11.trc"}, {TLogFormat::Candump, "r.log"}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(SaveLogFile(c.format, path(c.name), list, list.Count() - 1));
+        // TRC 1.1 keeps tenths of a millisecond, rounded on each side of the first frame.
+        expectSame(readWithPythonCan(path(c.name)), source, c.format == TLogFormat::PeakTrc11 ? 100 : 1, c.name);
+    }
+}
+
+TEST_F(Interop, WeReadRandomFramesThatPythonCanWrites)
+{
+    // python-can writes the same random frames in three formats and prints them.
+    const QString script = QStringLiteral(
+        "import sys, can, random\n"
+        "random.seed(int(sys.argv[1]))\n"
+        "us = 0\n"
+        "msgs = []\n"
+        "for i in range(300):\n"
+        "    ext = random.random() < 0.5\n"
+        "    top = 0x1FFFFFFF if ext else 0x7FF\n"
+        "    ident = random.choice([0, top, random.randrange(top + 1)])\n"
+        "    n = random.choice([0, 8, random.randrange(9)])\n"
+        "    data = bytes(random.randrange(256) for _ in range(n))\n"
+        "    msgs.append((us, can.Message(timestamp=1700000000 + us / 1e6, arbitration_id=ident,\n"
+        "                 is_extended_id=ext, data=data, is_rx=random.random() < 0.5)))\n"
+        "    us += random.randrange(2000000)\n"
+        "for name in sys.argv[2:]:\n"
+        "    w = can.Logger(name)\n"
+        "    for _, m in msgs: w.on_message_received(m)\n"
+        "    w.stop()\n"
+        "for us, m in msgs:\n"
+        "    print('%x %d %d %d %s' % (m.arbitration_id, m.is_extended_id, m.is_rx, us, bytes(m.data).hex() or '-'))\n");
+    std::vector<Frame> expected;
+    for (const QByteArray &line :
+         run(Python, {QStringLiteral("-c"), script, QStringLiteral("7"), path("p.asc"), path("p.trc"), path("p.log")})
+             .split('\n')) {
+        const QList<QByteArray> w = line.split(' ');
+        if (w.size() != 5)
+            continue;
+        const QByteArray data = w[4] == "-" ? QByteArray() : QByteArray::fromHex(w[4]);
+        expected.push_back({w[0].toUInt(nullptr, 16), w[1] == "1", w[2] == "1", w[3].toLongLong(),
+                            std::vector<uint8_t>(data.begin(), data.end())});
+    }
+    ASSERT_EQ(expected.size(), 300u);
+    expectSame(load(path("p.asc"), TLogFormat::VectorAsc), expected, 1, "asc");
+    expectSame(load(path("p.trc"), TLogFormat::PeakTrc21), expected, 1, "trc");
+    expectSame(load(path("p.log"), TLogFormat::Candump), expected, 1, "candump");
+}
+
+TEST_F(Interop, CanUtilsConversionsOfRandomFramesReadTheSame)
+{
+    const std::vector<Frame> source = randomFrames(31, 300);
+    TMessageList list;
+    fill(list, source);
+    ASSERT_TRUE(SaveLogFile(TLogFormat::Candump, path("ours.log"), list, list.Count() - 1));
+    // log2asc in both forms: classic lines, and (-f) every frame as a CANFD line.
+    run(QStringLiteral("log2asc"), {QStringLiteral("-I"), path("ours.log"), QStringLiteral("-O"), path("classic.asc"),
+                                    QStringLiteral("can0")});
+    run(QStringLiteral("log2asc"), {QStringLiteral("-f"), QStringLiteral("-I"), path("ours.log"), QStringLiteral("-O"),
+                                    path("fd.asc"), QStringLiteral("can0")});
+    expectSame(load(path("classic.asc"), TLogFormat::VectorAsc), source, 0, "log2asc");
+    expectSame(load(path("fd.asc"), TLogFormat::VectorAsc), source, 0, "log2asc -f");
+
+    // log2long writes candump's terminal form, which we read as the log itself;
+    // that form has no direction.
+    std::vector<Frame> received = source;
+    for (Frame &f : received)
+        f.rx = true;
+    QProcess log2long;
+    log2long.setStandardInputFile(path("ours.log"));
+    log2long.setStandardOutputFile(path("long.log"));
+    log2long.start(QStringLiteral("log2long"), {});
+    ASSERT_TRUE(log2long.waitForFinished(30000));
+    std::vector<Frame> screen = load(path("long.log"), TLogFormat::Candump);
+    for (Frame &f : screen)
+        f.rx = true;
+    expectSame(screen, received, 0, "log2long");
+
+    ASSERT_TRUE(SaveLogFile(TLogFormat::VectorAsc, path("ours.asc"), list, list.Count() - 1));
+    run(QStringLiteral("asc2log"), {QStringLiteral("-I"), path("ours.asc"), QStringLiteral("-O"), path("back.log")});
+    expectSame(load(path("back.log"), TLogFormat::Candump), load(path("ours.asc"), TLogFormat::VectorAsc), 0,
+               "asc2log");
 }
