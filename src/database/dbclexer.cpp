@@ -140,7 +140,7 @@ std::string_view TDbcLexer::scanString(TDbcToken& token)
                 size_t k = m_pos + 2;
                 while (k < n && (m_text[k] == ' ' || m_text[k] == '\t'))
                     ++k;
-                if (k >= n || m_text[k] == ';' || m_text[k] == '\n' || m_text[k] == '\r') {
+                if (k >= n || m_text[k] == ';') {
                     ++m_pos;
                     continue;
                 }

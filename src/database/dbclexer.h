@@ -6,7 +6,7 @@
 //   for (TDbcToken t = lexer.next(); t.kind != TDbcToken::End; t = lexer.next()) ...
 //
 // A '-' or '+' starts a number only after a space or punctuation, so "3-5" is three tokens and
-// "[-40|215]" reads -40. Strings take \" as a quote unless it ends the statement or the line, and
+// "[-40|215]" reads -40. Strings take \" as a quote unless it ends the statement ("C:\";), and
 // \\ as a backslash; they may span lines.
 
 #include <cstddef>

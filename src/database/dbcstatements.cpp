@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/dbcstatements.h"
 
+#include "database/canfdlength.h"
 #include "database/dbclexer.h"
 #include "database/dbcattributes.h"
 #include "database/dbcnumbers.h"
@@ -722,7 +723,7 @@ void Parser::parseSignal(const TDbcToken& keyword)
         return;
     }
     const unsigned bytesNeeded = signalLayout(s).bytesNeeded;
-    if (bytesNeeded > m_current->length)
+    if (bytesNeeded > m_current->length && m_current != &m_independent)
         warning(nameToken, "signal " + std::string(name) + " needs " + std::to_string(bytesNeeded)
                                + " bytes, message " + std::string(m_current->name) + " has "
                                + std::to_string(m_current->length) + "; it decodes from frames that long");
@@ -1245,6 +1246,12 @@ void Parser::finish()
         resolveMultiplexing(m);
         if (m.length > 8 && !m.fd)
             m.fd = true;   // only an FD frame carries more than 8 bytes
+        if (m.fd && !isFdLength(m.length)) {
+            TDbcToken at;
+            at.line = m.line;
+            warning(at, "message " + std::string(m.name) + ": a CAN FD frame is not " + std::to_string(m.length)
+                            + " bytes long (0 to 8, 12, 16, 20, 24, 32, 48 or 64)");
+        }
         m.signals.shrink_to_fit();
     }
     checkNames();

@@ -66,8 +66,8 @@ TMessageDecoder::TMessageDecoder(const TDbMessage& message) : m_message(&message
         step.signal = &s;
         step.index = uint16_t(i);
         step.multiplexor = s.isMultiplexed() ? s.multiplexor : int16_t(-1);
-        if (step.multiplexor >= 0 && size_t(step.multiplexor) >= n)
-            step.multiplexor = -1;
+        // A multiplexed signal without its multiplexor is never selected.
+        const bool orphan = s.isMultiplexed() && (s.multiplexor < 0 || size_t(s.multiplexor) >= n);
         step.bytesNeeded = layout.bytesNeeded;
         step.byteIndex = uint8_t(std::min<unsigned>(layout.byteIndex, MaxPayloadBytes));
         step.shift = layout.shift;
@@ -80,7 +80,7 @@ TMessageDecoder::TMessageDecoder(const TDbMessage& message) : m_message(&message
         if (step.valueType == TDbValueType::Double && step.length != 64)
             step.valueType = TDbValueType::Integer;
         step.spill = unsigned(step.shift) + step.length > 64;
-        step.neverPresent = looped[i] || layout.bytesNeeded > MaxPayloadBytes;
+        step.neverPresent = orphan || looped[i] || layout.bytesNeeded > MaxPayloadBytes;
         m_steps.push_back(step);
     }
     std::stable_sort(m_steps.begin(), m_steps.end(),
