@@ -211,7 +211,7 @@ void BM_HeaderClickSort(benchmark::State &state)
     int column = 0;
     for (auto _ : state) {
         column = (column + 1) % TTraceModel::ColumnCount;
-        emit header->sectionClicked(column);
+        Q_EMIT header->sectionClicked(column);
         form.vstMessages->viewport()->repaint();
     }
     state.counters["rows"] = form.RowCount();

@@ -99,7 +99,7 @@ bool TConfigExplorer::AddDatabase(const QString &path)
         return false;
     m_settings.Databases.append(path);
     m_model.appendChild(Folder::DatabasesFolder, databaseNode(path));
-    emit configModified();
+    Q_EMIT configModified();
     return true;
 }
 
@@ -126,7 +126,7 @@ bool TConfigExplorer::RemoveDatabase(const QModelIndex &node)
         return false;
     m_settings.Databases.removeAt(index);
     m_model.removeChild(Folder::DatabasesFolder, node.row());
-    emit configModified();
+    Q_EMIT configModified();
     return true;
 }
 
@@ -194,7 +194,7 @@ TConfigExplorer::AddScriptResult TConfigExplorer::AddScript(const QString &path)
         writeScriptTemplate(path);
     m_settings.Scripts.append(path);
     m_model.appendChild(ConfigTreeModel::ScriptsFolder, scriptNode(path));
-    emit configModified();
+    Q_EMIT configModified();
     return AddScriptResult::Added;
 }
 
@@ -202,7 +202,7 @@ int TConfigExplorer::RemoveMissingScripts()
 {
     const int removed = m_settings.RemoveMissingScripts();
     if (removed > 0) {
-        emit configModified();
+        Q_EMIT configModified();
         RebuildTree();
     }
     return removed;
@@ -222,7 +222,7 @@ bool TConfigExplorer::RemoveScript(const QModelIndex &node)
         return false;
     m_settings.Scripts.removeAt(index);
     m_model.removeChild(ConfigTreeModel::ScriptsFolder, node.row());
-    emit configModified();
+    Q_EMIT configModified();
     return true;
 }
 
@@ -241,7 +241,7 @@ bool TConfigExplorer::RemoveFilter(const QModelIndex &node)
         return false;
     m_filters.Delete(index);
     m_model.removeChild(ConfigTreeModel::FiltersFolder, node.row());
-    emit configModified();
+    Q_EMIT configModified();
     return true;
 }
 
@@ -284,7 +284,7 @@ bool TConfigExplorer::ApplyFilterEdit(int index, const FilterEdit &edit)
     filter->ClearIds();
     for (const TFilterId &id : edit.ids)
         filter->AddId(id.id, id.ext);
-    emit configModified();
+    Q_EMIT configModified();
     return true;
 }
 
@@ -326,7 +326,7 @@ void TConfigExplorer::ApplyCanSettings(const CanSettings &can)
 {
     static_cast<CanSettings &>(m_settings) = can;
     UpdateCanNodeText();
-    emit configModified();
+    Q_EMIT configModified();
 }
 
 void TConfigExplorer::UpdateCanNodeText()

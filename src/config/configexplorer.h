@@ -125,7 +125,7 @@ public:
     void ApplyCanSettings(const CanSettings &can);
     void UpdateCanNodeText();
 
-signals:
+Q_SIGNALS:
     void configModified();
 
 private:

@@ -62,7 +62,7 @@ void ConfigTreeModel::setChildText(Folder folder, int row, const QString &text)
         return;
     m_children[folder][size_t(row)].text = text;
     const QModelIndex changed = childIndex(folder, row);
-    emit dataChanged(changed, changed);
+    Q_EMIT dataChanged(changed, changed);
 }
 
 void ConfigTreeModel::setChild(Folder folder, int row, const Node &node)
@@ -71,7 +71,7 @@ void ConfigTreeModel::setChild(Folder folder, int row, const Node &node)
         return;
     m_children[folder][size_t(row)] = node;
     const QModelIndex changed = childIndex(folder, row);
-    emit dataChanged(changed, changed);
+    Q_EMIT dataChanged(changed, changed);
 }
 
 QModelIndex ConfigTreeModel::folderIndex(Folder folder) const

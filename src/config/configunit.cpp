@@ -542,7 +542,7 @@ bool TConfigForm::AddDatabaseFiles(const QStringList &paths)
         added = m_explorer->AddDatabase(QFileInfo(path).absoluteFilePath()) || added;
     ttvConfig->expand(m_explorer->model().folderIndex(ConfigTreeModel::DatabasesFolder));
     if (added)
-        emit databasesChanged();
+        Q_EMIT databasesChanged();
     return added;
 }
 
@@ -553,7 +553,7 @@ void TConfigForm::RemoveSelectedDatabase()
     if (question.isEmpty())
         return;
     if (askQuestion(question) == QMessageBox::Yes && m_explorer->RemoveDatabase(node))
-        emit databasesChanged();
+        Q_EMIT databasesChanged();
 }
 
 QString TConfigForm::scriptEditorExecutable() const
@@ -607,5 +607,5 @@ void TConfigForm::showError(const QString &text)
 void TConfigForm::btnCloseClick()
 {
     if (parentWidget())
-        emit closeRequested();
+        Q_EMIT closeRequested();
 }

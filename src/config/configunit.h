@@ -94,7 +94,7 @@ public:
     QAction *MnuAddDatabase = nullptr;
     QAction *MnuDatabaseRemove = nullptr;
 
-signals:
+Q_SIGNALS:
     void closeRequested();
     void configModified();
     // The list of databases changed: the owner loads them again.

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/blockwords.h"
 
-#include <Qsci/qscilexerpascal.h>
-#include <Qsci/qsciscintilla.h>
+#include "editor/qscintilla.h"
 
 #include <cstring>
 #include <vector>

@@ -13,7 +13,7 @@
 #include "main/titlepanelunit.h"
 #include "scripting/scriptengine.h"
 
-#include <Qsci/qsciscintilla.h>
+#include "editor/qscintilla.h"
 
 #include <QAction>
 #include <QApplication>

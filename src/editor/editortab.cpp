@@ -3,9 +3,7 @@
 #include "editor/blockwords.h"
 #include "editor/pascalhighlighter.h"
 
-#include <Qsci/qscicommand.h>
-#include <Qsci/qscicommandset.h>
-#include <Qsci/qsciscintilla.h>
+#include "editor/qscintilla.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>

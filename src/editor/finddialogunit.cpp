@@ -57,15 +57,15 @@ TFindDialog::TFindDialog(QWidget *owner)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnFind, &QPushButton::clicked, this, [this] {
         if (!findText().isEmpty())
-            emit findRequested();
+            Q_EMIT findRequested();
     });
     connect(btnReplace, &QPushButton::clicked, this, [this] {
         if (!findText().isEmpty())
-            emit replaceRequested();
+            Q_EMIT replaceRequested();
     });
     connect(btnReplaceAll, &QPushButton::clicked, this, [this] {
         if (!findText().isEmpty())
-            emit replaceAllRequested();
+            Q_EMIT replaceAllRequested();
     });
     connect(edtFindText, &QLineEdit::textChanged, this, [this](const QString &text) {
         for (QPushButton *button : {btnFind, btnReplace, btnReplaceAll})

@@ -32,7 +32,7 @@ public:
     QPushButton *btnReplace = nullptr;
     QPushButton *btnReplaceAll = nullptr;
 
-signals:
+Q_SIGNALS:
     // The user pressed Find Next (or Enter) with a text to search for.
     void findRequested();
     void replaceRequested();

@@ -5,7 +5,7 @@
 // no other word is (directives such as "message" or "register" and words
 // such as "on" stay identifiers, as they do for the compiler).
 
-#include <Qsci/qscilexerpascal.h>
+#include "editor/qscintilla.h"
 
 #include <QByteArray>
 

@@ -193,7 +193,7 @@ void TSingleInstance::acceptConnections()
             continue;
         }
         new THandOverConnection(socket, this, [](TSingleInstance *owner, const THandOver &message) {
-            emit owner->handOverReceived(message.argumentCount, message.arguments);
+            Q_EMIT owner->handOverReceived(message.argumentCount, message.arguments);
         });
     }
 }

@@ -35,7 +35,7 @@ public:
     QString lockPath() const;
     QString socketPath() const;
 
-signals:
+Q_SIGNALS:
     // A later start's arguments, delivered from the event loop after they were acknowledged.
     void handOverReceived(int argumentCount, const QStringList &arguments);
 

@@ -67,7 +67,7 @@ void TFilterIdListModel::setChecked(const QList<int> &rows, bool checked)
             continue;
         m_rows[size_t(index)].checked = checked;
         const QModelIndex changed = this->index(index, 0);
-        emit dataChanged(changed, changed, {Qt::CheckStateRole});
+        Q_EMIT dataChanged(changed, changed, {Qt::CheckStateRole});
     }
 }
 
@@ -79,7 +79,7 @@ void TFilterIdListModel::resort()
                      [this](int a, int b) { return before(m_rows[size_t(a)], m_rows[size_t(b)]); });
     if (std::is_sorted(order.begin(), order.end()))
         return;
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newPosition(order.size());
     std::vector<Row> sorted;
     sorted.reserve(m_rows.size());
@@ -94,7 +94,7 @@ void TFilterIdListModel::resort()
     for (const QModelIndex &index : before)
         after.append(index.isValid() ? this->index(newPosition[size_t(index.row())], index.column()) : index);
     changePersistentIndexList(before, after);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void TFilterIdListModel::removeRowsAt(QList<int> rows)
@@ -162,6 +162,6 @@ bool TFilterIdListModel::setData(const QModelIndex &index, const QVariant &value
         return false;
     const bool checked = value.toInt() == Qt::Checked;
     setChecked({index.row()}, checked);
-    emit tickChanged(index.row(), checked);
+    Q_EMIT tickChanged(index.row(), checked);
     return true;
 }

@@ -49,7 +49,7 @@ public:
     // A tick changed by the user: the row changes alone, then tickChanged tells the dialog.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
-signals:
+Q_SIGNALS:
     void tickChanged(int row, bool checked);
 
 private:

@@ -52,8 +52,8 @@ void TGenerator::StartTransmission()
         entry.nextDue = uint32_t(now + entry.period);
         transmit(entry, us);
     }
-    emit repaintRequested();
-    emit transmissionStarted();
+    Q_EMIT repaintRequested();
+    Q_EMIT transmissionStarted();
 }
 
 void TGenerator::armTicks()
@@ -100,12 +100,12 @@ void TGenerator::CyclicTick()
 void TGenerator::StopTransmission()
 {
     m_measurementRunning = false;
-    emit transmissionStopped();
+    Q_EMIT transmissionStopped();
     if (m_timerIndex >= 0 && m_timeManager) {
         if (TMsTimer *timer = m_timeManager->GetTimer(m_timerIndex))
             timer->Stop();
     }
-    emit repaintRequested();
+    Q_EMIT repaintRequested();
 }
 
 void TGenerator::TransmitOnKey(char key)
@@ -119,7 +119,7 @@ void TGenerator::TransmitOnKey(char key)
         if (!entry.editing && entry.key == key)
             transmit(entry, us);
     }
-    emit repaintRequested();
+    Q_EMIT repaintRequested();
 }
 
 void TGenerator::TransmitEntry(int index)
@@ -128,7 +128,7 @@ void TGenerator::TransmitEntry(int index)
         return;
     TTreeData &entry = m_list.Get(index);
     if (!entry.editing && transmit(entry, nowUs()))
-        emit repaintRequested();
+        Q_EMIT repaintRequested();
 }
 
 void TGenerator::SetEntryRunning(int index, bool running)
@@ -201,5 +201,5 @@ TEditingGuard::~TEditingGuard()
 void TEditingGuard::release()
 {
     m_entry = nullptr;
-    emit entryRemoved();
+    Q_EMIT entryRemoved();
 }

@@ -68,7 +68,7 @@ public:
     // Appends a copy of the clipboard entry; -1 when the clipboard is empty.
     int PasteFromClipboard();
 
-signals:
+Q_SIGNALS:
     // The list's cells changed (counts, check boxes); the window repaints.
     void repaintRequested();
     // The window starts and stops its 100 ms refresh with these.
@@ -103,7 +103,7 @@ public:
     // The entry being edited; nullptr once it has left the list.
     TTreeData *Entry() const { return m_entry; }
 
-signals:
+Q_SIGNALS:
     void entryRemoved();
 
 private:

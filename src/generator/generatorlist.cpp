@@ -17,9 +17,9 @@ int TGeneratorList::IndexOf(const TTreeData *entry) const
 int TGeneratorList::Append(const TTreeData &entry)
 {
     const int index = Count();
-    emit aboutToInsert(index);
+    Q_EMIT aboutToInsert(index);
     m_entries.push_back(std::make_unique<TTreeData>(entry));
-    emit inserted(index);
+    Q_EMIT inserted(index);
     return index;
 }
 
@@ -27,16 +27,16 @@ void TGeneratorList::Delete(int index)
 {
     if (index < 0 || index >= Count())
         return;
-    emit aboutToRemove(index);
+    Q_EMIT aboutToRemove(index);
     m_entries.erase(m_entries.begin() + index);
-    emit removed(index);
+    Q_EMIT removed(index);
 }
 
 void TGeneratorList::Clear()
 {
-    emit aboutToReset();
+    Q_EMIT aboutToReset();
     m_entries.clear();
-    emit reset();
+    Q_EMIT reset();
 }
 
 void TGeneratorList::SetSorting(int column, bool ascending)
@@ -52,13 +52,13 @@ void TGeneratorList::Sort()
         return;
     const int column = m_sortColumn;
     const bool ascending = m_sortAscending;
-    emit aboutToReorder();
+    Q_EMIT aboutToReorder();
     std::stable_sort(m_entries.begin(), m_entries.end(),
                      [column, ascending](const auto &a, const auto &b) {
                          const int c = CompareEntries(*a, *b, column);
                          return ascending ? c < 0 : c > 0;
                      });
-    emit reordered();
+    Q_EMIT reordered();
 }
 
 void TGeneratorList::HeaderClick(int column)

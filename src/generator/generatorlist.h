@@ -79,7 +79,7 @@ public:
     // column, ascending.
     void ResetSettings();
 
-signals:
+Q_SIGNALS:
     // Structural changes, for a table model over the list.
     void aboutToInsert(int index);
     void inserted(int index);

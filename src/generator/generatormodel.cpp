@@ -149,8 +149,8 @@ bool TGeneratorModel::setData(const QModelIndex &index, const QVariant &value, i
         || index.row() >= m_generator.List().Count())
         return false;
     m_generator.SetEntryRunning(index.row(), value.toInt() == Qt::Checked);
-    emit dataChanged(index, index, {Qt::CheckStateRole});
-    emit runningToggled(index.row());
+    Q_EMIT dataChanged(index, index, {Qt::CheckStateRole});
+    Q_EMIT runningToggled(index.row());
     return true;
 }
 
@@ -171,12 +171,12 @@ void TGeneratorModel::notifyChanged(int first, int last, int firstColumn, int la
     first = std::max(first, 0);
     last = std::min(last, rowCount() - 1);
     if (first <= last)
-        emit dataChanged(index(first, firstColumn), index(last, lastColumn), roles);
+        Q_EMIT dataChanged(index(first, firstColumn), index(last, lastColumn), roles);
 }
 
 void TGeneratorModel::beforeReorder()
 {
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     m_movingIndexes = persistentIndexList();
     m_movingEntries.clear();
     m_movingEntries.reserve(m_movingIndexes.size());
@@ -198,5 +198,5 @@ void TGeneratorModel::afterReorder()
     changePersistentIndexList(m_movingIndexes, moved);
     m_movingIndexes.clear();
     m_movingEntries.clear();
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

@@ -41,7 +41,7 @@ public:
     // Only the Count cells of rows first to last: what transmissions change.
     void RefreshCounts(int first, int last);
 
-signals:
+Q_SIGNALS:
     // The user switched an entry's cyclic transmission with its check box.
     void runningToggled(int row);
 

@@ -85,7 +85,7 @@ TgeneratorForm::TgeneratorForm(TGenerator &generator, QWidget *parent)
         if (m_applying)
             return;
         m_generator.List().SetColumnWidth(column, width);
-        emit configModified();
+        Q_EMIT configModified();
     });
     connect(header, &QHeaderView::sectionClicked, this, &TgeneratorForm::vstGeneratorHeaderClick);
     header->viewport()->installEventFilter(this);
@@ -250,7 +250,7 @@ bool TgeneratorForm::EditMessage(TTreeData &entry)
     const int row = m_generator.List().IndexOf(&entry);
     m_generator.EntryChanged(row);
     m_model->RefreshRows(row, row);
-    emit configModified();
+    Q_EMIT configModified();
     return true;
 }
 
@@ -275,7 +275,7 @@ void TgeneratorForm::DeleteMessage(int row)
     if (row < 0 || row >= m_generator.List().Count())
         return;
     m_generator.List().Delete(row);
-    emit configModified();
+    Q_EMIT configModified();
 }
 
 // ---------------------------------------------------------------- actions
@@ -316,7 +316,7 @@ void TgeneratorForm::actPasteExecute()
     if (m_generator.ClipboardEmpty())
         return;
     AppendMessage(&m_generator.ClipboardMsg(), false);
-    emit configModified();
+    Q_EMIT configModified();
 }
 
 void TgeneratorForm::actDeleteExecute()
@@ -337,7 +337,7 @@ void TgeneratorForm::actClearAllExecute()
     if (!askQuestion(QStringLiteral("Are you sure you want to remove all messages?")))
         return;
     m_generator.List().Clear();
-    emit configModified();
+    Q_EMIT configModified();
 }
 
 void TgeneratorForm::PpmGeneratorPopup()
@@ -375,7 +375,7 @@ void TgeneratorForm::vstGeneratorHeaderClick(int column)
     m_generator.List().HeaderClick(column);
     RefreshColumns();
     sortAndShow(focused);
-    emit configModified();
+    Q_EMIT configModified();
 }
 
 void TgeneratorForm::TmrRefreshTimer()
@@ -387,7 +387,7 @@ void TgeneratorForm::TmrRefreshTimer()
 void TgeneratorForm::btnCloseClick()
 {
     if (parentWidget())
-        emit closeRequested();
+        Q_EMIT closeRequested();
 }
 
 QAction *TgeneratorForm::actionForKey(const QKeyEvent *event) const

@@ -77,7 +77,7 @@ public:
     QAction *actDelete = nullptr;
     QAction *actClearAll = nullptr;
 
-signals:
+Q_SIGNALS:
     // The close button of the docked window: the main window hides it.
     void closeRequested();
     void configModified();

@@ -362,5 +362,5 @@ void TOutputForm::SaveToFile(const QString &fileName) const
 void TOutputForm::btnCloseClick()
 {
     if (parentWidget())
-        emit closeRequested();
+        Q_EMIT closeRequested();
 }

@@ -72,7 +72,7 @@ public:
     QToolButton *btnClear = nullptr;
     QToolButton *btnSave = nullptr;
 
-signals:
+Q_SIGNALS:
     // The close button of the docked window: the main window hides it.
     void closeRequested();
 

@@ -86,5 +86,5 @@ void TStopSignals::onReadable()
     char buffer[16];
     while (::read(g_pipe[0], buffer, sizeof buffer) > 0) {
     }
-    emit stopRequested();
+    Q_EMIT stopRequested();
 }

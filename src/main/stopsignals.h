@@ -26,7 +26,7 @@ public:
     // Requests the stop, as a signal would, once the time has passed.
     void stopAfter(std::chrono::milliseconds time);
 
-signals:
+Q_SIGNALS:
     void stopRequested();
 
 private:

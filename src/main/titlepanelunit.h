@@ -21,7 +21,7 @@ public:
 
     static constexpr int Thickness = 18; // pixels across the bar
 
-signals:
+Q_SIGNALS:
     void closeClicked();
 
 protected:

@@ -224,7 +224,7 @@ void TTraceModel::Rebuild()
     m_inReset = false;
     endResetModel();
     if (m_scrolling)
-        emit rowsScrolled();
+        Q_EMIT rowsScrolled();
 }
 
 void TTraceModel::UpdateView()
@@ -338,7 +338,7 @@ void TTraceModel::updatePerIdentifier(int32_t pending)
 
     if (!appended) {
         if (replaced && !m_inReset)
-            emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, ColumnCount - 1));
+            Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, ColumnCount - 1));
         return;
     }
 
@@ -365,7 +365,7 @@ void TTraceModel::updatePerIdentifier(int32_t pending)
         markUnsorted(replacedSinceAppend[i]);
     }
     if (!m_inReset && !m_rows.empty())
-        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, ColumnCount - 1));
+        Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, ColumnCount - 1));
 }
 
 // The rows not placed are in the order of a stable sort, so the result is that
@@ -462,7 +462,7 @@ void TTraceModel::placeRows(size_t firstNew)
 
     QModelIndexList persistent;
     if (!m_inReset) {
-        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
         persistent = persistentIndexList();
     }
     m_rows.swap(rows);
@@ -473,7 +473,7 @@ void TTraceModel::placeRows(size_t firstNew)
         for (const QModelIndex &index : persistent)
             to.append(this->index(newRowOf[size_t(index.row())], index.column()));
         changePersistentIndexList(persistent, to);
-        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
 }
 
@@ -514,7 +514,7 @@ void TTraceModel::updateScrolling(int32_t pending)
     if (SortsRows())
         sortRows(-1, Qt::AscendingOrder);
     if (!m_inReset)
-        emit rowsScrolled();
+        Q_EMIT rowsScrolled();
 }
 
 // ---------------------------------------------------------------- sorting
@@ -564,7 +564,7 @@ void TTraceModel::sortRows(int column, Qt::SortOrder order)
 
     QModelIndexList persistent;
     if (!m_inReset) {
-        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
         persistent = persistentIndexList();
     }
     if (persistent.isEmpty()) {
@@ -589,7 +589,7 @@ void TTraceModel::sortRows(int column, Qt::SortOrder order)
         changePersistentIndexList(persistent, to);
     }
     if (!m_inReset)
-        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 // ---------------------------------------------------------------- search
@@ -669,7 +669,7 @@ void TTraceModel::SetTimeDisplay(TimeDisplay display)
         return;
     m_timeDisplay = display;
     if (!m_rows.empty())
-        emit dataChanged(index(0, ColTime), index(int(m_rows.size()) - 1, ColTime), {Qt::DisplayRole});
+        Q_EMIT dataChanged(index(0, ColTime), index(int(m_rows.size()) - 1, ColTime), {Qt::DisplayRole});
 }
 
 QString TTraceModel::TimeText(int32_t listIndex) const

@@ -102,7 +102,7 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-signals:
+Q_SIGNALS:
     // Rows were brought in by an update in scrolling mode: the view shows the last one.
     void rowsScrolled();
 

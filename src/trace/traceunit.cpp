@@ -90,7 +90,7 @@ TtraceForm::TtraceForm(TMessageList &messageList, QWidget *parent)
     header->setAccessibleName(QStringLiteral("Trace columns"));
     connect(header, &QHeaderView::sectionResized, this, [this] {
         if (!m_applying)
-            emit configModified();
+            Q_EMIT configModified();
     });
     connect(header, &QHeaderView::sectionClicked, this, &TtraceForm::vstMessagesHeaderClick);
     connect(m_model, &TTraceModel::rowsScrolled, vstMessages, &QTableView::scrollToBottom);
@@ -118,13 +118,13 @@ TtraceForm::TtraceForm(TMessageList &messageList, QWidget *parent)
     connect(mnuScrolling, &QAction::triggered, this, [this](bool checked) {
         if (m_actions.scroll) {
             m_actions.scroll->setChecked(checked);
-            emit m_actions.scroll->triggered(checked);
+            Q_EMIT m_actions.scroll->triggered(checked);
         }
     });
     connect(mnuPause, &QAction::triggered, this, [this](bool checked) {
         if (m_actions.pause) {
             m_actions.pause->setChecked(checked);
-            emit m_actions.pause->triggered(checked);
+            Q_EMIT m_actions.pause->triggered(checked);
         }
     });
 
@@ -305,7 +305,7 @@ void TtraceForm::vstMessagesHeaderClick(int column)
         m_model->SortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     vstMessages->horizontalHeader()->setSortIndicator(column, order);
     m_model->sort(column, order);
-    emit configModified();
+    Q_EMIT configModified();
 }
 
 void TtraceForm::setTimeDisplay(int display, bool byUser)
@@ -321,7 +321,7 @@ void TtraceForm::setTimeDisplay(int display, bool byUser)
         const int wanted = vstMessages->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00.000")) + 44;
         if (mode == TTraceModel::TimeDisplay::Absolute && header->sectionSize(TTraceModel::ColTime) < wanted)
             header->resizeSection(TTraceModel::ColTime, wanted);
-        emit configModified();
+        Q_EMIT configModified();
     }
 }
 

@@ -109,7 +109,7 @@ public:
     QAction *mnuTimeAbsolute = nullptr;
     QTimer *tmrUpdate = nullptr;
 
-signals:
+Q_SIGNALS:
     // A column was resized or the sort order changed by the user.
     void configModified();
 

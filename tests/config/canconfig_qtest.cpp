@@ -32,7 +32,7 @@ private:
         return texts;
     }
 
-private slots:
+private Q_SLOTS:
     void controlsAndTexts()
     {
         TCanConfigDialog dialog(settings(3, 1, 2), nullptr, {});

@@ -118,7 +118,7 @@ private:
             QTest::keyPress(m_form->ttvConfig, key);
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         QVERIFY(m_dir.isValid());

@@ -55,7 +55,7 @@ protected:
 class ExplorerRunTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void scriptAndFilterAddedInTheExplorerActOnTheMeasurement()
     {
         QTemporaryDir dir;

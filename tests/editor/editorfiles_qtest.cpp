@@ -13,7 +13,7 @@
 #include "editor/windows1252.h"
 #include "main/applicationunit.h"
 
-#include <Qsci/qsciscintilla.h>
+#include "editor/qscintilla.h"
 
 #include <QFile>
 #include <QLabel>
@@ -73,7 +73,7 @@ class EditorFilesTest : public QObject {
 private:
     QTemporaryDir m_dir;
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);

@@ -10,8 +10,7 @@
 #include "main/applicationunit.h"
 #include "scripting/scriptengine.h"
 
-#include <Qsci/qscilexerpascal.h>
-#include <Qsci/qsciscintilla.h>
+#include "editor/qscintilla.h"
 
 #include <QAction>
 #include <QApplication>
@@ -107,7 +106,7 @@ private:
         return path(name);
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         // The recent files and settings go to a test folder, not the user's.

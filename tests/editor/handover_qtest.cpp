@@ -22,7 +22,7 @@ QByteArray frame(quint32 count, const QByteArray &text, qint64 claimedLength = -
 class HandOverTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void textHasEveryArgumentFollowedByABar()
     {
         QCOMPARE(handOverText({}), QString());

@@ -58,7 +58,7 @@ bool waitForFile(const QString &path, int timeoutMs)
 class SingleInstanceTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void onlyAPrivateFolderIsUsed()
     {
         PrivateDir dir;

@@ -63,7 +63,7 @@ private:
             QTest::keyClick(widget, c.toLatin1());
     }
 
-private slots:
+private Q_SLOTS:
     void controlsAndTexts()
     {
         TFilterConfigDialog dialog;

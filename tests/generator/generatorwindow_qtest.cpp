@@ -114,7 +114,7 @@ private:
         return m_form->vstGenerator->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         m_generator = std::make_unique<TGenerator>();
@@ -691,7 +691,7 @@ private:
         return m_dialog->findChild<QLineEdit *>(name);
     }
 
-private slots:
+private Q_SLOTS:
     void init() { m_dialog = std::make_unique<TEditMessageDialog>(); }
     void cleanup() { m_dialog.reset(); }
 

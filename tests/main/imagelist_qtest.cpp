@@ -61,7 +61,7 @@ QImage picture(const std::function<void(QPainter &)> &draw)
 class ImageListTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void everyEntryShowsAShape_data()
     {
         QTest::addColumn<int>("index");

@@ -42,7 +42,7 @@ protected:
 class LogFileActionsTest final : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void aCandumpFileLoadsWithItsSkippedLinesToldAndSavesAsAsc()
     {
         QTemporaryDir dir;

@@ -133,7 +133,7 @@ private:
         m_form->Measurement().Driver()->Transmit(msg);
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();

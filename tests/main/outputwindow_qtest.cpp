@@ -56,7 +56,7 @@ private:
         return const_cast<TOutputForm &>(form).OutputLines().lines();
     }
 
-private slots:
+private Q_SLOTS:
     void commandsAreEnabledExactlyWhileLinesExist()
     {
         TOutputForm form;

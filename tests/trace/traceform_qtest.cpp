@@ -154,7 +154,7 @@ struct Actions {
 class TraceFormTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void cellTexts_data();
     void cellTexts();
     void perIdentifierOneRowPerKey();
@@ -777,7 +777,7 @@ void TraceFormTest::popupMenuFocusesTheRowUnderTheMouse()
         form.PopupMenuTrace->close();
     });
     const QRect second = form.vstMessages->visualRect(form.Model()->index(1, 2));
-    emit form.vstMessages->customContextMenuRequested(second.center());
+    Q_EMIT form.vstMessages->customContextMenuRequested(second.center());
     QCOMPARE(seen, (QStringList{"scrolling", "copy"}));
     QCOMPARE(form.vstMessages->currentIndex().row(), 1);
     QVERIFY(actions.copy.isEnabled());
@@ -791,7 +791,7 @@ void TraceFormTest::popupMenuFocusesTheRowUnderTheMouse()
         seen << (actions.copy.isEnabled() ? "copy" : "-");
         form.PopupMenuTrace->close();
     });
-    emit form.vstMessages->customContextMenuRequested(second.center());
+    Q_EMIT form.vstMessages->customContextMenuRequested(second.center());
     QCOMPARE(seen.last(), QStringLiteral("-"));
     QCOMPARE(form.vstMessages->currentIndex().row(), 0);
 

@@ -78,7 +78,7 @@ private:
         m_form->actTraceLoadLog->trigger();
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
