@@ -36,9 +36,10 @@ bool CompileFile(TCustomPascalScript &script, const QString &fileName, TOutputLi
     return ok;
 }
 
-bool CompileScriptFile(const QString &fileName, TOutputLines *messages)
+bool CompileScriptFile(const QString &fileName, TOutputLines *messages, const TDatabaseSet *databases)
 {
     TCustomPascalScript script;
     script.Output = messages;
+    script.SetDatabases(databases);
     return CompileFile(script, fileName, messages);
 }

@@ -70,6 +70,7 @@ TCustomPascalScript::~TCustomPascalScript()
 bool TCustomPascalScript::compileText(const QByteArray &text)
 {
     State &s = *m_state;
+    s.signalRoutines.beginCompile();
     const bool ok = s.program.compile(std::string_view(text.constData(), size_t(text.size())));
 
     s.messages.clear();
@@ -83,6 +84,7 @@ bool TCustomPascalScript::compileText(const QByteArray &text)
         s.onStop = s.program.findProc("OnStop");
         s.onKey = s.program.findProc("OnKey");
         s.onMessage = s.program.findProc("OnMessage");
+        s.signalRoutines.bindMessageEvents(s.program);
     }
     return ok;
 }
@@ -106,7 +108,20 @@ QString TCustomPascalScript::messageLine(const Message &message)
 bool TCustomPascalScript::hasOnStart() const { return m_state->onStart >= 0; }
 bool TCustomPascalScript::hasOnStop() const { return m_state->onStop >= 0; }
 bool TCustomPascalScript::hasOnKey() const { return m_state->onKey >= 0; }
-bool TCustomPascalScript::hasOnMessage() const { return m_state->onMessage >= 0; }
+bool TCustomPascalScript::hasOnMessage() const
+{
+    return m_state->onMessage >= 0 || m_state->signalRoutines.hasMessageEvents();
+}
+
+void TCustomPascalScript::SetDatabases(const TDatabaseSet *databases)
+{
+    m_state->signalRoutines.setDatabases(databases);
+}
+
+const TDatabaseSet *TCustomPascalScript::Databases() const
+{
+    return m_state->signalRoutines.databases();
+}
 
 void TCustomPascalScript::RunOnStart()
 {
@@ -132,14 +147,18 @@ void TCustomPascalScript::RunOnKey(char key)
 void TCustomPascalScript::RunOnMessage(const TScriptMsg &msg)
 {
     State &s = *m_state;
-    if (s.onMessage < 0)
-        return;
-    TScriptCall timed(m_watchdog);
-    try {
-        s.program.callRecord(s.onMessage, &msg, sizeof msg);
-    } catch (const engine::ScriptRuntimeError &error) {
-        if (!handledAsInterrupt(error))
-            reportRuntimeError(locatedMessage(error.what(), error.row(), error.column()));
+    // The message's own event comes first, then the general one.
+    const int messageEvent = s.signalRoutines.hasMessageEvents() ? s.signalRoutines.messageEvent(msg.id, msg.ext) : -1;
+    for (const int handle : {messageEvent, s.onMessage}) {
+        if (handle < 0)
+            continue;
+        TScriptCall timed(m_watchdog);
+        try {
+            s.program.callRecord(handle, &msg, sizeof msg);
+        } catch (const engine::ScriptRuntimeError &error) {
+            if (!handledAsInterrupt(error))
+                reportRuntimeError(locatedMessage(error.what(), error.row(), error.column()));
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 class TCanDriver;
+class TDatabaseSet;
 class TTimeManager;
 class TScriptWatchdog;
 namespace engine {
@@ -92,9 +93,16 @@ public:
     // "[Error] (12:5): Unknown identifier 'Foo'"
     static QString messageLine(const Message &message);
 
+    // The signal databases the signal routines use (not owned; nullptr:
+    // none). Set before compiling: names written as literals are checked
+    // against them then.
+    void SetDatabases(const TDatabaseSet *databases);
+    const TDatabaseSet *Databases() const;
+
     bool hasOnStart() const;
     bool hasOnStop() const;
     bool hasOnKey() const;
+    // OnMessage or an event of one message (OnMessage_<name>)
     bool hasOnMessage() const;
 
     // Run the event procedure when the script has it; an uncaught runtime
@@ -102,7 +110,8 @@ public:
     void RunOnStart();
     void RunOnStop();
     void RunOnKey(char key);
-    // Runs "OnMessage" with error capture: a runtime error is reported
+    // Runs the frame's message event (OnMessage_<name>), then "OnMessage",
+    // each with error capture: a runtime error is reported
     // (RuntimeErrorHandler or "Runtime error: " line to Output) and swallowed.
     void RunOnMessage(const TScriptMsg &msg);
 
@@ -132,7 +141,8 @@ private:
 bool CompileFile(TCustomPascalScript &script, const QString &fileName, TOutputLines *messages);
 
 // Syntax check of one file with its own script object; lines to messages.
-bool CompileScriptFile(const QString &fileName, TOutputLines *messages);
+// Signal and message names are checked against databases when given.
+bool CompileScriptFile(const QString &fileName, TOutputLines *messages, const TDatabaseSet *databases = nullptr);
 
 // The 47 lines of a new script, each ended by CR LF.
 QString GetScriptTemplate();

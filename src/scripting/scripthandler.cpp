@@ -39,6 +39,7 @@ bool TScriptHandler::LoadScripts()
             script->TimeManager = m_timeManager;
             script->RuntimeErrorHandler = m_runtimeErrorHandler;
             script->SetWatchdog(m_watchdog.get());
+            script->SetDatabases(m_databases);
             m_loadedScripts.push_back(std::move(script));
             if (!CompileFile(*m_loadedScripts.back(), path, nullptr)) {
                 Output->Add(QStringLiteral("[ERROR] Scripts not loaded due to compile error in '")
@@ -55,6 +56,13 @@ bool TScriptHandler::LoadScripts()
     if (!result)
         freeScripts();
     return result;
+}
+
+void TScriptHandler::SetDatabases(const TDatabaseSet *databases)
+{
+    m_databases = databases;
+    for (auto &script : m_loadedScripts)
+        script->SetDatabases(databases);
 }
 
 void TScriptHandler::SetDriver(TCanDriver *driver)

@@ -15,6 +15,7 @@
 #include <vector>
 
 class TCanDriver;
+class TDatabaseSet;
 class TTimeManager;
 class TScriptWatchdog;
 
@@ -38,6 +39,9 @@ public:
     // std::runtime_error (everything loaded so far is unloaded).
     bool LoadScripts();
 
+    // The databases of the scripts' signal routines (not owned; nullptr:
+    // none); LoadScripts compiles against them.
+    void SetDatabases(const TDatabaseSet *databases);
     void SetDriver(TCanDriver *driver);
     void SetTimeManager(TTimeManager *timeManager);
 
@@ -88,6 +92,7 @@ private:
     void deliverHeldFrames();
 
     TCanDriver *m_driver = nullptr;
+    const TDatabaseSet *m_databases = nullptr;
     TTimeManager *m_timeManager = nullptr;
     std::vector<std::unique_ptr<TCustomPascalScript>> m_loadedScripts; // LoadedScripts, owned
     std::function<void(const QString &)> m_runtimeErrorHandler;

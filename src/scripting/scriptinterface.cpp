@@ -102,7 +102,11 @@ void registerScriptInterface(TCustomPascalScript &script, engine::Script &progra
 {
     program.addType("TScriptMsg", kScriptMsgDeclaration);
     program.addType("TScriptTimerCallback", kScriptTimerCallbackDeclaration);
-    program.setVerifyHook(&checkEventHeader);
+    program.setVerifyHook([](const engine::RoutineInfo &routine) {
+        std::string error = checkEventHeader(routine);
+        return error.empty() ? TScriptSignals::checkMessageEventHeader(routine) : error;
+    });
+    script.state().signalRoutines.registerOn(program);
 
     TCustomPascalScript *self = &script;
 

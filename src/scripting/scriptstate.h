@@ -5,6 +5,7 @@
 #include "scripting/scriptengine.h"
 
 #include "engine/engine.h"
+#include "scripting/scriptsignals.h"
 
 #include <deque>
 #include <string>
@@ -25,6 +26,9 @@ struct TCustomPascalScript::State {
     int onStop = -1;
     int onKey = -1;
     int onMessage = -1;
+
+    // The signal routines and the message events (OnMessage_<name>).
+    TScriptSignals signalRoutines;
 
     std::deque<TScriptTimerTarget> timerTargets;
     // The timers this script created in its time manager, with their targets.

@@ -152,6 +152,49 @@ end;
     EXPECT_EQ(r.out, (QStringList{"sent", "got 321 7"})); // the frame waits for the end of OnStart
 }
 
+// The signal routines from the command line: the databases come with --db,
+// anywhere after the script; a frame the script builds by name comes back
+// on the loopback to the message's own event.
+TEST_F(TrelvanoScriptTest, DatabasesGiveScriptsTheirSignals)
+{
+    const QString dbc = QStringLiteral(TEST_DATA_DIR "/signals/signals.dbc");
+    const QString script = folder.write("s.pas", R"(
+procedure OnStart;
+var m: TScriptMsg;
+begin
+  m := NewMessage('EngineData');
+  SetSignal(m, 'EngineSpeed', 2450);
+  SendMessage(m);
+end;
+procedure OnMessage_EngineData(msg: TScriptMsg);
+begin
+  Write(MessageName(msg) + ' ' + FloatToStr(GetSignal(msg, 'EngineSpeed')) + ' rpm');
+end;
+)");
+    for (const QStringList &args : {QStringList{"run", script, "--db", dbc, "--loopback"},
+                                    QStringList{"run", script, "--loopback", "--duration", "500", "--db", dbc}}) {
+        const ToolResult r = runTool(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, (QStringList{"EngineData 2450 rpm"}));
+    }
+
+    const QString typo = folder.write("typo.pas", R"(procedure OnMessage_EngineData(msg: TScriptMsg);
+begin
+  Write(FloatToStr(GetSignal(msg, 'EngSpeed')));
+end;
+)");
+    const ToolResult checked = runTool({"check", typo, "--db", dbc});
+    EXPECT_EQ(checked.exitCode, 1);
+    EXPECT_TRUE(checked.out.contains("[Error] (3:35): unknown signal 'EngSpeed' in message 'EngineData'"))
+        << checked.out.join('\n').toStdString();
+    // without databases the name cannot be checked before the run
+    EXPECT_EQ(runTool({"check", typo}).exitCode, 0);
+
+    EXPECT_EQ(runTool({"check", typo, "--db", folder.path("missing.dbc")}).exitCode, 2);
+    EXPECT_EQ(runTool({"check", typo, "--db"}).exitCode, 2);
+    EXPECT_EQ(runTool({"check", typo, "--loopback"}).exitCode, 2);
+}
+
 TEST_F(TrelvanoScriptTest, TimerTicksUntilItIsNoLongerArmed)
 {
     const ToolResult r = runTool({"run", folder.write("t.pas", R"(

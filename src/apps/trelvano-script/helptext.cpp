@@ -4,8 +4,8 @@
 TProgramHelp ProgramHelp()
 {
     return {QStringLiteral("trelvano-script"),
-            QStringLiteral("Usage: trelvano-script check FILE\n"
-                           "       trelvano-script run FILE [--loopback] [--duration MS]"),
+            QStringLiteral("Usage: trelvano-script check FILE [--db DBC ...]\n"
+                           "       trelvano-script run FILE [--db DBC ...] [--loopback] [--duration MS]"),
             QStringLiteral(R"(Compiles or runs one Trelvano script file (.pas) with the compiler and runtime
 Trelvano uses.
 
@@ -16,10 +16,14 @@ Commands:
                 armed, then run OnStop; lines the script writes go to standard
                 output at once
 
-Options of run:
-  --loopback     give the script a connected loopback CAN interface for
+Options (in any order after FILE):
+  --db DBC       a signal database for the signal routines (GetSignal,
+                 SetSignal, NewMessage, OnMessage_<name>, ...); may be given
+                 several times, the first wins a message both define; names
+                 written as literals are checked against them when compiling
+  --loopback     run: give the script a connected loopback CAN interface for
                  SendMessage (its frames come back to OnMessage)
-  --duration MS  run at most MS milliseconds (default 10000)
+  --duration MS  run: run at most MS milliseconds (default 10000)
 
   -h, --help     print this help and exit
   --version      print the version and exit
@@ -27,10 +31,10 @@ Options of run:
 Exit codes:
   0  compiled (check) or ran without a runtime error (run)
   1  the script does not compile
-  2  the file cannot be read, or the command line is wrong
+  2  the file or a database cannot be read, or the command line is wrong
   3  the run had an uncaught runtime error ("Runtime error: ..." on standard
      error)
 
 Example:
-  trelvano-script run responder.pas --loopback --duration 2000)")};
+  trelvano-script run responder.pas --db vehicle.dbc --loopback --duration 2000)")};
 }

@@ -1,13 +1,15 @@
 // trelvano-script: compiles (check) or runs (run) one script file.
 //
-//   trelvano-script check FILE
-//   trelvano-script run FILE [--loopback] [--duration MS]
+//   trelvano-script check FILE [--db DBC ...]
+//   trelvano-script run FILE [--db DBC ...] [--loopback] [--duration MS]
 //
 // Exit codes: 0 done, 1 compile failed, 2 file not readable or bad usage,
 // 3 the run had a script runtime error.
 
 #include "can/canmsg.h"
 #include "can/loopbackdriver.h"
+#include "database/databaseset.h"
+#include "database/dbcreader.h"
 #include "main/commandline.h"
 #include "main/outputlines.h"
 #include "main/stopsignals.h"
@@ -51,13 +53,31 @@ int usage(const QString &message)
     return UsageError(ProgramHelp(), message);
 }
 
-int check(const QString &fileName)
+// Reads every database; false (with the reason on standard error) when one
+// cannot be loaded. Problems of a loaded file are printed and do not stop.
+bool loadDatabases(const QStringList &files, TDatabaseSet &databases)
+{
+    for (const QString &file : files) {
+        TDbReadResult read = readDbcFile(file.toStdString());
+        for (const TDbProblem &problem : read.problems)
+            printLine(stderr, QString::fromStdString(problem.toString()));
+        if (!read.database) {
+            printLine(stderr, QStringLiteral("%1: not a signal database trelvano-script can read").arg(file));
+            return false;
+        }
+        for (const TDbProblem &clash : databases.add(read.database))
+            printLine(stderr, QString::fromStdString(clash.toString()));
+    }
+    return true;
+}
+
+int check(const QString &fileName, const TDatabaseSet *databases)
 {
     TOutputLines lines;
     PrintingObserver printer;
     lines.setObserver(&printer);
     try {
-        return CompileScriptFile(fileName, &lines) ? ExitOk : ExitCompileFailed;
+        return CompileScriptFile(fileName, &lines, databases) ? ExitOk : ExitCompileFailed;
     } catch (const std::exception &error) {
         printLine(stderr, QString::fromUtf8(error.what()));
         return ExitUnreadable;
@@ -76,8 +96,9 @@ bool anyTimerArmed(const TTimeManager &timeManager)
 // frames while a timer is armed (at most durationMs), OnStop.
 class ScriptRun final {
 public:
-    int exec(const QString &fileName, bool loopback, int durationMs)
+    int exec(const QString &fileName, const TDatabaseSet *databases, bool loopback, int durationMs)
     {
+        m_script.SetDatabases(databases);
         TOutputLines compileLines;
         try {
             if (!CompileFile(m_script, fileName, &compileLines)) {
@@ -216,32 +237,39 @@ int main(int argc, char *argv[])
     if (args.size() < 2)
         return usage(QStringLiteral("No script file given."));
     const QString fileName = args[1];
-    if (command == QLatin1String("check")) {
-        if (args.size() != 2)
-            return usage(QStringLiteral("Unexpected argument: %1").arg(args[2]));
-        return check(fileName);
-    }
+    const bool running = command == QLatin1String("run");
 
+    QStringList databaseFiles;
     bool loopback = false;
     int durationMs = 10000;
     for (int i = 2; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--loopback")) {
+        const QString &arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (arg == QLatin1String("--db") && hasValue) {
+            databaseFiles << args[++i];
+        } else if (running && arg == QLatin1String("--loopback")) {
             loopback = true;
-        } else if (args[i] == QLatin1String("--duration") && i + 1 < args.size()) {
+        } else if (running && arg == QLatin1String("--duration") && hasValue) {
             bool ok = false;
             durationMs = args[++i].toInt(&ok);
             if (!ok || durationMs < 0)
                 return usage(QStringLiteral("Invalid duration: %1").arg(args[i]));
-        } else if (args[i] == QLatin1String("--duration")) {
-            return usage(QStringLiteral("Option --duration needs a value."));
+        } else if (arg == QLatin1String("--db") || (running && arg == QLatin1String("--duration"))) {
+            return usage(QStringLiteral("Option %1 needs a value.").arg(arg));
         } else {
-            return usage(IsOptionArgument(args[i]) ? QStringLiteral("Unknown option: %1").arg(args[i])
-                                                   : QStringLiteral("Unexpected argument: %1").arg(args[i]));
+            return usage(IsOptionArgument(arg) ? QStringLiteral("Unknown option: %1").arg(arg)
+                                               : QStringLiteral("Unexpected argument: %1").arg(arg));
         }
     }
+    TDatabaseSet databases;
+    if (!loadDatabases(databaseFiles, databases))
+        return ExitUnreadable;
+    const TDatabaseSet *known = databaseFiles.isEmpty() ? nullptr : &databases;
+    if (!running)
+        return check(fileName, known);
     try {
         ScriptRun run;
-        return run.exec(fileName, loopback, durationMs);
+        return run.exec(fileName, known, loopback, durationMs);
     } catch (const std::exception &error) {
         printLine(stderr, QString::fromUtf8(error.what()));
         return ExitRuntimeError;

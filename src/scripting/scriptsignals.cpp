@@ -1,0 +1,489 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The scripts' signal routines over the configuration's databases.
+
+#include "scripting/scriptsignals.h"
+
+#include "database/databaseset.h"
+#include "database/messagedecoder.h"
+#include "database/signalencoder.h"
+#include "engine/engine.h"
+#include "scripting/scriptengine.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+constexpr std::string_view kEventPrefix = "OnMessage_";
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size()
+        && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+std::string inQuotes(std::string_view text)
+{
+    return "'" + std::string(text) + "'";
+}
+
+// "EngineData.EngineSpeed" names the message too; "EngineSpeed" does not.
+struct SignalName {
+    std::string_view message;
+    std::string_view signal;
+};
+
+SignalName splitSignalName(std::string_view name)
+{
+    const size_t dot = name.find('.');
+    if (dot == std::string_view::npos)
+        return {{}, name};
+    return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+// The first message of that name in the databases, in the order they were added.
+const TDbMessage *messageByName(const TDatabaseSet *set, std::string_view name)
+{
+    if (!set)
+        return nullptr;
+    for (const auto &database : set->databases())
+        if (const TDbMessage *message = database->findMessage(name))
+            return message;
+    return nullptr;
+}
+
+// Whether any message of the databases has a signal of that name.
+bool anyMessageHasSignal(const TDatabaseSet *set, std::string_view name)
+{
+    for (const auto &database : set->databases())
+        for (const TDbMessage &message : database->messages)
+            if (message.signalIndex(name) >= 0)
+                return true;
+    return false;
+}
+
+std::string fileNameOf(const std::string &path)
+{
+    return std::filesystem::path(path).filename().string();
+}
+
+std::string bytesText(size_t count)
+{
+    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+std::string numberText(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", value);
+    return text;
+}
+
+// The raw integers a signal can hold.
+void rawRange(const TDbSignal &signal, double &low, double &high)
+{
+    const int bits = signal.length;
+    if (signal.isSigned) {
+        low = -std::ldexp(1.0, bits - 1);
+        high = std::ldexp(1.0, bits - 1) - 1;
+    } else {
+        low = 0;
+        high = std::ldexp(1.0, bits) - 1;
+    }
+}
+
+// Why a value was refused: the range it must lie in, physical or raw.
+std::string rangeText(const TDbSignal &signal, bool raw)
+{
+    double low, high;
+    rawRange(signal, low, high);
+    if (!raw) {
+        low = low * signal.factor + signal.offset;
+        high = high * signal.factor + signal.offset;
+        if (low > high)
+            std::swap(low, high);
+    }
+    std::string text = numberText(low) + " to " + numberText(high);
+    if (!raw && !signal.unit.empty())
+        text += " " + std::string(signal.unit);
+    return text;
+}
+
+TScriptMsg unpackMsg(const uint8_t *image)
+{
+    TScriptMsg msg;
+    std::memcpy(&msg, image, sizeof msg);
+    return msg;
+}
+
+} // namespace
+
+struct TScriptSignals::Impl {
+    const TDatabaseSet *databases = nullptr;
+
+    // What a literal name resolved to; a call site's token is its index + 1.
+    struct Resolved {
+        std::string signal;                  // empty for a message name
+        const TDbMessage *message = nullptr; // named in the literal (or NewMessage's)
+        // The signal's index in the last message a frame of this site belonged to.
+        const TDbMessage *cachedMessage = nullptr;
+        int cachedSignal = -1;
+    };
+    std::vector<Resolved> resolved;
+
+    struct EventName {
+        std::string name;  // as written, without the prefix
+        std::string routine;
+    };
+    std::vector<EventName> eventNames;
+
+    // The frame decoded last: its packed record and its signals.
+    std::array<uint8_t, sizeof(TScriptMsg)> lastImage{};
+    const TDbFrameMatch *lastMatch = nullptr;
+    bool lastValid = false;
+    std::vector<TDecodedSignal> decoded;
+
+    bool databasesKnown() const { return databases && !databases->databases().empty(); }
+
+    engine::LiteralVerdict checkLiterals(const engine::LiteralCall &call);
+    engine::LiteralVerdict checkSignalLiteral(std::string_view name, std::string_view routine);
+    engine::LiteralVerdict checkMessageLiteral(std::string_view name);
+
+    // The database's view of a frame record; raises with the routine's name when none knows it.
+    const TDbFrameMatch &frame(engine::HostCall &call, const char *routine, const uint8_t *image);
+    // The index of the call's signal in the frame's message; raises when it has none of that name.
+    int signalIndex(engine::HostCall &call, const char *routine, const TDbMessage &message, int nameArg);
+    const TDecodedSignal &presentSignal(engine::HostCall &call, const char *routine, int nameArg);
+    const TDbMessage &namedMessage(engine::HostCall &call, const char *routine, int nameArg);
+    void setSignal(engine::HostCall &call, const char *routine, bool raw);
+};
+
+engine::LiteralVerdict TScriptSignals::Impl::checkLiterals(const engine::LiteralCall &call)
+{
+    static constexpr std::string_view signalRoutines[] = {"getsignal", "getsignalraw", "signallabel",
+                                                          "hassignal", "setsignal",    "setsignalraw"};
+    std::string function(call.function);
+    std::transform(function.begin(), function.end(), function.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    for (size_t i = 0; i < call.literals.size(); ++i) {
+        const auto &[param, value] = call.literals[i];
+        engine::LiteralVerdict verdict;
+        if (function == "newmessage" && param == 0)
+            verdict = checkMessageLiteral(value);
+        else if (param == 1 && std::find(std::begin(signalRoutines), std::end(signalRoutines), function)
+                     != std::end(signalRoutines))
+            verdict = checkSignalLiteral(value, call.routine);
+        else
+            continue;
+        verdict.at = i;
+        return verdict;
+    }
+    return {};
+}
+
+engine::LiteralVerdict TScriptSignals::Impl::checkSignalLiteral(std::string_view name, std::string_view routine)
+{
+    engine::LiteralVerdict verdict;
+    const SignalName parts = splitSignalName(name);
+    Resolved entry;
+    entry.signal = std::string(parts.signal);
+    if (databasesKnown()) {
+        if (!parts.message.empty()) {
+            entry.message = messageByName(databases, parts.message);
+            if (!entry.message) {
+                verdict.error = "unknown message " + inQuotes(parts.message);
+                return verdict;
+            }
+            if (entry.message->signalIndex(parts.signal) < 0) {
+                verdict.error = "unknown signal " + inQuotes(parts.signal) + " in message " + inQuotes(entry.message->name);
+                return verdict;
+            }
+        } else if (startsWithNoCase(routine, kEventPrefix)) {
+            // In a message's own event the frame is that message's.
+            const TDbMessage *own = messageByName(databases, routine.substr(kEventPrefix.size()));
+            if (own && own->signalIndex(parts.signal) < 0) {
+                verdict.error = "unknown signal " + inQuotes(parts.signal) + " in message " + inQuotes(own->name);
+                return verdict;
+            }
+        }
+        if (parts.message.empty() && !anyMessageHasSignal(databases, parts.signal)) {
+            verdict.error = "unknown signal " + inQuotes(parts.signal);
+            return verdict;
+        }
+    }
+    resolved.push_back(std::move(entry));
+    verdict.token = int32_t(resolved.size());
+    return verdict;
+}
+
+engine::LiteralVerdict TScriptSignals::Impl::checkMessageLiteral(std::string_view name)
+{
+    engine::LiteralVerdict verdict;
+    Resolved entry;
+    if (databasesKnown()) {
+        entry.message = messageByName(databases, name);
+        if (!entry.message) {
+            verdict.error = "unknown message " + inQuotes(name);
+            return verdict;
+        }
+        std::vector<const TSignalDatabase *> holders;
+        for (const auto &database : databases->databases())
+            if (database->findMessage(name))
+                holders.push_back(database.get());
+        if (holders.size() > 1)
+            verdict.warning = "message " + inQuotes(name) + " is in both '" + fileNameOf(holders[0]->fileName)
+                + "' and '" + fileNameOf(holders[1]->fileName) + "': the first is used";
+    }
+    resolved.push_back(std::move(entry));
+    verdict.token = int32_t(resolved.size());
+    return verdict;
+}
+
+const TDbFrameMatch &TScriptSignals::Impl::frame(engine::HostCall &call, const char *routine, const uint8_t *image)
+{
+    if (lastValid && std::memcmp(image, lastImage.data(), lastImage.size()) == 0 && lastMatch)
+        return *lastMatch;
+    const TScriptMsg msg = unpackMsg(image);
+    const TDbFrameMatch *match = databases ? databases->find(msg.id, msg.ext) : nullptr;
+    if (!match) {
+        lastValid = false;
+        if (!databasesKnown())
+            call.raise(std::string(routine) + ": no signal database is loaded");
+        char id[16];
+        std::snprintf(id, sizeof id, msg.ext ? "%08X" : "%03X", unsigned(msg.id));
+        call.raise(std::string(routine) + ": no database knows the frame " + id + (msg.ext ? " (extended)" : ""));
+    }
+    if (decoded.size() < match->decoder.signalCount())
+        decoded.resize(databases->maxSignalCount());
+    match->decoder.decode(msg.data, std::min<size_t>(msg.dlc, sizeof msg.data), decoded);
+    std::memcpy(lastImage.data(), image, lastImage.size());
+    lastMatch = match;
+    lastValid = true;
+    return *match;
+}
+
+int TScriptSignals::Impl::signalIndex(engine::HostCall &call, const char *routine, const TDbMessage &message,
+                                      int nameArg)
+{
+    const int32_t token = call.siteToken();
+    if (token > 0 && size_t(token) <= resolved.size()) {
+        Resolved &site = resolved[size_t(token - 1)];
+        if (site.message && site.message != &message)
+            call.raise(std::string(routine) + ": the frame is message " + inQuotes(message.name) + ", not "
+                       + inQuotes(site.message->name));
+        if (site.cachedMessage != &message) {
+            site.cachedMessage = &message;
+            site.cachedSignal = message.signalIndex(site.signal);
+        }
+        if (site.cachedSignal < 0)
+            call.raise(std::string(routine) + ": unknown signal " + inQuotes(site.signal) + " in message "
+                       + inQuotes(message.name));
+        return site.cachedSignal;
+    }
+    const SignalName parts = splitSignalName(call.string(nameArg));
+    if (!parts.message.empty() && parts.message != message.name)
+        call.raise(std::string(routine) + ": the frame is message " + inQuotes(message.name) + ", not "
+                   + inQuotes(parts.message));
+    const int index = message.signalIndex(parts.signal);
+    if (index < 0)
+        call.raise(std::string(routine) + ": unknown signal " + inQuotes(parts.signal) + " in message "
+                   + inQuotes(message.name));
+    return index;
+}
+
+const TDecodedSignal &TScriptSignals::Impl::presentSignal(engine::HostCall &call, const char *routine, int nameArg)
+{
+    const TDbFrameMatch &match = frame(call, routine, call.record(0));
+    const int index = signalIndex(call, routine, *match.message, nameArg);
+    const TDecodedSignal &signal = decoded[size_t(index)];
+    if (!signal.present) {
+        const TDbSignal &wanted = match.message->signals[size_t(index)];
+        const size_t needed = signalLayout(wanted).bytesNeeded;
+        const size_t dlc = lastImage[offsetof(TScriptMsg, dlc)];
+        const std::string why = dlc < needed ? "the frame has " + bytesText(dlc) + ", the signal needs " + std::to_string(needed)
+                                             : std::string("its multiplexor selects other signals");
+        call.raise(std::string(routine) + ": signal " + inQuotes(wanted.name) + " is not in this frame of message "
+                   + inQuotes(match.message->name) + " (" + why + ")");
+    }
+    return signal;
+}
+
+const TDbMessage &TScriptSignals::Impl::namedMessage(engine::HostCall &call, const char *routine, int nameArg)
+{
+    const int32_t token = call.siteToken();
+    if (token > 0 && size_t(token) <= resolved.size() && resolved[size_t(token - 1)].message)
+        return *resolved[size_t(token - 1)].message;
+    if (!databasesKnown())
+        call.raise(std::string(routine) + ": no signal database is loaded");
+    const std::string_view name = call.string(nameArg);
+    const TDbMessage *message = messageByName(databases, name);
+    if (!message)
+        call.raise(std::string(routine) + ": unknown message " + inQuotes(name));
+    return *message;
+}
+
+void TScriptSignals::Impl::setSignal(engine::HostCall &call, const char *routine, bool raw)
+{
+    TScriptMsg msg = unpackMsg(call.record(0));
+    const TDbFrameMatch *match = databases ? databases->find(msg.id, msg.ext) : nullptr;
+    if (!match) {
+        // frame() raises the right error for an unknown frame
+        frame(call, routine, reinterpret_cast<const uint8_t *>(&msg));
+        return;
+    }
+    const TDbMessage &message = *match->message;
+    const TDbSignal &signal = message.signals[size_t(signalIndex(call, routine, message, 1))];
+    const TEncodeResult result = raw ? encodeRawSignal(message, signal, call.integer(2), msg.data, sizeof msg.data)
+                                     : encodeSignal(message, signal, call.real(2), msg.data, sizeof msg.data);
+    if (!result.ok) {
+        const bool outOfRange = signal.valueType == TDbValueType::Integer
+            && (raw || !physicalToRaw(signal, call.real(2)).ok);
+        if (outOfRange)
+            call.raise(std::string(routine) + ": " + (raw ? "raw value " + std::to_string(call.integer(2))
+                                                          : "value " + numberText(call.real(2)))
+                       + " is outside the range of signal " + inQuotes(signal.name) + ": " + rangeText(signal, raw));
+        call.raise(std::string(routine) + ": " + result.message);
+    }
+    // A frame shorter than the signal grows to the message's length.
+    const size_t needed = signalLayout(signal).bytesNeeded;
+    if (msg.dlc < needed)
+        msg.dlc = uint8_t(std::max<size_t>(needed, std::min<size_t>(message.length, sizeof msg.data)));
+    call.setRecord(0, &msg, sizeof msg);
+}
+
+TScriptSignals::TScriptSignals() : m_impl(std::make_unique<Impl>()) {}
+TScriptSignals::~TScriptSignals() = default;
+
+void TScriptSignals::setDatabases(const TDatabaseSet *databases)
+{
+    m_databases = databases;
+    m_impl->databases = databases;
+    m_impl->lastValid = false;
+    m_impl->lastMatch = nullptr;
+    // sized once here, so decoding a frame never allocates
+    m_impl->decoded.assign(databases ? databases->maxSignalCount() : 0, TDecodedSignal{});
+}
+
+void TScriptSignals::beginCompile()
+{
+    m_impl->resolved.clear();
+    m_impl->eventNames.clear();
+    m_impl->lastValid = false;
+    m_events.clear();
+}
+
+std::string TScriptSignals::checkMessageEventHeader(const engine::RoutineInfo &routine)
+{
+    if (!startsWithNoCase(routine.name, kEventPrefix))
+        return {};
+    const auto &params = routine.params;
+    const bool byValue = params.size() == 1
+        && (params[0].mode == engine::ParamMode::Value || params[0].mode == engine::ParamMode::Const);
+    return !routine.hasResult && byValue && params[0].type == engine::TypeKind::Record
+        ? ""
+        : "Header for '" + routine.name + "' does not match.";
+}
+
+void TScriptSignals::registerOn(engine::Script &program)
+{
+    Impl *impl = m_impl.get();
+
+    program.setLiteralHook([impl](const engine::LiteralCall &call) { return impl->checkLiterals(call); });
+    program.setRoutineWarningHook([impl](const engine::RoutineInfo &routine) -> std::string {
+        if (!startsWithNoCase(routine.name, kEventPrefix))
+            return {};
+        const std::string name = routine.name.substr(kEventPrefix.size());
+        impl->eventNames.push_back({name, routine.name});
+        if (!impl->databasesKnown())
+            return "no signal database is loaded for " + inQuotes(routine.name);
+        if (!messageByName(impl->databases, name))
+            return "unknown message " + inQuotes(name) + " for " + inQuotes(routine.name);
+        return {};
+    });
+
+    program.addFunction("function MessageName(const msg: TScriptMsg): string;", [impl](engine::HostCall &call) {
+        const TScriptMsg msg = unpackMsg(call.record(0));
+        const TDbFrameMatch *match = impl->databases ? impl->databases->find(msg.id, msg.ext) : nullptr;
+        call.returnString(match ? match->message->name : std::string_view());
+    });
+    program.addFunction("function GetSignal(const msg: TScriptMsg; const Name: string): Double;",
+                        [impl](engine::HostCall &call) {
+        call.returnReal(impl->presentSignal(call, "GetSignal", 1).value);
+    });
+    program.addFunction("function GetSignalRaw(const msg: TScriptMsg; const Name: string): Int64;",
+                        [impl](engine::HostCall &call) {
+        call.returnInteger(impl->presentSignal(call, "GetSignalRaw", 1).raw);
+    });
+    program.addFunction("function SignalLabel(const msg: TScriptMsg; const Name: string): string;",
+                        [impl](engine::HostCall &call) {
+        call.returnString(impl->presentSignal(call, "SignalLabel", 1).label());
+    });
+    program.addFunction("function HasSignal(const msg: TScriptMsg; const Name: string): Boolean;",
+                        [impl](engine::HostCall &call) {
+        const uint8_t *image = call.record(0);
+        const TScriptMsg msg = unpackMsg(image);
+        const TDbFrameMatch *match = impl->databases ? impl->databases->find(msg.id, msg.ext) : nullptr;
+        if (!match)
+            return call.returnBoolean(false);
+        impl->frame(call, "HasSignal", image);
+        const std::string_view signal = splitSignalName(call.string(1)).signal;
+        const int index = call.siteToken() > 0 ? impl->signalIndex(call, "HasSignal", *match->message, 1)
+                                               : match->message->signalIndex(signal);
+        call.returnBoolean(index >= 0 && impl->decoded[size_t(index)].present);
+    });
+    program.addFunction("procedure SetSignal(var msg: TScriptMsg; const Name: string; Value: Double);",
+                        [impl](engine::HostCall &call) { impl->setSignal(call, "SetSignal", false); });
+    program.addFunction("procedure SetSignalRaw(var msg: TScriptMsg; const Name: string; Value: Int64);",
+                        [impl](engine::HostCall &call) { impl->setSignal(call, "SetSignalRaw", true); });
+    program.addFunction("function NewMessage(const Name: string): TScriptMsg;", [impl](engine::HostCall &call) {
+        const TDbMessage &message = impl->namedMessage(call, "NewMessage", 0);
+        TScriptMsg msg;
+        if (message.length > sizeof msg.data)
+            call.raise("NewMessage: message " + inQuotes(message.name) + " has " + std::to_string(message.length)
+                       + " bytes; TScriptMsg carries at most 8");
+        msg.id = message.id;
+        msg.ext = message.extended;
+        msg.dlc = message.length;
+        for (const TDbSignal &signal : message.signals) {
+            // multiplexed signals would also set their multiplexor: only the others start with a value
+            if (signal.isMultiplexed() || !signal.initialValue)
+                continue;
+            const TEncodeResult r =
+                encodeRawSignal(message, signal, int64_t(*signal.initialValue), msg.data, message.length);
+            if (!r.ok)
+                call.raise("NewMessage: the initial value of " + inQuotes(signal.name) + ": " + r.message);
+        }
+        call.returnRecord(&msg, sizeof msg);
+    });
+}
+
+void TScriptSignals::bindMessageEvents(const engine::Script &program)
+{
+    m_events.clear();
+    for (const Impl::EventName &event : m_impl->eventNames) {
+        const TDbMessage *message = messageByName(m_databases, event.name);
+        const int handle = message ? program.findProc(event.routine) : -1;
+        if (handle >= 0)
+            m_events.push_back({message, handle});
+    }
+    std::sort(m_events.begin(), m_events.end(),
+              [](const Event &a, const Event &b) { return a.message < b.message; });
+}
+
+int TScriptSignals::messageEvent(uint32_t id, bool extended) const
+{
+    if (m_events.empty() || !m_databases)
+        return -1;
+    const TDbFrameMatch *match = m_databases->find(id, extended);
+    if (!match)
+        return -1;
+    const auto at = std::lower_bound(m_events.begin(), m_events.end(), match->message,
+                                     [](const Event &e, const TDbMessage *m) { return e.message < m; });
+    return at != m_events.end() && at->message == match->message ? at->handle : -1;
+}

@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The signal routines. Every script file below tests/scripting/signals is
+// compiled as a measurement compiles it, against the fixture databases, then
+// gets OnStart, the frames its comments list and OnStop; the expectations
+// are written in the file (support/scriptexpectations.h), and further:
+//   // frame: ID[x] DLC BYTES...     a received frame (hex; x: extended id)
+//   // databases: FILE...            the databases (default signals.dbc; none when empty)
+
+#include "scripting/scriptengine.h"
+
+#include "can/canmsg.h"
+#include "database/databaseset.h"
+#include "database/dbcreader.h"
+#include "main/outputlines.h"
+#include "support/scriptexpectations.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFolder = fs::path(TEST_DATA_DIR) / "signals";
+
+struct SignalScript {
+    std::string name;
+    fs::path path;
+};
+
+void PrintTo(const SignalScript &script, std::ostream *os)
+{
+    *os << script.name;
+}
+
+std::vector<SignalScript> findScripts()
+{
+    std::vector<SignalScript> scripts;
+    for (const auto &entry : fs::directory_iterator(kFolder))
+        if (entry.path().extension() == ".pas")
+            scripts.push_back({entry.path().filename().string(), entry.path()});
+    std::sort(scripts.begin(), scripts.end(), [](const auto &a, const auto &b) { return a.name < b.name; });
+    return scripts;
+}
+
+std::string readFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TCanMsg parseFrame(const std::string &text)
+{
+    std::istringstream in(text);
+    std::string id;
+    int dlc = 0;
+    in >> id >> dlc;
+    TCanMsg msg{};
+    msg.ext = !id.empty() && id.back() == 'x';
+    if (msg.ext)
+        id.pop_back();
+    msg.id = uint32_t(std::stoul(id, nullptr, 16));
+    msg.dlc = uint8_t(dlc);
+    std::string byte;
+    for (int i = 0; i < 8 && in >> byte; ++i)
+        msg.data[i] = uint8_t(std::stoul(byte, nullptr, 16));
+    return msg;
+}
+
+class CollectingObserver final : public TOutputLinesObserver {
+public:
+    explicit CollectingObserver(std::vector<std::string> &lines) : m_lines(lines) {}
+    void outputLineAdded(const QString &line) override { m_lines.push_back(line.toStdString()); }
+    void outputLinesCleared() override {}
+
+private:
+    std::vector<std::string> &m_lines;
+};
+
+class SignalScriptFile : public ::testing::TestWithParam<SignalScript> {};
+
+TEST_P(SignalScriptFile, RunsAsExpected)
+{
+    const SignalScript &file = GetParam();
+    const std::string source = readFile(file.path);
+    const ScriptExpectations expected = ScriptExpectations::parse(source);
+
+    std::vector<std::string> databaseFiles{"signals.dbc"};
+    std::vector<TCanMsg> frames;
+    std::istringstream lines(source);
+    for (std::string line; std::getline(lines, line);) {
+        if (auto names = ScriptExpectations::directive(line, "// databases:")) {
+            databaseFiles.clear();
+            std::istringstream in(*names);
+            for (std::string name; in >> name;)
+                databaseFiles.push_back(name);
+        } else if (auto frame = ScriptExpectations::directive(line, "// frame:")) {
+            frames.push_back(parseFrame(*frame));
+        }
+    }
+    TDatabaseSet databases;
+    for (const std::string &name : databaseFiles) {
+        TDbReadResult read = readDbcFile((kFolder / name).string());
+        ASSERT_TRUE(read.database) << name;
+        for (const TDbProblem &problem : read.problems)
+            ADD_FAILURE() << problem.toString();
+        read.database->fileName = name;
+        databases.add(read.database);
+    }
+
+    ScriptResult result;
+    TOutputLines output;
+    CollectingObserver collector(result.output);
+    output.setObserver(&collector);
+    TCustomPascalScript script;
+    script.Output = &output;
+    script.SetDatabases(databaseFiles.empty() ? nullptr : &databases);
+    script.FileName = QString::fromStdString(file.name);
+    result.compiled = script.compileText(QByteArray::fromStdString(source + "begin end."));
+    for (int i = 0; i < script.messageCount(); ++i)
+        result.messages.push_back(TCustomPascalScript::messageLine(script.message(i)).toStdString());
+    if (result.compiled) {
+        try {
+            script.RunOnStart();
+            for (const TCanMsg &frame : frames)
+                script.RunOnMessage(toScriptMsg(frame));
+            script.RunOnStop();
+        } catch (const EScriptRuntimeError &error) {
+            result.runtimeError = error.what();
+        }
+    }
+    expectScriptResult(file.name, expected, result);
+}
+
+std::string caseName(const ::testing::TestParamInfo<SignalScript> &info)
+{
+    std::string name = info.param.name;
+    for (char &c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalScriptFile, ::testing::ValuesIn(findScripts()), caseName);
+
+} // namespace
