@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those that are missing.
-# With --bench also the packages the benchmarks compare against.
+# With --bench also the packages the benchmarks compare against; with --package
+# the checker of the release package and the icon renderer.
 # Runs apt-get update only when something must be installed; works as root without a terminal.
 set -euo pipefail
 
@@ -13,9 +14,12 @@ packages=(
   python3-can can-utils   # the CAN tools the log file tests exchange traces with
   python3                 # runs the test that compiles the manual's script examples
   chromium                # opens every page of the manual in the manual's page test
+  dpkg-dev file desktop-file-utils appstream   # the package test builds the .deb and validates its desktop files
 )
 # Lua is only the yardstick of the script engine's benchmarks.
 [ "${1:-}" = "--bench" ] && packages+=(lua5.4)
+# lintian checks the release package (scripts/package.sh); rsvg-convert renders the icons (scripts/render-icons.sh).
+[ "${1:-}" = "--package" ] && packages+=(lintian librsvg2-bin)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -10,6 +10,7 @@
 #include "main/aboutunit.h"
 #include "main/applicationunit.h"
 #include "main/imagelistunit.h"
+#include "main/manualfolder.h"
 #include "main/titlepanelunit.h"
 #include "scripting/scriptengine.h"
 
@@ -1145,10 +1146,7 @@ void TMainForm::runOnEditor(void (*command)(TEditorTabsheet &))
 
 QString TMainForm::HelpFilePath(const QString &keyword)
 {
-    QString page = keyword;
-    if (page.startsWith(QStringLiteral("HTML/"), Qt::CaseInsensitive))
-        page = page.mid(5);
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/html/") + page);
+    return ManualPagePath(keyword);
 }
 
 bool TMainForm::ShowHelp(const QString &keyword)

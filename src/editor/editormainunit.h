@@ -108,7 +108,7 @@ public:
           *mnuRecent = nullptr;
     QToolButton *mnuClose = nullptr;
 
-    // The page "HTML/Name.html" of help/html beside the executable.
+    // The page "HTML/Name.html" of the manual (ManualFolder).
     static QString HelpFilePath(const QString &keyword);
     bool ShowHelp(const QString &keyword);
 

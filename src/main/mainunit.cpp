@@ -10,6 +10,7 @@
 #include "main/applicationunit.h"
 #include "main/busloadestimator.h"
 #include "main/imagelistunit.h"
+#include "main/manualfolder.h"
 #include "main/measurement.h"
 #include "main/outputunit.h"
 #include "main/runningindicator.h"
@@ -1003,12 +1004,7 @@ void TMainForm::actViewToolbarExecute()
 
 QString TMainForm::HelpFilePath(const QString &keyword) const
 {
-    // Keywords begin with "HTML/": "HTML/UserManual.html" is the page UserManual.html
-    // of help/html beside the executable.
-    QString page = keyword;
-    if (page.startsWith(QStringLiteral("HTML/"), Qt::CaseInsensitive))
-        page = page.mid(5);
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/html/") + page);
+    return ManualPagePath(keyword);
 }
 
 bool TMainForm::ShowHelp(const QString &keyword)

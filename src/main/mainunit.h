@@ -96,8 +96,8 @@ public:
     MainWindowLayout CurrentLayout() const;
     void ApplyLayout(const MainWindowLayout &layout);
 
-    // Opens the help page of a keyword ("HTML/UserManual.html") from help/html
-    // beside the executable; a missing page is reported in a message box.
+    // Opens the help page of a keyword ("HTML/UserManual.html") from the manual
+    // (ManualFolder); a missing page is reported in a message box.
     bool ShowHelp(const QString &keyword);
     QString HelpFilePath(const QString &keyword) const;
 

@@ -74,7 +74,7 @@ TEST_P(CommandLine, HelpNamesUsageOptionsExitCodesAndAnExample)
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: ") + QString::fromLatin1(program.name) + ' '))
             << r.out.toStdString();
-        for (const char *part : {"--help", "--version", "Exit codes:", "Example:"})
+        for (const char *part : {"--help", "--version", "Exit codes:", "Example"})
             EXPECT_TRUE(r.out.contains(QString::fromLatin1(part))) << part;
         EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     }

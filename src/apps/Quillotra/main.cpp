@@ -18,6 +18,8 @@ int main(int argc, char **argv)
         return answered;
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("Quillotra"));
+    // The desktop matches the windows to the menu entry and its icon by this name.
+    TApplication::setDesktopFileName(QStringLiteral("org.trelvano.Quillotra"));
     SetProcessDecimalSeparator();
     QStringList arguments;
     // Every argument is handed over, the first one is opened.
@@ -30,7 +32,9 @@ int main(int argc, char **argv)
         return 0;
 
     Quillotra::TMainForm mainForm;
-    TApplication::setWindowIcon(imageListIcon(ImageIndex::EditScript));
+    // The installed program has its own icon in the hicolor theme.
+    const QIcon fallbackIcon = imageListIcon(ImageIndex::EditScript);
+    TApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.trelvano.Quillotra"), fallbackIcon));
     QObject::connect(&instance, &TSingleInstance::handOverReceived, &mainForm, &Quillotra::TMainForm::HandOver);
     mainForm.OpenCommandLineFile(arguments);
     mainForm.show();

@@ -13,6 +13,8 @@ int main(int argc, char **argv)
         return answered;
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("Trelvano"));
+    // The desktop matches the windows to the menu entry and its icon by this name.
+    TApplication::setDesktopFileName(QStringLiteral("org.trelvano.Trelvano"));
     QStringList files;
     if (!FileArguments(TApplication::arguments().mid(1), ProgramHelp(), 1, files))
         return ExitUsage;
@@ -21,7 +23,9 @@ int main(int argc, char **argv)
     TMainForm mainForm;
     if (!files.isEmpty())
         mainForm.SetCommandLineConfiguration(files.constFirst());
-    TApplication::setWindowIcon(imageListIcon(ImageIndex::Program));
+    // The installed program has its own icon in the hicolor theme.
+    const QIcon fallbackIcon = imageListIcon(ImageIndex::Program);
+    TApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.trelvano.Trelvano"), fallbackIcon));
     mainForm.show();
     return app.exec();
 }
