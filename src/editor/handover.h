@@ -1,29 +1,28 @@
 #pragma once
 // The message a second start of Quillotra hands to the running instance: the
-// number of its command-line arguments and a text of every argument followed by
-// "|". On the local socket it travels as a frame: the count and the byte length
-// of the UTF-8 text, each a 32-bit big-endian number, then the text. The reader
-// accepts only what a real second start sends; anything else is dropped whole.
+// number of its command-line arguments and the arguments themselves. On the
+// local socket it travels as a frame: the count, then for each argument its
+// byte length and its UTF-8 text, every number 32-bit big-endian. Any text can
+// be carried ("|" included). The reader accepts only what a real second start
+// sends; anything else is dropped whole.
+//
+// The exchange has two steps, so that a hand-over its sender gave up on is
+// never acted on: the running instance answers a complete frame with
+// Acknowledge; the sender, still waiting, answers with Commit; only then does
+// the running instance open the file. A sender that timed out closes the
+// connection instead and the frame is dropped.
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 struct THandOver {
     int argumentCount = 0;
     QStringList arguments; // as many as argumentCount
 };
 
-// The text part: every argument followed by "|".
-QString handOverText(const QStringList &arguments);
-
-// Splits a received count and text back into the arguments; nullopt when they
-// do not match (text without the final "|", a different number of arguments).
-// With one argument the whole text before the final "|" is that argument, so a
-// path that holds "|" itself survives.
-std::optional<THandOver> parseHandOver(qint64 argumentCount, const QString &text);
+inline constexpr char HandOverAcknowledge = '\x06';
+inline constexpr char HandOverCommit = '\x07';
 
 // The whole frame as the socket carries it.
 QByteArray encodeHandOverFrame(const QStringList &arguments);
@@ -32,7 +31,7 @@ QByteArray encodeHandOverFrame(const QStringList &arguments);
 class THandOverReader final {
 public:
     static constexpr int MaxArguments = 1024;
-    static constexpr int MaxTextBytes = 256 * 1024; // far above any real command line
+    static constexpr int MaxTextBytes = 256 * 1024; // all arguments together; far above any real command line
 
     enum class State { NeedMore, Complete, Malformed };
 
@@ -43,6 +42,8 @@ public:
     const THandOver &message() const { return m_message; }
 
 private:
+    State parse();
+
     State m_state = State::NeedMore;
     QByteArray m_buffer;
     THandOver m_message;

@@ -13,6 +13,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <functional>
+
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -22,54 +24,68 @@
 
 namespace {
 
-constexpr char Acknowledge = '\x06';
-constexpr int ConnectionTimeoutMs = 2000; // a peer that says nothing is dropped
+constexpr int FrameTimeoutMs = 2000;   // a peer that sends no whole frame is dropped
+constexpr int CommitTimeoutMs = 10000; // a sender that does not confirm has given up
 constexpr int RetryPauseMs = 50;
+constexpr int WaitStepMs = 20;         // one step of keepWaiting, in the event loop
 
-// Reads one hand-over frame from a connection, acknowledges it and closes.
+// Reads one hand-over frame from a connection, acknowledges it, waits for the
+// sender's confirmation and only then delivers it.
 class THandOverConnection final : public QObject {
 public:
-    THandOverConnection(QLocalSocket *socket, TSingleInstance *owner,
-                        void (*deliver)(TSingleInstance *, const THandOver &))
-        : QObject(socket), m_socket(socket), m_owner(owner), m_deliver(deliver)
+    THandOverConnection(QLocalSocket *socket, std::function<void(const THandOver &)> deliver)
+        : QObject(socket), m_socket(socket), m_deliver(std::move(deliver))
     {
         connect(socket, &QLocalSocket::readyRead, this, &THandOverConnection::read);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(ConnectionTimeoutMs, socket, [socket] { socket->abort(); socket->deleteLater(); });
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, &THandOverConnection::drop);
+        m_timer.start(FrameTimeoutMs);
     }
 
 private:
+    void drop()
+    {
+        m_socket->abort();
+        m_socket->deleteLater();
+    }
+
     void read()
     {
+        if (m_acknowledged) {
+            char reply = 0;
+            if (!m_socket->getChar(&reply) || reply != HandOverCommit || m_socket->bytesAvailable() > 0) {
+                drop();
+                return;
+            }
+            m_timer.stop();
+            m_socket->disconnectFromServer();
+            // Delivered outside the socket's handler: opening the file may show a box with its own event loop.
+            QTimer::singleShot(0, m_socket->parent(), [deliver = m_deliver, message = m_reader.message()] {
+                deliver(message);
+            });
+            return;
+        }
         switch (m_reader.feed(m_socket->readAll())) {
         case THandOverReader::State::NeedMore:
             return;
         case THandOverReader::State::Malformed:
-            m_socket->abort();
-            m_socket->deleteLater();
+            drop();
             return;
         case THandOverReader::State::Complete:
             break;
         }
-        disconnect(m_socket, &QLocalSocket::readyRead, this, nullptr);
-        m_socket->write(&Acknowledge, 1);
+        m_acknowledged = true;
+        m_socket->write(&HandOverAcknowledge, 1);
         m_socket->flush();
-        m_socket->disconnectFromServer();
-        // Delivered after the acknowledgement, outside the socket's handler: opening
-        // the file may show an error box with its own event loop.
-        const THandOver message = m_reader.message();
-        QPointer<TSingleInstance> owner = m_owner;
-        auto deliver = m_deliver;
-        QTimer::singleShot(0, owner, [owner, message, deliver] {
-            if (owner)
-                deliver(owner, message);
-        });
+        m_timer.start(CommitTimeoutMs);
     }
 
     QLocalSocket *m_socket;
-    TSingleInstance *m_owner;
-    void (*m_deliver)(TSingleInstance *, const THandOver &);
+    std::function<void(const THandOver &)> m_deliver;
     THandOverReader m_reader;
+    QTimer m_timer;
+    bool m_acknowledged = false;
 };
 
 } // namespace
@@ -151,22 +167,90 @@ TSingleInstance::Role TSingleInstance::start(const QStringList &arguments, int t
     if (!isPrivateFolder(m_folder))
         return Role::Alone;
 
+    m_arguments = arguments;
     m_lock = std::make_unique<QLockFile>(lockPath());
     // Only a dead owner makes the lock stale, never its age: an editor runs for days.
     m_lock->setStaleLockTime(0);
     const QDeadlineTimer deadline(timeoutMs);
     while (true) {
-        if (m_lock->tryLock(0))
-            return becomeFirst() ? Role::First : Role::Alone;
-        if (m_lock->error() != QLockFile::LockFailedError)
-            return Role::Alone;
-        // A live instance holds the lock; it may still be starting its server.
-        if (handOver(arguments, int(qMax<qint64>(0, deadline.remainingTime()))))
-            return Role::HandedOver;
+        const int left = int(qMax<qint64>(1, deadline.remainingTime()));
+        if (const std::optional<Role> role = step(left))
+            return *role;
         if (deadline.hasExpired())
-            return Role::Alone;
-        QThread::msleep(RetryPauseMs);
+            return Role::Unanswered;
+        if (!m_pending)
+            QThread::msleep(RetryPauseMs); // the running instance may still be starting its server
     }
+}
+
+void TSingleInstance::keepWaiting()
+{
+    if (!m_waitTimer) {
+        m_waitTimer = new QTimer(this);
+        m_waitTimer->setInterval(RetryPauseMs);
+        connect(m_waitTimer, &QTimer::timeout, this, [this] {
+            if (const std::optional<Role> role = step(WaitStepMs)) {
+                m_waitTimer->stop();
+                Q_EMIT settled(*role);
+            }
+        });
+    }
+    m_waitTimer->start();
+}
+
+void TSingleInstance::giveUp()
+{
+    if (m_waitTimer)
+        m_waitTimer->stop();
+    if (m_pending)
+        m_pending->abort();
+    m_pending.reset();
+}
+
+std::optional<TSingleInstance::Role> TSingleInstance::step(int waitMs)
+{
+    if (m_lock->tryLock(0)) {
+        // The owner has gone: whatever it was sent dies with it.
+        giveUp();
+        return becomeFirst() ? Role::First : Role::Alone;
+    }
+    if (m_lock->error() != QLockFile::LockFailedError)
+        return Role::Alone;
+    // A live instance holds the lock.
+    auto retry = [this]() -> std::optional<Role> {
+        m_pending.reset();
+        return std::nullopt;
+    };
+    if (!m_pending) {
+        m_pending = std::make_unique<QLocalSocket>();
+        m_frameSent = false;
+        m_pending->connectToServer(socketPath());
+    }
+    if (m_pending->state() != QLocalSocket::ConnectedState && !m_pending->waitForConnected(waitMs))
+        return retry();
+    if (!m_frameSent) {
+        // The path goes only to a process of the same user.
+        if (!peerIsSameUser(m_pending->socketDescriptor()))
+            return retry();
+        m_pending->write(encodeHandOverFrame(m_arguments));
+        m_frameSent = true;
+    }
+    while (m_pending->bytesToWrite() > 0)
+        if (!m_pending->waitForBytesWritten(waitMs))
+            return m_pending->state() == QLocalSocket::ConnectedState ? std::nullopt : retry();
+    if (m_pending->bytesAvailable() < 1 && !m_pending->waitForReadyRead(waitMs))
+        return m_pending->state() == QLocalSocket::ConnectedState ? std::nullopt : retry();
+    char reply = 0;
+    if (!m_pending->getChar(&reply) || reply != HandOverAcknowledge)
+        return retry();
+    // The running instance acts only on this confirmation.
+    m_pending->write(&HandOverCommit, 1);
+    while (m_pending->bytesToWrite() > 0)
+        if (!m_pending->waitForBytesWritten(1000))
+            return retry();
+    m_pending->disconnectFromServer();
+    m_pending.reset();
+    return Role::HandedOver;
 }
 
 bool TSingleInstance::becomeFirst()
@@ -178,6 +262,7 @@ bool TSingleInstance::becomeFirst()
     if (!m_server->listen(socketPath())) {
         delete m_server;
         m_server = nullptr;
+        m_lock->unlock(); // no one could reach this instance
         return false;
     }
     connect(m_server, &QLocalServer::newConnection, this, &TSingleInstance::acceptConnections);
@@ -192,29 +277,10 @@ void TSingleInstance::acceptConnections()
             socket->deleteLater();
             continue;
         }
-        new THandOverConnection(socket, this, [](TSingleInstance *owner, const THandOver &message) {
-            Q_EMIT owner->handOverReceived(message.argumentCount, message.arguments);
+        QPointer<TSingleInstance> owner = this;
+        new THandOverConnection(socket, [owner](const THandOver &message) {
+            if (owner)
+                Q_EMIT owner->handOverReceived(message.argumentCount, message.arguments);
         });
     }
-}
-
-bool TSingleInstance::handOver(const QStringList &arguments, int timeoutMs)
-{
-    const QDeadlineTimer deadline(qMax(timeoutMs, 1));
-    QLocalSocket socket;
-    socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(int(qMax<qint64>(1, deadline.remainingTime()))))
-        return false;
-    // The path goes only to a process of the same user.
-    if (!peerIsSameUser(socket.socketDescriptor()))
-        return false;
-    socket.write(encodeHandOverFrame(arguments));
-    while (socket.bytesToWrite() > 0)
-        if (!socket.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))))
-            return false;
-    while (socket.bytesAvailable() < 1)
-        if (!socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
-            return false;
-    char reply = 0;
-    return socket.getChar(&reply) && reply == Acknowledge;
 }

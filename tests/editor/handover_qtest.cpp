@@ -1,6 +1,7 @@
-// The hand-over message of a second start: the text of every argument followed
-// by "|", and the frame read from the socket, with the messages a real second
-// start never sends (wrong count, missing "|", oversized or broken frames).
+// The hand-over frame of a second start: every argument with its own length,
+// so that any text (bars, line breaks, non-Latin letters) arrives as it was
+// sent, read from the socket in any pieces; and the frames a real second start
+// never sends (counts that do not match, oversized or broken frames).
 
 #include "editor/handover.h"
 
@@ -9,12 +10,19 @@
 
 namespace {
 
-QByteArray frame(quint32 count, const QByteArray &text, qint64 claimedLength = -1)
+QByteArray number(quint32 value)
 {
-    QByteArray bytes(8, '\0');
-    qToBigEndian<quint32>(count, bytes.data());
-    qToBigEndian<quint32>(quint32(claimedLength < 0 ? text.size() : claimedLength), bytes.data() + 4);
-    return bytes + text;
+    QByteArray bytes(4, '\0');
+    qToBigEndian<quint32>(value, bytes.data());
+    return bytes;
+}
+
+QByteArray frame(quint32 count, const QList<QByteArray> &texts)
+{
+    QByteArray bytes = number(count);
+    for (const QByteArray &text : texts)
+        bytes += number(quint32(text.size())) + text;
+    return bytes;
 }
 
 } // namespace
@@ -22,58 +30,31 @@ QByteArray frame(quint32 count, const QByteArray &text, qint64 claimedLength = -
 class HandOverTest : public QObject {
     Q_OBJECT
 
-private Q_SLOTS:
-    void textHasEveryArgumentFollowedByABar()
+private slots:
+    void frameRoundTrip_data()
     {
-        QCOMPARE(handOverText({}), QString());
-        QCOMPARE(handOverText({QStringLiteral("/a.pas")}), QStringLiteral("/a.pas|"));
-        QCOMPARE(handOverText({QStringLiteral("/a.pas"), QStringLiteral("x")}), QStringLiteral("/a.pas|x|"));
-    }
-
-    void parse_data()
-    {
-        QTest::addColumn<qint64>("count");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("valid");
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("no arguments") << qint64(0) << "" << true << QStringList{};
-        QTest::newRow("one path") << qint64(1) << "/home/u/a.pas|" << true << QStringList{"/home/u/a.pas"};
-        QTest::newRow("path holding a bar") << qint64(1) << "/tmp/a|b.pas|" << true << QStringList{"/tmp/a|b.pas"};
-        QTest::newRow("two arguments") << qint64(2) << "/a.pas|more|" << true << QStringList{"/a.pas", "more"};
-        QTest::newRow("empty argument") << qint64(1) << "|" << true << QStringList{""};
-        QTest::newRow("non-latin path") << qint64(1) << "/tmp/Grüße €.pas|" << true
-                                        << QStringList{"/tmp/Grüße €.pas"};
-        QTest::newRow("missing final bar") << qint64(1) << "/a.pas" << false << QStringList{};
-        QTest::newRow("one argument holding bars") << qint64(1) << "/a.pas|b|c|" << true << QStringList{"/a.pas|b|c"};
-        QTest::newRow("count too large") << qint64(3) << "/a.pas|b|" << false << QStringList{};
-        QTest::newRow("no arguments but text") << qint64(0) << "/a.pas|" << false << QStringList{};
-        QTest::newRow("negative count") << qint64(-1) << "" << false << QStringList{};
-        QTest::newRow("huge count") << (qint64(1) << 30) << QString() << false << QStringList{};
+        QTest::newRow("no arguments") << QStringList{};
+        QTest::newRow("one path") << QStringList{"/home/u/a.pas"};
+        QTest::newRow("path holding a bar and a further argument") << QStringList{"/tmp/a|b.pas", "extra"};
+        QTest::newRow("bars everywhere") << QStringList{"|", "||", "/a|b|c.pas|"};
+        QTest::newRow("empty argument") << QStringList{""};
+        QTest::newRow("non-latin path") << QStringList{"/tmp/Grüße €.pas"};
+        QTest::newRow("line break in a path") << QStringList{"/tmp/a\nb.pas", "x"};
     }
-    void parse()
-    {
-        QFETCH(qint64, count);
-        QFETCH(QString, text);
-        QFETCH(bool, valid);
-        QFETCH(QStringList, arguments);
-        const auto message = parseHandOver(count, text);
-        QCOMPARE(message.has_value(), valid);
-        if (valid) {
-            QCOMPARE(message->argumentCount, int(count));
-            QCOMPARE(message->arguments, arguments);
-        }
-    }
-
     void frameRoundTrip()
     {
-        const QStringList arguments{QStringLiteral("/home/u/ä ö.pas")};
-        THandOverReader reader;
+        QFETCH(QStringList, arguments);
         const QByteArray bytes = encodeHandOverFrame(arguments);
-        // Byte by byte, as a slow socket may deliver it.
+        // Whole, and byte by byte as a slow socket may deliver it.
+        THandOverReader whole;
+        QCOMPARE(whole.feed(bytes), THandOverReader::State::Complete);
+        QCOMPARE(whole.message().arguments, arguments);
+        THandOverReader reader;
         for (qsizetype i = 0; i + 1 < bytes.size(); ++i)
             QCOMPARE(reader.feed(bytes.mid(i, 1)), THandOverReader::State::NeedMore);
         QCOMPARE(reader.feed(bytes.right(1)), THandOverReader::State::Complete);
-        QCOMPARE(reader.message().argumentCount, 1);
+        QCOMPARE(reader.message().argumentCount, int(arguments.size()));
         QCOMPARE(reader.message().arguments, arguments);
     }
 
@@ -83,16 +64,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("state");
         const int malformed = int(THandOverReader::State::Malformed);
         const int needMore = int(THandOverReader::State::NeedMore);
-        QTest::newRow("count does not match") << frame(2, "/a.pas|") << malformed;
-        QTest::newRow("missing bar") << frame(1, "/a.pas") << malformed;
-        QTest::newRow("count above the limit") << frame(100000, "") << malformed;
-        QTest::newRow("length above the limit") << frame(1, "/a|", 10 * 1024 * 1024) << malformed;
-        QTest::newRow("bytes after the frame") << frame(1, "/a.pas|") + "junk" << malformed;
-        QTest::newRow("not UTF-8") << frame(1, "/a\xff\xfe.pas|") << malformed;
+        QTest::newRow("fewer arguments than counted") << frame(2, {"/a.pas"}) << needMore;
+        QTest::newRow("more arguments than counted") << frame(1, {"/a.pas", "b"}) << malformed;
+        QTest::newRow("count above the limit") << frame(100000, {}) << malformed;
+        QTest::newRow("length above the limit") << number(1) + number(10 * 1024 * 1024) + "/a" << malformed;
+        QTest::newRow("lengths adding up above the limit")
+            << frame(2, {QByteArray(200 * 1024, 'a'), QByteArray(100 * 1024, 'b')}) << malformed;
+        QTest::newRow("bytes after the frame") << frame(1, {"/a.pas"}) + "junk" << malformed;
+        QTest::newRow("not UTF-8") << frame(1, {"/a\xff\xfe.pas"}) << malformed;
         QTest::newRow("a megabyte of junk") << QByteArray(1024 * 1024, '\xAB') << malformed;
         QTest::newRow("a megabyte of bars") << QByteArray(1024 * 1024, '|') << malformed;
-        QTest::newRow("truncated header") << QByteArray("\0\0\0", 3) << needMore;
-        QTest::newRow("truncated text") << frame(1, "/a.pas|", 20) << needMore;
+        QTest::newRow("truncated count") << QByteArray("\0\0\0", 3) << needMore;
+        QTest::newRow("truncated text") << number(1) + number(20) + "/a.pas" << needMore;
     }
     void malformedFrames()
     {
@@ -102,7 +85,7 @@ private Q_SLOTS:
         QCOMPARE(int(reader.feed(bytes)), state);
         // Nothing more makes a malformed frame whole.
         if (state == int(THandOverReader::State::Malformed))
-            QCOMPARE(reader.feed(frame(1, "/a.pas|")), THandOverReader::State::Malformed);
+            QCOMPARE(reader.feed(frame(1, {"/a.pas"})), THandOverReader::State::Malformed);
     }
 };
 

@@ -1,12 +1,18 @@
 // One Quillotra per user: the first start serves, a later one hands its file
 // over and ends; malformed messages and peers of another user are refused; a
-// lock and a socket left by a crashed instance do not block the next start.
-// The last tests start the real program twice.
+// lock and a socket left by a crashed instance do not block the next start. A
+// first instance that does not answer (busy, stopped, or a server that holds
+// the connection) never leads to a second editor on the file: the later start
+// waits, and a hand-over its sender gave up on is dropped unopened. The last
+// tests start the real program.
 
 #include "editor/handover.h"
 #include "editor/singleinstance.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
+#include <QLockFile>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -24,7 +30,21 @@
 
 namespace {
 
-constexpr char Acknowledge = '\x06';
+constexpr char Acknowledge = HandOverAcknowledge;
+
+// Sends a frame as a later start does; true when it was acknowledged.
+bool sendFrame(QLocalSocket &socket, const QString &path, const QStringList &arguments)
+{
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(1000))
+        return false;
+    socket.write(encodeHandOverFrame(arguments));
+    QDeadlineTimer deadline(2000);
+    while (socket.bytesAvailable() < 1 && !deadline.hasExpired())
+        QTest::qWait(5);
+    char reply = 0;
+    return socket.getChar(&reply) && reply == Acknowledge;
+}
 
 // A private folder, as the user's runtime folder is.
 struct PrivateDir {
@@ -91,26 +111,114 @@ private Q_SLOTS:
         QSignalSpy received(&instance, &TSingleInstance::handOverReceived);
 
         QLocalSocket socket;
-        socket.connectToServer(instance.socketPath());
-        QVERIFY(socket.waitForConnected(1000));
-        socket.write(encodeHandOverFrame({QStringLiteral("/tmp/a|b.pas")}));
-        QTRY_VERIFY(socket.bytesAvailable() > 0);
-        QCOMPARE(socket.read(1), QByteArray(1, Acknowledge));
+        const QStringList arguments{QStringLiteral("/tmp/a|b.pas"), QStringLiteral("x|y")};
+        QVERIFY(sendFrame(socket, instance.socketPath(), arguments));
+        // Acknowledged, but acted on only once the sender confirms.
+        QTest::qWait(50);
+        QCOMPARE(received.size(), 0);
+        socket.write(&HandOverCommit, 1);
         QTRY_COMPARE(received.size(), 1);
-        QCOMPARE(received.first().at(0).toInt(), 1);
-        QCOMPARE(received.first().at(1).toStringList(), QStringList{QStringLiteral("/tmp/a|b.pas")});
+        QCOMPARE(received.first().at(0).toInt(), 2);
+        QCOMPARE(received.first().at(1).toStringList(), arguments);
+    }
+
+    // The sender timed out before it saw the acknowledgement and went away.
+    void abandonedHandOverIsNotActedOn()
+    {
+        PrivateDir dir;
+        TSingleInstance instance(QStringLiteral("Quillotra"), dir.path());
+        QCOMPARE(instance.start({}), TSingleInstance::Role::First);
+        QSignalSpy received(&instance, &TSingleInstance::handOverReceived);
+        {
+            QLocalSocket socket;
+            socket.connectToServer(instance.socketPath());
+            QVERIFY(socket.waitForConnected(1000));
+            socket.write(encodeHandOverFrame({QStringLiteral("/tmp/a.pas")}));
+            QVERIFY(socket.waitForBytesWritten(1000));
+            socket.abort();
+        }
+        QLocalSocket wrongAnswer;
+        QVERIFY(sendFrame(wrongAnswer, instance.socketPath(), {QStringLiteral("/tmp/b.pas")}));
+        wrongAnswer.write("?", 1);
+        QTRY_COMPARE_WITH_TIMEOUT(wrongAnswer.state(), QLocalSocket::UnconnectedState, 3000);
+        QTest::qWait(100);
+        QCOMPARE(received.size(), 0);
+    }
+
+    // A running instance that holds the connection without a word: the later
+    // start reports it unanswered; once it answers, the pending hand-over lands
+    // exactly once, and a given-up one never.
+    void serverThatHoldsTheConnection()
+    {
+        PrivateDir dir;
+        TSingleInstance probe(QStringLiteral("Quillotra"), dir.path());
+        QLockFile lock(probe.lockPath()); // held by this live process
+        QVERIFY(lock.tryLock(0));
+        QLocalServer server;
+        QVERIFY(server.listen(probe.socketPath()));
+
+        for (const bool keepWaiting : {true, false}) {
+            TSingleInstance later(QStringLiteral("Quillotra"), dir.path());
+            QElapsedTimer timer;
+            timer.start();
+            QCOMPARE(later.start({QStringLiteral("/tmp/x.pas")}, 300), TSingleInstance::Role::Unanswered);
+            QVERIFY(timer.elapsed() >= 300);
+            QVERIFY(server.waitForNewConnection(1000));
+            QLocalSocket *held = server.nextPendingConnection();
+            QTRY_VERIFY(held->bytesAvailable() > 0);
+            THandOverReader reader;
+            QCOMPARE(reader.feed(held->readAll()), THandOverReader::State::Complete);
+            QSignalSpy settled(&later, &TSingleInstance::settled);
+            if (keepWaiting)
+                later.keepWaiting();
+            else
+                later.giveUp();
+            // The server answers at last.
+            held->write(&Acknowledge, 1);
+            held->flush();
+            if (keepWaiting) {
+                QTRY_COMPARE(settled.size(), 1);
+                QCOMPARE(settled.first().at(0).value<TSingleInstance::Role>(), TSingleInstance::Role::HandedOver);
+                QTRY_VERIFY(held->bytesAvailable() > 0);
+                QCOMPARE(held->read(1), QByteArray(1, HandOverCommit));
+            } else {
+                QTRY_COMPARE_WITH_TIMEOUT(held->state(), QLocalSocket::UnconnectedState, 2000);
+                QCOMPARE(held->bytesAvailable(), 0); // no confirmation: nothing to open
+                QCOMPARE(settled.size(), 0);
+            }
+            delete held;
+        }
+    }
+
+    // The running instance ends while a later start waits: the later one takes its place.
+    void waitingStartTakesOverWhenTheOwnerEnds()
+    {
+        PrivateDir dir;
+        auto first = std::make_unique<TSingleInstance>(QStringLiteral("Quillotra"), dir.path());
+        QCOMPARE(first->start({}), TSingleInstance::Role::First);
+        TSingleInstance later(QStringLiteral("Quillotra"), dir.path());
+        // No event loop runs for the first one meanwhile: it does not answer.
+        QCOMPARE(later.start({QStringLiteral("/tmp/x.pas")}, 200), TSingleInstance::Role::Unanswered);
+        QSignalSpy settled(&later, &TSingleInstance::settled);
+        QSignalSpy received(first.get(), &TSingleInstance::handOverReceived);
+        later.giveUp();
+        QTest::qWait(100); // the first one answers the abandoned frame and drops it
+        QCOMPARE(received.size(), 0);
+        first.reset();
+        later.keepWaiting();
+        QTRY_COMPARE(settled.size(), 1);
+        QCOMPARE(settled.first().at(0).value<TSingleInstance::Role>(), TSingleInstance::Role::First);
     }
 
     void malformedMessagesAreDropped_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QByteArray wrongCount = encodeHandOverFrame({QStringLiteral("/a.pas")});
-        wrongCount[3] = 2;
-        QTest::newRow("wrong count") << wrongCount;
-        QByteArray noBar = encodeHandOverFrame({QStringLiteral("/a.pas")});
-        noBar.chop(1);
-        noBar[7] = char(noBar[7] - 1);
-        QTest::newRow("missing bar") << noBar;
+        QByteArray wrongCount = encodeHandOverFrame({QStringLiteral("/a.pas"), QStringLiteral("b")});
+        wrongCount[3] = 1;
+        QTest::newRow("more arguments than counted") << wrongCount;
+        QByteArray broken = encodeHandOverFrame({QStringLiteral("/a.pas")});
+        broken[9] = '\xff';
+        QTest::newRow("not UTF-8") << broken;
         QTest::newRow("a megabyte of junk") << QByteArray(1024 * 1024, 'j');
     }
     void malformedMessagesAreDropped()
@@ -131,9 +239,8 @@ private Q_SLOTS:
 
         // The server goes on serving.
         QLocalSocket next;
-        next.connectToServer(instance.socketPath());
-        QVERIFY(next.waitForConnected(1000));
-        next.write(encodeHandOverFrame({}));
+        QVERIFY(sendFrame(next, instance.socketPath(), {}));
+        next.write(&HandOverCommit, 1);
         QTRY_COMPARE(received.size(), 1);
     }
 
@@ -239,6 +346,42 @@ private Q_SLOTS:
         QCOMPARE(received.first().at(0).toInt(), 2);
         QCOMPARE(received.first().at(1).toStringList(),
                  (QStringList{dir.path() + QStringLiteral("/given.pas"), QStringLiteral("extra")}));
+    }
+
+    // A stopped first instance: the second start waits (longer than its first
+    // three seconds) without an editor of its own, and hands over once the
+    // first one runs again.
+    void secondStartWaitsForAStoppedFirstInstance()
+    {
+        PrivateDir dir;
+        const TSingleInstance probe(QStringLiteral("Quillotra"), dir.path());
+        QProcess first;
+        first.setProcessEnvironment(quillotraEnvironment(dir.path()));
+        first.start(QStringLiteral(QUILLOTRA_PATH), {});
+        QVERIFY(first.waitForStarted());
+        QVERIFY(waitForFile(probe.socketPath(), 5000));
+        const QString script = dir.path() + QStringLiteral("/stopped.pas");
+        QFile file(script);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+
+        QCOMPARE(::kill(pid_t(first.processId()), SIGSTOP), 0);
+        QProcess second;
+        second.setProcessEnvironment(quillotraEnvironment(dir.path()));
+        second.start(QStringLiteral(QUILLOTRA_PATH), {script});
+        QVERIFY(second.waitForStarted());
+        QVERIFY(!second.waitForFinished(3500));
+        // The lock is still the first one's: the second runs no editor.
+        QFile lock(probe.lockPath());
+        QVERIFY(lock.open(QIODevice::ReadOnly));
+        QCOMPARE(lock.readLine().trimmed().toLongLong(), first.processId());
+        QCOMPARE(::kill(pid_t(first.processId()), SIGCONT), 0);
+        QVERIFY(second.waitForFinished(5000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(first.state(), QProcess::Running);
+        first.kill();
+        first.waitForFinished(3000);
     }
 
     void twoRealStartsAndARestartAfterACrash()

@@ -2,34 +2,33 @@
 // a later start hands its file to the running one and ends without a window.
 
 #include "editor/editormainunit.h"
+#include "editor/instancewaitunit.h"
 #include "editor/singleinstance.h"
 #include "main/applicationunit.h"
-#include "main/commandline.h"
 #include "main/imagelistunit.h"
 
 #include <QFileInfo>
 
-#include <limits>
-
 int main(int argc, char **argv)
 {
-    // --help and --version need no display.
-    if (const int answered = AnswerHelpOrVersion(CommandLineArguments(argc, argv), ProgramHelp()); answered >= 0)
-        return answered;
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("Quillotra"));
     // The desktop matches the windows to the menu entry and its icon by this name.
     TApplication::setDesktopFileName(QStringLiteral("org.trelvano.Quillotra"));
     SetProcessDecimalSeparator();
-    QStringList arguments;
-    // Every argument is handed over, the first one is opened.
-    if (!FileArguments(TApplication::arguments().mid(1), ProgramHelp(), std::numeric_limits<int>::max(), arguments))
-        return ExitUsage;
+    const QStringList arguments = TApplication::arguments().mid(1);
 
     // Instances know each other by the file name of their executable.
     TSingleInstance instance(QFileInfo(TApplication::applicationFilePath()).fileName());
-    if (instance.start(handOverArguments(arguments)) == TSingleInstance::Role::HandedOver)
+    const QStringList handedOver = handOverArguments(arguments);
+    TSingleInstance::Role role = instance.start(handedOver);
+    // While the running instance lives this start opens nothing itself.
+    if (role == TSingleInstance::Role::Unanswered)
+        role = waitForRunningInstance(instance, handedOver);
+    if (role == TSingleInstance::Role::HandedOver)
         return 0;
+    if (role == TSingleInstance::Role::Unanswered)
+        return 1; // cancelled by the user
 
     Quillotra::TMainForm mainForm;
     // The installed program has its own icon in the hicolor theme.
