@@ -30,7 +30,7 @@ QByteArray frame(quint32 count, const QList<QByteArray> &texts)
 class HandOverTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void frameRoundTrip_data()
     {
         QTest::addColumn<QStringList>("arguments");

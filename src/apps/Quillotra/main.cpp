@@ -5,18 +5,27 @@
 #include "editor/instancewaitunit.h"
 #include "editor/singleinstance.h"
 #include "main/applicationunit.h"
+#include "main/commandline.h"
 #include "main/imagelistunit.h"
 
 #include <QFileInfo>
 
+#include <limits>
+
 int main(int argc, char **argv)
 {
+    // --help and --version need no display.
+    if (const int answered = AnswerHelpOrVersion(CommandLineArguments(argc, argv), ProgramHelp()); answered >= 0)
+        return answered;
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("Quillotra"));
     // The desktop matches the windows to the menu entry and its icon by this name.
     TApplication::setDesktopFileName(QStringLiteral("org.trelvano.Quillotra"));
     SetProcessDecimalSeparator();
-    const QStringList arguments = TApplication::arguments().mid(1);
+    QStringList arguments;
+    // Every argument is handed over, the first one is opened.
+    if (!FileArguments(TApplication::arguments().mid(1), ProgramHelp(), std::numeric_limits<int>::max(), arguments))
+        return ExitUsage;
 
     // Instances know each other by the file name of their executable.
     TSingleInstance instance(QFileInfo(TApplication::applicationFilePath()).fileName());
