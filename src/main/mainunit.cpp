@@ -796,12 +796,7 @@ QString TMainForm::chooseSaveFileName()
 QString TMainForm::chooseLogFileName(bool save, TLogFormat &format)
 {
     QFileDialog dialog(this);
-    QStringList filters;
-    for (const TLogFormatInfo &format : LogFormats())
-        filters.append(format.filter);
-    if (!save)
-        filters.insert(1, AnyLogFileFilter()); // loading recognises the format by the content
-    dialog.setNameFilters(filters);
+    dialog.setNameFilters(LogFileFilters(!save));
     dialog.setDefaultSuffix(LogFormats().front().suffix);
     connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &filter) {
         dialog.setDefaultSuffix(LogFormatInfo(LogFormatOfFilter(filter)).suffix);
@@ -817,8 +812,10 @@ QString TMainForm::chooseLogFileName(bool save, TLogFormat &format)
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    format = LogFormatOfFilter(dialog.selectedNameFilter());
-    return dialog.selectedFiles().constFirst();
+    // A typed extension that names a format wins over the file type left selected.
+    const QString fileName = dialog.selectedFiles().constFirst();
+    format = SaveLogFormatFor(fileName, LogFormatOfFilter(dialog.selectedNameFilter()));
+    return fileName;
 }
 
 bool TMainForm::openUrl(const QUrl &url)

@@ -280,3 +280,21 @@ QString AnyLogFileFilter()
 {
     return QStringLiteral("All CAN Log Files (*.log *.asc *.trc)");
 }
+
+TLogFormat SaveLogFormatFor(const QString &fileName, TLogFormat chosen)
+{
+    const std::optional<TLogFormat> named = LogFormatOfExtension(fileName);
+    if (!named || QFileInfo(fileName).suffix().compare(LogFormatInfo(chosen).suffix, Qt::CaseInsensitive) == 0)
+        return chosen;
+    return *named;
+}
+
+QStringList LogFileFilters(bool forLoading)
+{
+    QStringList filters;
+    if (forLoading)
+        filters.append(AnyLogFileFilter());  // loading recognises the format by the content
+    for (const TLogFormatInfo &info : LogFormats())
+        filters.append(info.filter);
+    return filters;
+}

@@ -85,3 +85,10 @@ QString LogFormatNames();
 std::optional<TLogFormat> LogFormatOfExtension(const QString &fileName);
 // The open dialog's filter for a log file of any format.
 QString AnyLogFileFilter();
+// The file types the dialogs offer, in order: the open dialog's begins with
+// AnyLogFileFilter(), so that it shows the files of every format.
+QStringList LogFileFilters(bool forLoading);
+// The format Save Log File writes for fileName when the dialog's file type
+// names chosen: the typed extension where it names a known format (.asc, .trc,
+// .log), unless chosen has that extension too (candump's .log, TRC 1.1's .trc).
+TLogFormat SaveLogFormatFor(const QString &fileName, TLogFormat chosen);

@@ -6,6 +6,7 @@
 #include "filters/messagefilter.h"
 #include "trace/asclog.h"
 #include "trace/candumplog.h"
+#include "trace/logtext.h"
 #include "trace/messagelist.h"
 #include "trace/trclog.h"
 
@@ -280,4 +281,84 @@ TEST(LogFormats, WrittenLinesLookAsTheOtherToolsWriteThem)
     EXPECT_EQ(ParseAscDate("Tue Dec 15 01:06:18.968 pm 2026"), ParseAscDate("Tue Dec 15 13:06:18.968 2026"));
     EXPECT_EQ(ParseAscDate(AscDate(1765800000123000)), 1765800000123000);
     EXPECT_NEAR(double(ParseTrcStartTime(TrcStartTime(1765800000123000))), 1765800000123000.0, 10.0);
+}
+
+TEST(LogFormats, SaveFollowsATypedExtensionAndLoadOffersEveryFormatFirst)
+{
+    const struct {
+        const char *name;
+        TLogFormat chosen;
+        TLogFormat written;
+    } cases[] = {
+        {"x.asc", TLogFormat::Trelvano, TLogFormat::VectorAsc},   // typed with the default type left selected
+        {"x.ASC", TLogFormat::Trelvano, TLogFormat::VectorAsc},
+        {"x.trc", TLogFormat::Trelvano, TLogFormat::PeakTrc21},
+        {"x.trc", TLogFormat::PeakTrc11, TLogFormat::PeakTrc11},  // the type chosen has that extension
+        {"x.log", TLogFormat::Candump, TLogFormat::Candump},
+        {"x.log", TLogFormat::VectorAsc, TLogFormat::Trelvano},
+        {"x.asc", TLogFormat::PeakTrc21, TLogFormat::VectorAsc},
+        {"x", TLogFormat::PeakTrc21, TLogFormat::PeakTrc21},      // no extension: the dialog adds the type's
+        {"x.txt", TLogFormat::Candump, TLogFormat::Candump},      // an unknown one: the type chosen
+        {"dir.asc/x", TLogFormat::Candump, TLogFormat::Candump},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SaveLogFormatFor(QString::fromLatin1(c.name), c.chosen), c.written) << c.name;
+
+    const QStringList load = LogFileFilters(true);
+    EXPECT_EQ(load.first(), QStringLiteral("All CAN Log Files (*.log *.asc *.trc)"));
+    EXPECT_EQ(load.size(), qsizetype(LogFormats().size() + 1));
+    const QStringList save = LogFileFilters(false);
+    EXPECT_EQ(save.first(), QStringLiteral("Trelvano Log File (*.log)"));
+    EXPECT_FALSE(save.contains(AnyLogFileFilter()));
+}
+
+TEST(LogFormats, DatesInTheNamesOfCommonLocalesAndTimesTooWideForTheirColumns)
+{
+    const int64_t dec15 = ParseAscDate("Tue Dec 15 13:06:18.968 2026");
+    ASSERT_NE(dec15, 0);
+    const int64_t mar11 = ParseAscDate("Wed Mar 11 09:00:00 2026");
+    ASSERT_NE(mar11, 0);
+    const struct {
+        const char *text;
+        int64_t expected;
+    } dates[] = {
+        {"Di Dez 15 13:06:18.968 2026", dec15},
+        {"Dienstag Dezember 15 01:06:18.968 nachm. 2026", dec15},
+        {"Tuesday December 15 01:06:18.968 p.m. 2026", dec15},
+        {"Mi M\xC3\xA4r 11 09:00:00 2026", mar11},        // UTF-8
+        {"Mi M\xE4r 11 09:00:00 vorm. 2026", mar11},      // Latin-1
+        {"Mi Mrz 11 09:00:00 2026", mar11},
+        {"Mi M\xC3\xA4rz 11 09:00:00 2026", mar11},
+        {"Tue Foo 15 13:06:18.968 2026", 0},             // unknown month
+        {"Tue Dec 15 13:06:18.968 4294967295", 0},      // a year beyond any calendar
+        {"Tue Dec 15 13:06:18.968 99999999999999", 0},
+        {"Thu Jan 01 01:00:00.000 am 1970", 0},          // how a file without a start time is written
+        {"Wed Dec 31 19:00:00.000 pm 1969", 0},
+        {"Tue Feb 30 13:06:18.968 2026", 0},             // no such day
+        {"Tue Dec 15 25:06:18.968 2026", 0},
+    };
+    for (const auto &d : dates)
+        EXPECT_EQ(ParseAscDate(d.text), d.expected) << d.text;
+    EXPECT_EQ(ParseTrcStartTime("99999999999.5"), 0) << "a start beyond the calendar";
+    EXPECT_EQ(ParseTrcStartTime(TrcStartTime(0)), 0) << "1970 is no start time";
+
+    // TRC 1.1's time column holds 12 characters; a wider time keeps a space
+    // after the message number, and every such line reads back.
+    TCanMsg msg;
+    msg.id = 0x123;
+    msg.dlc = 1;
+    msg.data[0] = 0xAB;
+    char line[128];
+    EXPECT_EQ(std::string(line, FormatTrcLine(11, 7, msg, 1, 10000000000000, line)),
+              "     7) 10000000000.0  Rx          0123  1  AB");
+    EXPECT_EQ(std::string(line, FormatTrcLine(11, 7, msg, 1, -1000000000000, line)),
+              "     7) -1000000000.0  Rx          0123  1  AB");
+    for (const int64_t time : {int64_t(0), int64_t(10000000000000), int64_t(-1000000000000), logtext::MaxLogTimeUs}) {
+        TTrcReader reader;
+        TLogRecord record;
+        const std::string text(line, FormatTrcLine(11, 999999, msg, 0, time, line));
+        ASSERT_EQ(reader.parse(text, record), TLogLine::Frame) << text;
+        EXPECT_EQ(record.timeUs, time) << text;
+        EXPECT_EQ(record.direction, 0);
+    }
 }
