@@ -1,6 +1,7 @@
 #include "main/outputunit.h"
 
 #include "main/imagelistunit.h"
+#include "main/outputlistunit.h"
 #include "main/titlepanelunit.h"
 
 #include <QAction>
@@ -9,12 +10,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QListView>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QSaveFile>
-#include <QStyledItemDelegate>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -24,50 +21,8 @@
 namespace {
 const QString CrLf = QStringLiteral("\r\n");
 
-// A right click opens the context menu over the selection as it is, as in a text
-// field: Copy without a selection still means every line.
-class OutputListView final : public QListView {
-public:
-    using QListView::QListView;
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::RightButton) {
-            event->accept();
-            return;
-        }
-        QListView::mousePressEvent(event);
-    }
-};
-// Every row is as wide as the longest line so far: the view lays rows out by one
-// size (lines are never limited), and its horizontal scroll bar reaches the end of
-// the longest line instead of cutting it.
-class OutputLineDelegate final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    // True when the line made the rows wider.
-    bool fitLine(const QString &line, const QFontMetrics &metrics)
-    {
-        const int width = metrics.horizontalAdvance(line) + TextMargins;
-        if (width <= m_width)
-            return false;
-        m_width = width;
-        return true;
-    }
-    void reset() { m_width = 0; }
-
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        const QSize size = QStyledItemDelegate::sizeHint(option, index);
-        return {std::max(size.width(), m_width), size.height()};
-    }
-
-private:
-    static constexpr int TextMargins = 12; // the style's margins left and right of the text
-    int m_width = 0;
-};
+// The style's margins left and right of a line's text.
+constexpr int TextMargins = 12;
 
 } // namespace
 
@@ -78,6 +33,9 @@ TOutputLinesModel::TOutputLinesModel(TOutputLines &lines, QObject *parent)
     , m_lines(lines)
     , m_rowCount(lines.Count())
 {
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setInterval(FlushIntervalMs);
+    connect(&m_flushTimer, &QTimer::timeout, this, &TOutputLinesModel::Flush);
     m_lines.setObserver(this);
 }
 
@@ -100,8 +58,20 @@ QVariant TOutputLinesModel::data(const QModelIndex &index, int role) const
 
 void TOutputLinesModel::outputLineAdded(const QString &)
 {
-    beginInsertRows(QModelIndex(), m_rowCount, m_rowCount);
-    ++m_rowCount;
+    // A script that writes a line per frame or per millisecond must not make
+    // the views lay out, scroll and paint per line.
+    if (!m_flushTimer.isActive())
+        m_flushTimer.start();
+}
+
+void TOutputLinesModel::Flush()
+{
+    m_flushTimer.stop();
+    const int count = m_lines.Count();
+    if (count <= m_rowCount)
+        return;
+    beginInsertRows(QModelIndex(), m_rowCount, count - 1);
+    m_rowCount = count;
     endInsertRows();
 }
 
@@ -114,6 +84,13 @@ void TOutputLinesModel::outputLinesCleared()
 
 void TOutputLinesModel::outputLinesRemoved(int first, int count)
 {
+    if (first + count > m_rowCount) {
+        // Lines the views have not seen yet went too.
+        beginResetModel();
+        m_rowCount = m_lines.Count();
+        endResetModel();
+        return;
+    }
     beginRemoveRows(QModelIndex(), first, first + count - 1);
     m_rowCount -= count;
     endRemoveRows();
@@ -183,19 +160,17 @@ TOutputForm::TOutputForm(QWidget *parent)
     tbEdit->setVisible(false);
 
     m_model = new TOutputLinesModel(m_lines, this);
-    mmoOutput = new OutputListView(this);
+    mmoOutput = new TOutputLineView(this);
     mmoOutput->setObjectName(QStringLiteral("mmoOutput"));
+    mmoOutput->setAccessibleName(QStringLiteral("Output lines"));
     mmoOutput->setModel(m_model);
-    mmoOutput->setUniformItemSizes(true); // lines are never limited: keep layout O(1) per line
     mmoOutput->setSelectionMode(QAbstractItemView::ExtendedSelection);
     mmoOutput->setEditTriggers(QAbstractItemView::NoEditTriggers);
     mmoOutput->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mmoOutput->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    mmoOutput->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     mmoOutput->setTextElideMode(Qt::ElideNone); // long compile messages and script lines scroll instead
-    auto *delegate = new OutputLineDelegate(mmoOutput);
-    mmoOutput->setItemDelegate(delegate);
     mmoOutput->setFrameShape(QFrame::NoFrame);
+    connect(mmoOutput, &TOutputLineView::copyRequested, this, &TOutputForm::btnCopyClick);
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
@@ -205,26 +180,22 @@ TOutputForm::TOutputForm(QWidget *parent)
     connect(mmoOutput, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenuOutput->popup(mmoOutput->viewport()->mapToGlobal(pos)); });
 
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this, delegate](const QModelIndex &, int first, int last) {
+    // Every row is as wide as the longest line so far (lines are never cut), and
+    // the newest line stays in view: once per batch of lines.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        const QFontMetrics metrics = mmoOutput->fontMetrics();
         for (int row = first; row <= last; ++row)
-            m_rowsWider |= delegate->fitLine(m_lines.Get(row), mmoOutput->fontMetrics());
+            m_widestLine = std::max(m_widestLine, metrics.horizontalAdvance(m_lines.Get(row)) + TextMargins);
+        mmoOutput->SetRowWidth(m_widestLine);
         mmoOutputChange();
-        // Keep the newest line in view; one scroll per burst of lines.
-        if (!m_scrollPending) {
-            m_scrollPending = true;
-            QTimer::singleShot(0, this, [this] {
-                m_scrollPending = false;
-                if (m_rowsWider) {
-                    m_rowsWider = false;
-                    mmoOutput->doItemsLayout(); // the rows' common size changed
-                }
-                mmoOutput->scrollToBottom();
-            });
-        }
+        mmoOutput->scrollToBottom();
     });
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &TOutputForm::mmoOutputChange);
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this, delegate] {
-        delegate->reset();
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_widestLine = 0;
+        for (int row = 0; row < m_model->rowCount(); ++row)
+            m_widestLine = std::max(m_widestLine, mmoOutput->fontMetrics().horizontalAdvance(m_lines.Get(row)) + TextMargins);
+        mmoOutput->SetRowWidth(m_widestLine);
         mmoOutputChange();
     });
 
@@ -248,6 +219,11 @@ TOutputForm::~TOutputForm()
 void TOutputForm::ClearOutput()
 {
     m_lines.Clear();
+}
+
+void TOutputForm::FlushLines()
+{
+    m_model->Flush();
 }
 
 void TOutputForm::SetOutputEmpty(bool value)

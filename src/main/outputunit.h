@@ -7,16 +7,18 @@
 #include "main/outputlines.h"
 
 #include <QAbstractListModel>
+#include <QTimer>
 #include <QWidget>
 
 class QAction;
-class QListView;
 class QMenu;
 class QToolBar;
 class QToolButton;
+class TOutputLineView;
 class TTitlePanel;
 
-// The rows of the output list view, one per line of TOutputLines.
+// The rows of the output list view, one per line of TOutputLines. New lines
+// reach the views together, at most FlushIntervalMs after the first of them.
 class TOutputLinesModel final : public QAbstractListModel, public TOutputLinesObserver {
     Q_OBJECT
 public:
@@ -30,9 +32,15 @@ public:
     void outputLinesCleared() override;
     void outputLinesRemoved(int first, int count) override;
 
+    static constexpr int FlushIntervalMs = 25;
+
+    // Tells the views of the lines added since the last insertion.
+    void Flush();
+
 private:
     TOutputLines &m_lines;
     int m_rowCount = 0; // rows the views know of; follows m_lines inside the begin/end brackets
+    QTimer m_flushTimer; // runs while lines wait for the views
 };
 
 class TOutputForm : public QWidget {
@@ -49,6 +57,8 @@ public:
     // The clipboard text of Copy: the selected lines as one entry, or every line;
     // each entry followed by CR LF. Empty when the window holds no lines.
     QString ClipboardText() const;
+    // The lines added so far reach the list now instead of with the next batch.
+    void FlushLines();
     // Writes every line, each ended by a line break, replacing the file.
     // Throws std::runtime_error when the file cannot be written.
     void SaveToFile(const QString &fileName) const;
@@ -61,7 +71,7 @@ public:
 
     TTitlePanel *pnlTitle = nullptr;
     QToolBar *tbEdit = nullptr; // hidden: the context menu offers the same commands
-    QListView *mmoOutput = nullptr;
+    TOutputLineView *mmoOutput = nullptr;
     QMenu *PopupMenuOutput = nullptr;
     QAction *mnuCut = nullptr;
     QAction *mnuCopy = nullptr;
@@ -88,6 +98,5 @@ private:
     TOutputLines m_lines;
     TOutputLinesModel *m_model = nullptr;
     bool m_outputEmpty = true;
-    bool m_scrollPending = false; // a scroll to the newest line is queued
-    bool m_rowsWider = false;     // a new line widened the rows; laid out again with the queued scroll
+    int m_widestLine = 0;         // pixels, with the text margins
 };

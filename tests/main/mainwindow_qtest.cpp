@@ -13,6 +13,7 @@
 #include "main/applicationunit.h"
 #include "main/measurement.h"
 #include "main/mainunit.h"
+#include "main/outputlistunit.h"
 #include "main/outputunit.h"
 #include "main/statusbarunit.h"
 #include "scripting/scripthandler.h"

@@ -1,6 +1,7 @@
 // The output window (enabling, clipboard texts, cut, save) and the about box.
 
 #include "main/aboutunit.h"
+#include "main/outputlistunit.h"
 #include "main/outputunit.h"
 #include "main/version.h"
 
@@ -11,7 +12,6 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListView>
 #include <QScrollBar>
 #include <QMenu>
 #include <QSignalSpy>
@@ -42,6 +42,7 @@ private:
     {
         for (const QString &line : lines)
             form.OutputLines().Add(line);
+        form.FlushLines(); // the list learns of new lines in batches
     }
 
     static void select(TOutputForm &form, const QList<int> &rows)
@@ -83,7 +84,7 @@ private Q_SLOTS:
         fill(form, {QStringLiteral("short"), longLine, QStringLiteral("short again")});
         QCoreApplication::processEvents();
 
-        QListView *view = form.mmoOutput;
+        QAbstractItemView *view = form.mmoOutput;
         QCOMPARE(view->textElideMode(), Qt::ElideNone);
         const int textWidth = view->fontMetrics().horizontalAdvance(longLine);
         QVERIFY2(view->visualRect(view->model()->index(1, 0)).width() >= textWidth, "the row holds the whole line");
@@ -144,6 +145,69 @@ private Q_SLOTS:
         form.mnuCopy->trigger();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("one\r\ntwo\r\n"));
         form.PopupMenuOutput->close();
+    }
+
+    // The list lays out nothing per line: where a row stands follows from its
+    // number, at the first line and at the millionth.
+    void rowsOfAMillionLinesStandWhereTheirNumberSays()
+    {
+        TOutputForm form;
+        form.resize(400, 200);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        for (int i = 0; i < 1000000; ++i)
+            form.OutputLines().Add(QStringLiteral("line"));
+        QCOMPARE(form.mmoOutput->model()->rowCount(), 0); // not yet: the batch reaches the list later
+        QTRY_COMPARE(form.mmoOutput->model()->rowCount(), 1000000);
+        TOutputLineView *view = form.mmoOutput;
+        const QModelIndex last = view->model()->index(999999, 0);
+        const QRect rect = view->visualRect(last);
+        QVERIFY(view->viewport()->rect().contains(rect)); // scrolled to the newest line
+        QCOMPARE(view->indexAt(rect.center()), last);
+        QCOMPARE(view->verticalScrollBar()->maximum() + view->viewport()->height(), 1000000 * view->RowHeight());
+    }
+
+    // Mouse and keys select lines as in a list; Ctrl+C in the list copies them
+    // even where the window has a short-cut of its own on the same keys.
+    void keysAndMouseSelectAndCopyLines()
+    {
+        QWidget window;
+        auto *form = new TOutputForm(&window);
+        auto *next = new QPushButton(QStringLiteral("Next"), &window);
+        next->move(0, 310);
+        window.resize(400, 340);
+        form->resize(400, 300);
+        QAction windowCopy(&window);
+        windowCopy.setShortcut(QKeySequence::Copy);
+        window.addAction(&windowCopy);
+        QSignalSpy windowCopies(&windowCopy, &QAction::triggered);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QStringList all;
+        for (int i = 0; i < 40; ++i)
+            all.append(QStringLiteral("line %1").arg(i));
+        fill(*form, all);
+        TOutputLineView *view = form->mmoOutput;
+        view->setFocus();
+        auto rowCenter = [&](int row) { return view->visualRect(view->model()->index(row, 0)).center(); };
+        view->scrollToTop();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowCenter(2));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowCenter(4));
+        QCOMPARE(form->ClipboardText(), QStringLiteral("line 2\r\nline 3\r\nline 4\r\n"));
+        QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(form->ClipboardText(), QStringLiteral("line 2\r\nline 3\r\nline 4\r\nline 5\r\n"));
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("line 2\r\nline 3\r\nline 4\r\nline 5\r\n"));
+        QCOMPARE(windowCopies.count(), 0);
+        QTest::keyClick(view, Qt::Key_End);
+        QCOMPARE(view->currentIndex().row(), 39);
+        QVERIFY(view->viewport()->rect().contains(view->visualRect(view->currentIndex())));
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(view->selectionModel()->selectedRows().size(), 40);
+        QTest::keyClick(view, Qt::Key_Tab); // Tab leaves the list
+        QVERIFY(next->hasFocus());
     }
 
     void copyOfAnEmptyWindowLeavesTheClipboard()
