@@ -77,3 +77,20 @@ int64_t TCanDriver::currentTimestamp() const
 {
     return TimeManager ? TimeManager->GetTimestamp() : 0;
 }
+
+bool TCanDriver::checkSendable(const TCanMsg &Msg)
+{
+    if (IdFits(Msg))
+        return true;
+    ++m_unsendableFrames;
+    for (int i = 0; i < m_unsendableIdCount; ++i) {
+        TUnsendableId &known = m_unsendableIds[size_t(i)];
+        if (known.id == Msg.id && known.ext == Msg.ext) {
+            ++known.frames;
+            return false;
+        }
+    }
+    if (m_unsendableIdCount < MaxUnsendableIds)
+        m_unsendableIds[size_t(m_unsendableIdCount++)] = {Msg.id, Msg.ext, 1};
+    return false;
+}

@@ -9,6 +9,7 @@
 #include "can/canmsg.h"
 #include "timing/delegate.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -18,6 +19,15 @@ class TTimeManager;
 using TCanMsgEvent = TDelegate<void(TCanDriver *Sender, const TCanMsg &Msg)>;
 // Code 0: the controller reported bus off (the only code any driver raises).
 using TCanErrorEvent = TDelegate<void(TCanDriver *Sender, int32_t Code)>;
+
+// An identifier a hardware driver refused to send because its frame format
+// cannot hold it (a standard identifier above 7FF, an extended one above
+// 1FFFFFFF), with how many frames it refused.
+struct TUnsendableId {
+    uint32_t id = 0;
+    bool ext = false;
+    uint64_t frames = 0;
+};
 
 class TCanDriver {
 public:
@@ -48,6 +58,17 @@ public:
     virtual uint64_t RefusedFrames() const { return 0; }
     // Hands a frame to the bus; false (and no event) when not connected or refused.
     virtual bool Transmit(const TCanMsg &Msg);
+
+    // Frames refused since the driver was created because their identifier
+    // does not fit their frame format: the bus would carry another identifier
+    // than the trace shows. The first MaxUnsendableIds distinct identifiers
+    // are kept, in the order they came; the count covers them all.
+    static constexpr int MaxUnsendableIds = 32;
+    uint64_t UnsendableFrames() const { return m_unsendableFrames; }
+    int UnsendableIdCount() const { return m_unsendableIdCount; }
+    const TUnsendableId &UnsendableId(int index) const { return m_unsendableIds[size_t(index)]; }
+    // True for an identifier its frame format can hold.
+    static bool IdFits(const TCanMsg &Msg) { return Msg.id <= (Msg.ext ? 0x1FFFFFFFu : 0x7FFu); } // MaxExtendedId, MaxStandardId
     // Bits per second of the bit-rate index; 0 for an index outside 0 to 10.
     virtual uint32_t GetBaudrate() const;
     // Time source of the frames' time stamps; not owned; nullptr detaches.
@@ -72,10 +93,18 @@ public:
 protected:
     // Time stamp for a frame: the time manager's current time, 0 without one.
     int64_t currentTimestamp() const;
+    // A hardware driver's check before it sends: false, and the frame counted,
+    // for an identifier its frame format cannot hold. Allocates nothing.
+    bool checkSendable(const TCanMsg &Msg);
 
     bool Connected = false;                // channel is open
     int32_t Baudrate = DefaultBaudrate;    // bit-rate index
     int32_t Hardware;                      // TCanHardware value
     uint8_t Channel;                       // channel number, from 1
     TTimeManager *TimeManager = nullptr;   // not owned
+
+private:
+    std::array<TUnsendableId, MaxUnsendableIds> m_unsendableIds{};
+    int m_unsendableIdCount = 0;
+    uint64_t m_unsendableFrames = 0;
 };

@@ -146,7 +146,7 @@ void TPeakDriver::Disconnect()
 bool TPeakDriver::Transmit(const TCanMsg &Msg)
 {
     TCanMsg msg = Msg;
-    if (!IsConnected())
+    if (!IsConnected() || !checkSendable(msg))
         return false;
     TPCANMsg out;
     out.ID = msg.id;

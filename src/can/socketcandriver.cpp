@@ -152,7 +152,7 @@ void TSocketCanDriver::stopReception()
 bool TSocketCanDriver::Transmit(const TCanMsg &Msg)
 {
     TCanMsg msg = Msg;
-    if (!IsConnected())
+    if (!IsConnected() || !checkSendable(msg))
         return false;
     can_frame frame{};
     const uint8_t dlc = std::min<uint8_t>(msg.dlc, 8);

@@ -2,6 +2,7 @@
 
 #include "can/candriver.h"
 #include "can/candriverfactory.h"
+#include "can/identifiertext.h"
 #include "can/loopbackdriver.h"
 #include "config/explorersettings.h"
 #include "generator/generator.h"
@@ -120,6 +121,7 @@ bool TMeasurement::Start()
     m_receptionStopReported = false;
     m_busOffReported = false;
     m_refusedFramesReported = false;
+    m_unsendableIdsReported = 0;
     m_timeManager = std::make_unique<TTimeManager>();
     m_driver->SetTimeManager(m_timeManager.get());
     m_parts.busload.TimeManager = m_timeManager.get();
@@ -192,6 +194,11 @@ void TMeasurement::Stop()
         m_parts.output.Add(QStringLiteral("[ERROR] The bus reported ") + QString::number(errors) +
                            QStringLiteral(" error frames."));
     reportRefusedFrames();
+    reportUnsendableIds();
+    if (const uint64_t unsendable = m_driver->UnsendableFrames())
+        m_parts.output.Add(QStringLiteral("[ERROR] The CAN interface refused %1 frames whose identifier does not fit "
+                                          "their frame format.")
+                               .arg(unsendable));
     m_timeManager->FreeTimers();
     m_parts.scripts.UnloadScripts();
 
@@ -261,6 +268,22 @@ void TMeasurement::TimerTick()
         m_parts.output.Add(QStringLiteral("[ERROR] Bus off: the CAN controller has left the bus."));
     }
     reportRefusedFrames();
+    reportUnsendableIds();
+}
+
+void TMeasurement::reportUnsendableIds()
+{
+    // One line per identifier, when it is first refused: the trace shows only
+    // what really went out, so a frame that never appears is explained.
+    if (!m_driver)
+        return;
+    for (; m_unsendableIdsReported < m_driver->UnsendableIdCount(); ++m_unsendableIdsReported) {
+        const TUnsendableId &refused = m_driver->UnsendableId(m_unsendableIdsReported);
+        m_parts.output.Add(QStringLiteral("[ERROR] Identifier %1 does not fit a%2 frame: the CAN interface does not "
+                                          "send it.")
+                               .arg(identifierText(refused.id, refused.ext),
+                                    refused.ext ? QStringLiteral("n extended") : QStringLiteral(" standard")));
+    }
 }
 
 void TMeasurement::reportRefusedFrames()

@@ -89,6 +89,7 @@ private:
     void SetMeasurementRunning(bool running);
     void SetWorkingDirectory();
     void reportRefusedFrames();
+    void reportUnsendableIds();
     uint64_t nowMs() const;
 
     TMeasurementView &m_view;
@@ -100,6 +101,7 @@ private:
     bool m_receptionStopReported = false; // the line for a driver that gave up receiving was written
     bool m_busOffReported = false;        // the line for a bus-off was written
     bool m_refusedFramesReported = false; // the line for frames the loopback refused was written
+    int m_unsendableIdsReported = 0;      // identifiers the driver could not send that have their line
     uint32_t m_startTimeMs = 0; // time manager milliseconds when the measurement became running
     uint32_t m_txCount = 0;     // frames confirmed by OnMsgTransmitted in this measurement
     uint32_t m_rxCount = 0;     // frames delivered by OnMsgReceived in this measurement

@@ -310,6 +310,25 @@ TEST_F(PeakDriverTest, RefusedOrDisconnectedTransmitRaisesNothing)
     EXPECT_TRUE(rec.transmitted.empty());
 }
 
+TEST_F(PeakDriverTest, IdentifiersTheirFrameFormatCannotHoldNeverReachTheAdapter)
+{
+    auto driver = makeDriver();
+    ASSERT_TRUE(driver->Connect());
+    for (const auto &[id, ext] : {std::pair{0x800u, false}, {0x800u, false}, {0x20000000u, true}}) {
+        TCanMsg msg;
+        msg.id = id;
+        msg.ext = ext;
+        EXPECT_FALSE(driver->Transmit(msg));
+    }
+    EXPECT_EQ(fakepcan::channel(usb1).writeCalls, 0);
+    EXPECT_TRUE(rec.transmitted.empty());
+    EXPECT_EQ(driver->UnsendableFrames(), 3u);
+    ASSERT_EQ(driver->UnsendableIdCount(), 2);
+    EXPECT_EQ(driver->UnsendableId(0).id, 0x800u);
+    EXPECT_EQ(driver->UnsendableId(0).frames, 2u);
+    EXPECT_TRUE(driver->UnsendableId(1).ext);
+}
+
 TEST_F(PeakDriverTest, BitRateChangeWhileConnectedReinitializes)
 {
     auto driver = makeDriver();

@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -132,4 +133,45 @@ TEST_F(SocketCanMeasurement, BusOffAndAVanishedInterfaceAreToldOnceAndErrorFrame
 
     measurement.Stop();
     EXPECT_EQ(linesWith(QStringLiteral("[ERROR] The bus reported 2 error frames.")), 1);
+}
+
+// What cannot go out as traced does not go out at all: a standard identifier
+// above 7FF went on the bus as 000 while the trace showed 800.
+TEST_F(SocketCanMeasurement, IdentifiersTheirFrameFormatCannotHoldAreRefusedAndToldOncePerIdentifier)
+{
+    ASSERT_TRUE(measurement.Start());
+    const struct {
+        uint32_t id;
+        bool ext;
+        bool sent;
+    } frames[] = {
+        {0x7FF, false, true}, {0x800, false, false}, {0x800, false, false}, {0xFFFFFFFF, false, false},
+        {0x800, true, true},  {0x1FFFFFFF, true, true}, {0x20000000, true, false},
+    };
+    for (const auto &f : frames) {
+        TCanMsg msg;
+        msg.id = f.id;
+        msg.ext = f.ext;
+        msg.dlc = 1;
+        EXPECT_EQ(measurement.Driver()->Transmit(msg), f.sent) << std::hex << f.id << (f.ext ? "x" : "");
+    }
+    // The bus carries exactly the frames the trace shows.
+    std::vector<canid_t> onTheBus;
+    can_frame frame{};
+    while (read(bus, &frame, sizeof frame) == ssize_t(sizeof frame))
+        onTheBus.push_back(frame.can_id);
+    EXPECT_EQ(onTheBus, (std::vector<canid_t>{0x7FF, 0x800 | CAN_EFF_FLAG, 0x1FFFFFFF | CAN_EFF_FLAG}));
+    ASSERT_EQ(messageList.Count(), 3);
+    EXPECT_EQ(measurement.TxCount(), 3u);
+
+    measurement.TimerTick();
+    measurement.TimerTick();
+    measurement.Stop();
+    const QStringList refused = output.lines().filter(QStringLiteral("[ERROR]"));
+    EXPECT_EQ(refused, (QStringList{
+                           "[ERROR] Identifier 800 does not fit a standard frame: the CAN interface does not send it.",
+                           "[ERROR] Identifier FFFFFFFF does not fit a standard frame: the CAN interface does not send it.",
+                           "[ERROR] Identifier 20000000x does not fit an extended frame: the CAN interface does not send it.",
+                           "[ERROR] The CAN interface refused 4 frames whose identifier does not fit their frame format.",
+                       }));
 }
