@@ -49,7 +49,7 @@ void TGenerator::StartTransmission()
         entry.stamps.Reserve(entry.period);
         if (entry.editing || !entry.running)
             continue;
-        entry.nextDue = uint32_t(now + entry.period);
+        entry.nextDue = now + entry.period;
         transmit(entry, us);
     }
     Q_EMIT repaintRequested();
@@ -84,9 +84,9 @@ void TGenerator::CyclicTick()
         anyRunning |= entry.running;
         if (entry.editing || !entry.running)
             continue;
-        if (now >= uint64_t(entry.nextDue)) {
+        if (now >= entry.nextDue) {
             // Counted from this tick, not from the due time: a late tick is not made up.
-            entry.nextDue = uint32_t(now + entry.period);
+            entry.nextDue = now + entry.period;
             transmit(entry, us);
         }
     }
@@ -138,7 +138,7 @@ void TGenerator::SetEntryRunning(int index, bool running)
     TTreeData &entry = m_list.Get(index);
     entry.running = running;
     if (running && m_timeManager && m_measurementRunning)
-        entry.nextDue = uint32_t(nowUs() / 1000); // goes out at the next tick
+        entry.nextDue = uint64_t(nowUs() / 1000); // goes out at the next tick
     if (running)
         armTicks();
 }

@@ -21,7 +21,7 @@ struct TTreeData {
     uint32_t count = 0;    // transmissions since the current measurement started
     uint32_t period = 100; // cycle time in milliseconds; 0 sends at every timer tick
     bool running = false;  // cyclic transmission is switched on
-    uint32_t nextDue = 0;  // measurement milliseconds at which the next cyclic transmission is due
+    uint64_t nextDue = 0;  // measurement milliseconds at which the next cyclic transmission is due
     char key = 0;          // trigger key: 0 for none, otherwise 'a'..'z' or '0'..'9'
     QString comment;
     bool editing = false;  // open in the edit dialog: never transmitted while set

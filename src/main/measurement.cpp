@@ -122,7 +122,7 @@ bool TMeasurement::Start()
     m_busOffReported = false;
     m_refusedFramesReported = false;
     m_unsendableIdsReported = 0;
-    m_timeManager = std::make_unique<TTimeManager>();
+    m_timeManager = m_timeManagerFactory ? m_timeManagerFactory() : std::make_unique<TTimeManager>();
     m_driver->SetTimeManager(m_timeManager.get());
     m_parts.busload.TimeManager = m_timeManager.get();
     m_parts.generator.SetTimeManager(m_timeManager.get());
@@ -169,7 +169,7 @@ void TMeasurement::SetMeasurementRunning(bool running)
     m_view.setRunningIndicator(m_parts.indicator.GetIndicatorChar());
     if (running) {
         m_statusTimer.start();
-        m_startTimeMs = uint32_t(nowMs());
+        m_startTimeMs = nowMs();
         m_parts.busload.BitRate = int32_t(m_driver->GetBaudrate());
     } else {
         m_statusTimer.stop();
@@ -314,7 +314,7 @@ void TMeasurement::UpdateStatusBar()
     // Without a time manager (after the stop) the clock reads 0, as the status
     // bar of a stopped measurement keeps its last running time.
     if (m_timeManager)
-        m_view.setStatusPanelText(StatusPanelTime, RunningTimeText(uint32_t(nowMs()) - m_startTimeMs));
+        m_view.setStatusPanelText(StatusPanelTime, RunningTimeText(int64_t(nowMs() - m_startTimeMs)));
     if (m_view.tracePaused())
         return; // the next update covers the whole pause
     m_parts.busload.Update();

@@ -76,7 +76,7 @@ public:
     bool MeasurementRunning() const { return m_running; }
     uint32_t TxCount() const { return m_txCount; }
     uint32_t RxCount() const { return m_rxCount; }
-    uint32_t StartTimeMs() const { return m_startTimeMs; }
+    uint64_t StartTimeMs() const { return m_startTimeMs; }
     TCanDriver *Driver() const { return m_driver.get(); }
     TTimeManager *TimeManager() const { return m_timeManager.get(); }
     TScriptHandler &Scripts() const { return m_parts.scripts; }
@@ -84,6 +84,9 @@ public:
 
     // Replaces CreateCanDriver (a PCAN-Basic library of its own, tests).
     void SetDriverFactory(DriverFactory factory) { m_driverFactory = std::move(factory); }
+    // Builds each measurement's time manager (tests of long runs start its clock late).
+    using TimeManagerFactory = std::function<std::unique_ptr<TTimeManager>()>;
+    void SetTimeManagerFactory(TimeManagerFactory factory) { m_timeManagerFactory = std::move(factory); }
 
 private:
     void SetMeasurementRunning(bool running);
@@ -95,6 +98,7 @@ private:
     TMeasurementView &m_view;
     TMeasurementParts m_parts;
     DriverFactory m_driverFactory;
+    TimeManagerFactory m_timeManagerFactory;
     std::unique_ptr<TCanDriver> m_driver;           // owned; from a successful connect to the stop
     std::unique_ptr<TTimeManager> m_timeManager;    // owned; for one measurement
     bool m_running = false;
@@ -102,7 +106,7 @@ private:
     bool m_busOffReported = false;        // the line for a bus-off was written
     bool m_refusedFramesReported = false; // the line for frames the loopback refused was written
     int m_unsendableIdsReported = 0;      // identifiers the driver could not send that have their line
-    uint32_t m_startTimeMs = 0; // time manager milliseconds when the measurement became running
+    uint64_t m_startTimeMs = 0; // time manager milliseconds when the measurement became running
     uint32_t m_txCount = 0;     // frames confirmed by OnMsgTransmitted in this measurement
     uint32_t m_rxCount = 0;     // frames delivered by OnMsgReceived in this measurement
     QTimer m_statusTimer;       // tmrMeasurement, 500 ms, active only while running

@@ -25,7 +25,7 @@ void TMsTimer::Start(uint32_t PeriodMs)
     m_timeManager->timerArmed(Expiry);
 }
 
-TTimeManager::TTimeManager()
+TTimeManager::TTimeManager(int64_t originUs) : m_originUs(originUs)
 {
     m_worker.start(MainThreadWorker::Body::bind<&TTimeManager::threadBody>(this));
 }
@@ -53,9 +53,9 @@ int64_t TTimeManager::GetTimestamp() const
 {
     const int64_t start = m_startNs.load(std::memory_order_acquire);
     if (start == NotStarted)
-        return 0;
+        return m_originUs;
     const int64_t elapsedNs = monotonicNs() - start;
-    return (elapsedNs + 500) / 1000;  // microseconds, halves up (elapsed is never negative)
+    return m_originUs + (elapsedNs + 500) / 1000;  // microseconds, halves up (elapsed is never negative)
 }
 
 int TTimeManager::CreateTimer(TMsTimerCallback Callback)
@@ -146,12 +146,13 @@ void TTimeManager::threadBody(MainThreadWorker &worker)
     std::unique_lock lock(m_wakeMutex);
     while (!m_stopping && !worker.stopRequested()) {
         const uint64_t seq = m_wakeSeq;
-        const int64_t dueUs = m_nextDueUs.load(std::memory_order_relaxed);
+        const int64_t nextDueUs = m_nextDueUs.load(std::memory_order_relaxed);
         auto woken = [&] { return m_stopping || m_wakeSeq != seq; };
-        if (dueUs == NoneDue) {
+        if (nextDueUs == NoneDue) {
             m_wake.wait(lock, woken);
             continue;
         }
+        const int64_t dueUs = nextDueUs - m_originUs; // on the thread's clock, which starts at 0
         // A time stamp rounds to the nearest microsecond: due half a microsecond early.
         const int64_t dueNs = start + (dueUs > (INT64_MAX - start) / 1000 ? INT64_MAX / 2 : dueUs * 1000 - 500);
         const int64_t now = monotonicNs();

@@ -45,14 +45,15 @@ private:
 
 class TTimeManager final {
 public:
-    // Starts the thread at once; the clock starts when the thread begins to run.
-    TTimeManager();
+    // Starts the thread at once; the clock starts when the thread begins to run,
+    // at originUs (0 for a measurement; tests of long runs start it later).
+    explicit TTimeManager(int64_t originUs = 0);
     // Stops the thread (serving a last pending pass meanwhile) and frees all timers.
     ~TTimeManager();
     TTimeManager(const TTimeManager &) = delete;
     TTimeManager &operator=(const TTimeManager &) = delete;
 
-    // Microseconds since the clock started; 0 before that. Never decreases.
+    // Microseconds since the clock started (plus its origin); the origin before that. Never decreases.
     int64_t GetTimestamp() const;
 
     // Adds a stopped timer with this callback; returns its handle (its index), -1 on failure.
@@ -82,6 +83,7 @@ private:
 
     static constexpr int64_t NotStarted = INT64_MIN;
     std::atomic<int64_t> m_startNs{NotStarted};  // steady clock nanoseconds at the start of the clock
+    const int64_t m_originUs;                    // the clock's reading at its start
     std::vector<std::unique_ptr<TMsTimer>> m_timers;
     bool m_inPass = false;                      // main thread: the pass recomputes the next due time itself
     std::atomic<uint64_t> m_passCount{0};

@@ -184,12 +184,32 @@ TEST_F(GeneratorFixture, LateTickIsNotMadeUp)
     const uint64_t after = nowMs();
     EXPECT_EQ(driver.sent.size(), 1u);
     // The next one is due a period after this tick, not after the missed due time.
-    const uint32_t nextDue = generator.List().Get(0).nextDue;
+    const uint64_t nextDue = generator.List().Get(0).nextDue;
     EXPECT_GE(nextDue, before + 20);
     EXPECT_LE(nextDue, after + 20);
 
     generator.CyclicTick(); // right away: not due yet
     EXPECT_EQ(driver.sent.size(), 1u);
+}
+
+// After 2^32 ms (49.7 days) a due time no longer fits 32 bits: one that
+// wrapped made every cyclic message go out at every tick.
+TEST_F(GeneratorFixture, DueTimesPastTwoToTheThirtyTwoMillisecondsStayInTheirPeriod)
+{
+    constexpr int64_t wrapMs = int64_t(1) << 32;
+    generator.SetTimeManager(nullptr);
+    timeManager = std::make_unique<TTimeManager>((wrapMs - 20) * 1000); // the clock starts 20 ms before
+    generator.SetTimeManager(timeManager.get());
+    generator.List().Append(message(7, 600000, true)); // not due again during the test
+    generator.StartTransmission();
+    EXPECT_GE(generator.List().Get(0).nextDue, uint64_t(wrapMs - 20 + 600000));
+    for (int i = 0; i < 3; ++i)
+        generator.CyclicTick();
+    while (nowMs() < uint64_t(wrapMs))
+        sleepMs(5);
+    for (int i = 0; i < 3; ++i)
+        generator.CyclicTick();
+    EXPECT_EQ(driver.sent, (std::vector<uint32_t>{7}));
 }
 
 TEST_F(GeneratorFixture, EditingEntryIsNeverSent)

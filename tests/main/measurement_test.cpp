@@ -542,6 +542,19 @@ TEST_F(MeasurementFixture, RunningTimeCountsOnWhileTheTraceIsPaused)
     EXPECT_EQ(view.panels[StatusPanelTime], "00:00:01"); // the stopped status bar keeps it
 }
 
+// The running time is kept in 64 bits: a clock past 2^32 ms (49.7 days) is
+// not cut to its lower 32 bits.
+TEST_F(MeasurementFixture, StartTimePastTwoToTheThirtyTwoMillisecondsIsKeptWhole)
+{
+    constexpr int64_t originMs = (int64_t(1) << 32) + 3600 * 1000;
+    measurement().SetTimeManagerFactory([] { return std::make_unique<TTimeManager>(originMs * 1000); });
+    ASSERT_TRUE(measurement().Start());
+    EXPECT_GE(measurement().StartTimeMs(), uint64_t(originMs));
+    measurement().UpdateStatusBar();
+    EXPECT_EQ(view.panels[4], "00:00:00");
+    measurement().Stop();
+}
+
 TEST_F(MeasurementFixture, StatusTimerRunsEveryHalfSecond)
 {
     ASSERT_TRUE(measurement().Start());

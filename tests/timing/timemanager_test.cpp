@@ -207,6 +207,31 @@ TEST_F(TimeManagerTest, TimerRestartedFromItsCallbackIsPeriodic)
     EXPECT_EQ(times.size(), 5u);
 }
 
+// A clock that starts late (past 2^32 ms, as after 49.7 days) keeps its
+// timers: they fire after their period, not at once and not never.
+TEST_F(TimeManagerTest, ClockStartedPastTwoToTheThirtyTwoMillisecondsRunsTimers)
+{
+    const int64_t origin = (int64_t(1) << 32) * 1000 + 123;
+    TTimeManager tm(origin);
+    ASSERT_TRUE(serveEventsUntil([&] { return tm.GetTimestamp() > 0; }));
+    EXPECT_GE(tm.GetTimestamp(), origin);
+    std::vector<int64_t> times;
+    TMsTimer *timer = nullptr;
+    auto onFire = [&] {
+        times.push_back(tm.GetTimestamp());
+        if (times.size() < 3)
+            timer->Start(10);
+    };
+    timer = tm.GetTimer(tm.CreateTimer(TMsTimerCallback::fromCallable(onFire)));
+    int64_t previous = tm.GetTimestamp();
+    timer->Start(10);
+    ASSERT_TRUE(serveEventsUntil([&] { return times.size() == 3; }));
+    for (int64_t t : times) {
+        EXPECT_GE(t - previous, 9000);
+        previous = t;
+    }
+}
+
 // An idle measurement: the thread sleeps between passes instead of spinning,
 // and passes come at most once per millisecond.
 TEST_F(TimeManagerTest, IdleThreadSleepsBetweenPasses)
