@@ -15,23 +15,11 @@ std::string CompilerMessage::toString() const {
 
 namespace {
 
-void packValue(const Cell* c, const Type* t, uint8_t*& out) {
-    if (t->kind == TypeKind::Record) {
-        for (auto& f : t->fields) packValue(c + f.offset, f.type, out);
-        return;
-    }
-    if (t->kind == TypeKind::StaticArray) {
-        int64_t n = t->index->high - t->index->low + 1;
-        for (int64_t i = 0; i < n; ++i) packValue(c + i * t->elem->cells, t->elem, out);
-        return;
-    }
-    if (t->kind == TypeKind::Set) {
+void packScalar(const Cell* c, int w, uint8_t*& out) {
+    if (w == kPackedSet) {
         std::memcpy(out, c, 32);
         out += 32;
-        return;
-    }
-    int w = packedWidth(t);
-    if (w == 104) {
+    } else if (w == 104) {
         float f = float(c->f);
         std::memcpy(out, &f, 4);
         out += 4;
@@ -45,9 +33,20 @@ void packValue(const Cell* c, const Type* t, uint8_t*& out) {
     }
 }
 
+void packValue(const Cell* c, const Type* t, uint8_t*& out) {
+    if (!t->isAggregate()) {
+        packScalar(c, packedWidth(t), out);
+        return;
+    }
+    for (const PackStep& s : t->packPlan()) packScalar(c + s.cell, s.width, out);
+}
+
 // One cell of a packed image by its width code (packedWidth); 0 reads nothing.
 void unpackScalar(int w, const uint8_t*& in, Cell& c) {
-    if (w == 104) {
+    if (w == kPackedSet) {
+        std::memcpy(&c, in, 32);
+        in += 32;
+    } else if (w == 104) {
         float f;
         std::memcpy(&f, in, 4);
         c.f = f;
@@ -70,21 +69,11 @@ void unpackScalar(int w, const uint8_t*& in, Cell& c) {
 }
 
 void unpackValue(Cell* c, const Type* t, const uint8_t*& in) {
-    if (t->kind == TypeKind::Record) {
-        for (auto& f : t->fields) unpackValue(c + f.offset, f.type, in);
+    if (!t->isAggregate()) {
+        unpackScalar(packedWidth(t), in, *c);
         return;
     }
-    if (t->kind == TypeKind::StaticArray) {
-        int64_t n = t->index->high - t->index->low + 1;
-        for (int64_t i = 0; i < n; ++i) unpackValue(c + i * t->elem->cells, t->elem, in);
-        return;
-    }
-    if (t->kind == TypeKind::Set) {
-        std::memcpy(c, in, 32);
-        in += 32;
-        return;
-    }
-    unpackScalar(packedWidth(t), in, *c);
+    for (const PackStep& s : t->packPlan()) unpackScalar(s.width, in, c[s.cell]);
 }
 
 // The inverse for a routine's record parameter: widths as prepared by the compiler.

@@ -40,6 +40,14 @@ struct Field {
     int offset = 0;  // cells from the start of the record
 };
 
+// One scalar of an aggregate's packed byte image: its cell from the start of
+// the value and its packedWidth (kPackedSet: a set's 32 bytes).
+struct PackStep {
+    int cell = 0;
+    int width = 0;
+};
+constexpr int kPackedSet = 232;
+
 struct Type {
     TypeKind kind = TypeKind::None;
     std::string name;          // for messages
@@ -59,6 +67,14 @@ struct Type {
     int id = -1;               // index in the program's type table (COPY, FINAL, SETLEN)
     int arrayInfo = -1;        // static arrays: index in the program's array info table
 
+private:
+    void makePackPlan() const;
+    mutable std::vector<PackStep> m_packPlan;
+    mutable size_t m_packedBytes = 0;
+    mutable bool m_packPlanned = false;
+
+public:
+
     bool isOrdinal() const;
     bool isInteger() const;
     bool isFloat() const { return kind == TypeKind::Single || kind == TypeKind::Double; }
@@ -70,6 +86,11 @@ struct Type {
         return kind == TypeKind::Record || kind == TypeKind::StaticArray || kind == TypeKind::Set;
     }
     bool isProcType() const { return kind == TypeKind::Procedure || kind == TypeKind::Method; }
+    // Records, static arrays and sets: the scalars of the packed image in
+    // order, and its bytes; worked out once, on first use (the type is
+    // complete by then), so packing a host record walks no type tree.
+    const std::vector<PackStep>& packPlan() const;
+    size_t packedBytes() const;
     bool isObject() const { return kind == TypeKind::Class; }
     // Values compared with = and <> against nil and each other.
     bool isReference() const {
@@ -113,16 +134,50 @@ inline int packedWidth(const Type* t) {
 // Bytes of a value in a packed byte image (host records and untyped
 // buffers): scalars by packedWidth, records the sum of their fields, sets 32;
 // what has no packed form (strings, references) takes none.
-inline size_t packedSize(const Type* t) {
-    if (t->kind == TypeKind::Record) {
-        size_t n = 0;
-        for (auto& f : t->fields) n += packedSize(f.type);
-        return n;
-    }
-    if (t->kind == TypeKind::StaticArray) return size_t(t->index->high - t->index->low + 1) * packedSize(t->elem);
-    if (t->kind == TypeKind::Set) return 32;
-    int w = std::abs(packedWidth(t));
+inline size_t packedScalarBytes(int width) {
+    if (width == kPackedSet) return 32;
+    int w = std::abs(width);
     return size_t(w >= 100 ? w - 100 : w);
+}
+
+inline size_t packedSize(const Type* t) {
+    if (t->isAggregate()) return t->packedBytes();
+    return packedScalarBytes(packedWidth(t));
+}
+
+inline const std::vector<PackStep>& Type::packPlan() const {
+    if (!m_packPlanned) makePackPlan();
+    return m_packPlan;
+}
+
+inline size_t Type::packedBytes() const {
+    if (!m_packPlanned) makePackPlan();
+    return m_packedBytes;
+}
+
+inline void Type::makePackPlan() const {
+    std::vector<PackStep> plan;
+    // depth-first over fields and elements, iteratively: (type, first cell)
+    std::vector<std::pair<const Type*, int>> todo{{this, 0}};
+    while (!todo.empty()) {
+        auto [t, cell] = todo.back();
+        todo.pop_back();
+        if (t->kind == TypeKind::Record) {
+            for (size_t k = t->fields.size(); k-- > 0;) todo.emplace_back(t->fields[k].type, cell + t->fields[k].offset);
+        } else if (t->kind == TypeKind::StaticArray) {
+            const int64_t n = t->index->high - t->index->low + 1;
+            for (int64_t k = n; k-- > 0;) todo.emplace_back(t->elem, cell + int(k) * t->elem->cells);
+        } else if (t->kind == TypeKind::Set) {
+            plan.push_back({cell, kPackedSet});
+        } else if (int w = packedWidth(t); w != 0) {
+            plan.push_back({cell, w});
+        }
+    }
+    size_t bytes = 0;
+    for (const PackStep& s : plan) bytes += packedScalarBytes(s.width);
+    m_packPlan = std::move(plan);
+    m_packedBytes = bytes;
+    m_packPlanned = true;
 }
 
 // SizeOf of the scripts: the packed size, so that Stream.Write(X, SizeOf(X))

@@ -1,7 +1,11 @@
 // A received frame must not allocate: FireOnMessage with loaded scripts runs
 // with every heap allocation of the program counted.
 
+#include "can/loopbackdriver.h"
+#include "database/databaseset.h"
+#include "database/dbcreader.h"
 #include "scripting/scripthandler.h"
+#include "scripting/scriptstate.h"
 #include "scripttestutil.h"
 #include "support/allocationcounter.h"
 
@@ -80,6 +84,76 @@ end;
     // carried 1000 & 255.
     handler.FireOnStop();
     EXPECT_EQ(output.lines(), (QStringList{"counted 957", "copied 1001 232 8"}));
+}
+
+// Signals read by name on every frame, and a frame built, changed by name and
+// sent on every tick, as a timer at 1 kHz would: no allocation per call.
+TEST(ScriptHotPath, SignalRoutinesAllocateNothingPerCall)
+{
+    TDatabaseSet databases;
+    databases.add(readDbcFile(TEST_DATA_DIR "/signals/signals.dbc").database);
+    ASSERT_EQ(databases.messageCount(), 3u);
+
+    ScriptFolder folder;
+    QStringList files{folder.write("signals.pas", R"(
+var sum: Double; sent, got: Integer; gear: TScriptMsg;
+procedure OnStart;
+begin
+  gear := NewMessage('GearCommand');
+end;
+procedure OnMessage_EngineData(msg: TScriptMsg);
+begin
+  sum := sum + GetSignal(msg, 'EngineSpeed') + GetSignal(msg, 'CoolantTemp') + GetSignalRaw(msg, 'Load');
+  if HasSignal(msg, 'Ratio') then Inc(got);
+end;
+procedure Tick;
+begin
+  SetSignal(gear, 'Gear', sent mod 4);
+  SendMessage(gear);
+  Inc(sent);
+end;
+procedure OnStop;
+begin
+  Write(FloatToStr(sum) + ' ' + IntToStr(got) + ' ' + IntToStr(sent));
+end;
+)")};
+    TOutputLines output;
+    TScriptHandler handler;
+    handler.ScriptFiles = &files;
+    handler.Output = &output;
+    handler.SetDatabases(&databases);
+    ASSERT_TRUE(handler.LoadScripts()) << output.lines().join('\n').toStdString();
+    TLoopBackDriver driver(hwLoopback, 1);
+    ASSERT_TRUE(driver.Connect());
+    handler.SetDriver(&driver);
+    handler.FireOnStart();
+    TCustomPascalScript &script = *handler.LoadedScript(0);
+    engine::Script &program = script.state().program;
+    const int tick = program.findProc("Tick");
+    ASSERT_GE(tick, 0);
+
+    TCanMsg msg;
+    msg.id = 0x100;
+    msg.dlc = 8;
+    msg.data[0] = 0x10;
+    msg.data[1] = 0x27;
+    handler.FireOnMessage(msg); // the first calls may size the engine's stacks
+    program.call(tick);
+    long allocations = 0;
+    {
+        CountedAllocations counted;
+        for (int i = 0; i < 1000; ++i) {
+            msg.data[2] = uint8_t(i); // each frame decodes afresh
+            handler.FireOnMessage(msg);
+            program.call(tick);
+        }
+        allocations = counted.count();
+    }
+    EXPECT_EQ(allocations, 0);
+    handler.SetDriver(nullptr);
+    handler.FireOnStop();
+    ASSERT_EQ(output.Count(), 1);
+    EXPECT_TRUE(output.Get(0).endsWith(" 1001 1001")) << output.Get(0).toStdString();
 }
 
 } // namespace
