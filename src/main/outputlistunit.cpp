@@ -115,7 +115,7 @@ bool TOutputLineView::event(QEvent *event)
 void TOutputLineView::keyPressEvent(QKeyEvent *event)
 {
     if (event->matches(QKeySequence::Copy)) {
-        emit copyRequested();
+        Q_EMIT copyRequested();
         event->accept();
         return;
     }

@@ -23,7 +23,7 @@ public:
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint &point) const override;
 
-signals:
+Q_SIGNALS:
     // Ctrl+C (the platform's Copy keys) with the focus in the list.
     void copyRequested();
 
