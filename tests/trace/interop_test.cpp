@@ -85,6 +85,22 @@ QByteArray run(const QString &program, const QStringList &arguments)
     return process.readAllStandardOutput();
 }
 
+// Frames as the python scripts print them, one line each:
+// "id ext rx microseconds data-hex" ("-" for no data).
+std::vector<Frame> framesPrinted(const QByteArray &output)
+{
+    std::vector<Frame> out;
+    for (const QByteArray &line : output.split('\n')) {
+        const QList<QByteArray> w = line.split(' ');
+        if (w.size() != 5)
+            continue;
+        const QByteArray data = w[4] == "-" ? QByteArray() : QByteArray::fromHex(w[4]);
+        out.push_back({w[0].toUInt(nullptr, 16), w[1] == "1", w[2] == "1", w[3].toLongLong(),
+                       std::vector<uint8_t>(data.begin(), data.end())});
+    }
+    return out;
+}
+
 // The frames python-can reads from a file, one line each:
 // "id ext rx microseconds-from-the-first-frame data-hex".
 std::vector<Frame> readWithPythonCan(const QString &path)
@@ -97,16 +113,7 @@ std::vector<Frame> readWithPythonCan(const QString &path)
         "    first = m.timestamp if first is None else first\n"
         "    print('%x %d %d %d %s' % (m.arbitration_id, m.is_extended_id, m.is_rx,\n"
         "          round((m.timestamp - first) * 1e6), bytes(m.data).hex() or '-'))\n");
-    std::vector<Frame> out;
-    for (const QByteArray &line : run(Python, {QStringLiteral("-c"), script, path}).split('\n')) {
-        const QList<QByteArray> w = line.split(' ');
-        if (w.size() != 5)
-            continue;
-        const QByteArray data = w[4] == "-" ? QByteArray() : QByteArray::fromHex(w[4]);
-        out.push_back({w[0].toUInt(nullptr, 16), w[1] == "1", w[2] == "1", w[3].toLongLong(),
-                       std::vector<uint8_t>(data.begin(), data.end())});
-    }
-    return out;
+    return framesPrinted(run(Python, {QStringLiteral("-c"), script, path}));
 }
 
 // Frames with identifiers and lengths at their edges, times apart by up to 2 s.
@@ -263,17 +270,8 @@ TEST_F(Interop, WeReadRandomFramesThatPythonCanWrites)
         "    w.stop()\n"
         "for us, m in msgs:\n"
         "    print('%x %d %d %d %s' % (m.arbitration_id, m.is_extended_id, m.is_rx, us, bytes(m.data).hex() or '-'))\n");
-    std::vector<Frame> expected;
-    for (const QByteArray &line :
-         run(Python, {QStringLiteral("-c"), script, QStringLiteral("7"), path("p.asc"), path("p.trc"), path("p.log")})
-             .split('\n')) {
-        const QList<QByteArray> w = line.split(' ');
-        if (w.size() != 5)
-            continue;
-        const QByteArray data = w[4] == "-" ? QByteArray() : QByteArray::fromHex(w[4]);
-        expected.push_back({w[0].toUInt(nullptr, 16), w[1] == "1", w[2] == "1", w[3].toLongLong(),
-                            std::vector<uint8_t>(data.begin(), data.end())});
-    }
+    const std::vector<Frame> expected = framesPrinted(
+        run(Python, {QStringLiteral("-c"), script, QStringLiteral("7"), path("p.asc"), path("p.trc"), path("p.log")}));
     ASSERT_EQ(expected.size(), 300u);
     expectSame(load(path("p.asc"), TLogFormat::VectorAsc), expected, 1, "asc");
     expectSame(load(path("p.trc"), TLogFormat::PeakTrc21), expected, 1, "trc");
