@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <cstdio>
+
 TLogLine TLogLineReader::parse(std::string_view line, TLogRecord &record)
 {
     switch (m_format) {
@@ -53,19 +55,35 @@ bool TLogLineReader::absoluteTimes() const
     return m_format == TLogFormat::Candump || timeBase() != 0;
 }
 
-bool TLogFileReader::open(const QString &fileName)
+void TLogFileReader::reset()
 {
     m_lines = m_frames = m_badLines = m_firstBadLine = m_knownLines = 0;
     m_firstBadText.clear();
     m_cutLastLine = false;
     m_error.clear();
     m_file.close();
+}
+
+bool TLogFileReader::open(const QString &fileName)
+{
+    reset();
     if (QFileInfo(fileName).isDir()) {
         m_error = QStringLiteral("is a folder, not a file");
         return false;
     }
     m_file.setFileName(fileName);
-    if (!m_file.open(QIODevice::ReadOnly)) {
+    return opened(m_file.open(QIODevice::ReadOnly));
+}
+
+bool TLogFileReader::openStandardInput()
+{
+    reset();
+    return opened(m_file.open(stdin, QIODevice::ReadOnly));
+}
+
+bool TLogFileReader::opened(bool ok)
+{
+    if (!ok) {
         m_error = m_file.errorString();
         return false;
     }

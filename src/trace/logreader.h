@@ -56,6 +56,8 @@ public:
     // Opens fileName and recognises its format. False when it is no file or
     // cannot be opened; errorText() then tells why.
     bool open(const QString &fileName);
+    // The same for standard input (a pipe is read as it comes).
+    bool openStandardInput();
     TLogFormat format() const { return m_format; }
     QString errorText() const { return m_error; }
 
@@ -97,6 +99,8 @@ private:
     bool m_cutLastLine = false;
 
     void countBad(std::string_view line);
+    void reset();
+    bool opened(bool ok);
 };
 
 template <typename Handle, typename OnBadLine>

@@ -33,7 +33,8 @@ struct Result {
     QStringList err;  // standard error, one entry per line
 };
 
-Result runProgram(const QString &program, const QStringList &args, const QString &workingDir)
+Result runProgram(const QString &program, const QStringList &args, const QString &workingDir,
+                  const QByteArray &input = {})
 {
     QProcess process;
     // The fixtures' ASC and TRC dates are local times written in UTC.
@@ -42,6 +43,7 @@ Result runProgram(const QString &program, const QStringList &args, const QString
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(workingDir);
     process.start(program, args);
+    process.write(input);
     process.closeWriteChannel();
     if (!process.waitForFinished(30000))
         process.kill();
@@ -170,7 +172,10 @@ QByteArray fileContents(const QString &path)
 }
 
 struct TrelvanoLog : ::testing::Test {
-    Result run(const QStringList &args) { return runProgram(LogBinary, args, dir.path()); }
+    Result run(const QStringList &args, const QByteArray &input = {})
+    {
+        return runProgram(LogBinary, args, dir.path(), input);
+    }
     QString path(const char *name) const { return dir.filePath(QString::fromUtf8(name)); }
     QTemporaryDir dir;
 };
@@ -458,7 +463,13 @@ TEST_F(TrelvanoLog, DecodesTheFixtureLogsOfEveryFormatToTheExpectedCsv)
         EXPECT_EQ(toFile.exitCode, 0);
         EXPECT_TRUE(toFile.out.isEmpty());
         EXPECT_EQ(fileContents(path("out.csv")), r.out);
+        const Result piped = run({"decode", "--db", db, "-"}, fileContents(log));
+        EXPECT_EQ(piped.exitCode, 0);
+        EXPECT_EQ(piped.out, r.out) << "the log read from standard input";
     }
+    const Result pipedBad = run({"info", "-"}, "(1.0) can0 123#01\nnonsense\n");
+    EXPECT_EQ(pipedBad.exitCode, 1);
+    EXPECT_EQ(pipedBad.err, QStringList{"standard input:2: skipped: not a frame of the candump format"});
 }
 
 TEST_F(TrelvanoLog, DecodedNumbersReadBackToTheExactValues)

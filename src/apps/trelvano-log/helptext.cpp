@@ -27,7 +27,9 @@ Commands:
       one OUT's extension names: .log Trelvano's own, .asc Vector ASC,
       .trc PEAK TRC 2.1. Format names: %1
 
-Options take their value as the next argument or after "=" (--db=car.dbc).
+A log named - is read from standard input (zcat drive.log.gz | trelvano-log
+decode --db car.dbc -). Options take their value as the next argument or
+after "=" (--db=car.dbc).
   -h, --help  print this help and exit
   --version   print the version and exit
 

@@ -16,9 +16,10 @@ QString formatName(TLogFormat format)
 
 bool TLogInput::open(const QString &fileName)
 {
-    m_fileName = fileName;
-    if (!m_reader.open(fileName)) {
-        printError(QStringLiteral("%1: cannot be read: %2").arg(fileName, m_reader.errorText()));
+    const bool standardInput = fileName == QLatin1String("-");
+    m_fileName = standardInput ? QStringLiteral("standard input") : fileName;
+    if (!(standardInput ? m_reader.openStandardInput() : m_reader.open(fileName))) {
+        printError(QStringLiteral("%1: cannot be read: %2").arg(m_fileName, m_reader.errorText()));
         return false;
     }
     return true;

@@ -11,7 +11,7 @@
 
 class TLogInput {
 public:
-    // False, reported, when the file cannot be opened.
+    // False, reported, when the file cannot be opened. "-" is standard input.
     bool open(const QString &fileName);
     TLogFormat format() const { return m_reader.format(); }
     const TLogFileReader &reader() const { return m_reader; }
