@@ -2,7 +2,7 @@
 # Builds the fuzz targets in build-fuzz (clang, ASan/UBSan) and runs each for
 # SECONDS (default 60), one after the other, on its seed corpus.
 #
-#   fuzz/run.sh [SECONDS] [TARGET...]     TARGET: logline config script (default all)
+#   fuzz/run.sh [SECONDS] [TARGET...]     TARGET: logline config script dbc (default all)
 #
 # Per target, under build-fuzz/fuzz-work/<target>/: seeds/ (links to the test
 # fixtures, rebuilt each run), corpus/ (inputs found so far, kept between runs),
@@ -15,13 +15,13 @@ build=$root/build-fuzz
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(logline config script)
+[ ${#targets[@]} -eq 0 ] && targets=(logline config script dbc)
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DTRELVANO_FUZZ=ON \
     -DTRELVANO_BUILD_UI=OFF -DTRELVANO_BUILD_BENCH=OFF
 fi
-cmake --build "$build" --target fuzz_logline fuzz_config fuzz_script -j2
+cmake --build "$build" --target fuzz_logline fuzz_config fuzz_script fuzz_dbc -j2
 
 # Seeds are links to the fixtures (or, for log lines, the fixture's lines),
 # never copies.
@@ -38,6 +38,9 @@ seed() {
       ;;
     config)
       for f in "$root"/tests/config/*.trx; do ln -s "$f" "$dir/"; done
+      ;;
+    dbc)
+      for f in "$root"/tests/database/*.dbc; do ln -s "$f" "$dir/"; done
       ;;
     script)
       find "$root/tests/engine" "$root/tests/scripting/rtl" "$root/fuzz/seeds" -name '*.pas' | while read -r f; do
@@ -60,6 +63,7 @@ for target in "${targets[@]}"; do
   case $target in
     logline) opts=(-max_len=256 -timeout=5 -jobs=1 -workers=1) ;;
     config)  opts=(-max_len=4096 -timeout=10 -jobs=1 -workers=1) ;;
+    dbc)     opts=(-max_len=4096 -timeout=10 -jobs=1 -workers=1) ;;
     # Fork mode: a script that loops for ever (or allocates without end) costs
     # one child its time limit instead of ending the run; crashes still stop it.
     script)  opts=(-max_len=4096 -timeout=5 -fork=1 -ignore_timeouts=1 -ignore_ooms=1 -ignore_crashes=0) ;;
