@@ -21,6 +21,9 @@ CanSettings loadCanKeys(const ConfigStore &store)
     can.CanChannel = uint8_t(store.GetValue(QStringLiteral("CAN/Channel"), int(defaults.CanChannel)));
     can.CanBaudrate = store.GetValue(QStringLiteral("CAN/Baudrate"), int(defaults.CanBaudrate));
     can.CanName = store.GetValue(QStringLiteral("CAN/Name"), defaults.CanName);
-    can.CanInterface = store.GetValue(QStringLiteral("CAN/Interface"), defaults.CanInterface);
+    // Only a SocketCAN interface has a name: one left from an earlier choice
+    // (a user settings file keeps keys it no longer writes) is not carried on.
+    if (can.CanHardware == hwSocketCan)
+        can.CanInterface = store.GetValue(QStringLiteral("CAN/Interface"), defaults.CanInterface);
     return can;
 }

@@ -27,4 +27,5 @@ struct CanSettings {
 // so files of the other interfaces stay as they were.
 void saveCanKeys(ConfigStore &store, const CanSettings &can);
 // Reads the keys; a missing or malformed key takes the loopback default.
+// CAN/Interface is read for hardware type 4 (SocketCAN) only.
 CanSettings loadCanKeys(const ConfigStore &store);

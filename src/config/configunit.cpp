@@ -366,15 +366,9 @@ void TConfigForm::ttvConfigDblClick()
     if (!node.isValid())
         return;
     switch (m_explorer->model().parentFolder(node)) {
-    case ConfigTreeModel::HardwareFolder: {
-        const bool running = measurementRunning();
-        if (running && m_host.stopMeasurement)
-            m_host.stopMeasurement();
+    case ConfigTreeModel::HardwareFolder:
         ConfigureCanInterface();
-        if (running && m_host.startMeasurement)
-            m_host.startMeasurement();
         break;
-    }
     case ConfigTreeModel::FiltersFolder:
         if (!measurementRunning()) {
             const int index = m_explorer->FilterIndexOfNode(node);
@@ -402,6 +396,11 @@ bool TConfigForm::execCanDialog(TCanConfigDialog &dialog)
 
 void TConfigForm::ConfigureCanInterface()
 {
+    // The menu and the double-click alike: a running measurement stops before
+    // the dialog opens and starts again after it closes, on what was chosen.
+    const bool running = measurementRunning();
+    if (running && m_host.stopMeasurement)
+        m_host.stopMeasurement();
     {
         TCanConfigDialog dialog(m_explorer->settings(), dialogOwner());
         if (execCanDialog(dialog))
@@ -409,6 +408,8 @@ void TConfigForm::ConfigureCanInterface()
     }
     if (m_host.saveMostRecentCan)
         m_host.saveMostRecentCan(m_explorer->settings());
+    if (running && m_host.startMeasurement)
+        m_host.startMeasurement();
 }
 
 // ---------------------------------------------------------------- filters

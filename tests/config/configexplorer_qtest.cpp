@@ -425,8 +425,16 @@ private Q_SLOTS:
         QCOMPARE(m_modified, 0);
     }
 
+    void configuringTheCanInterfaceWhileRunningRestartsTheMeasurement_data()
+    {
+        QTest::addColumn<bool>("fromTheMenu");
+        QTest::newRow("double-click") << false;
+        QTest::newRow("Configure... of the menu") << true;
+    }
+
     void configuringTheCanInterfaceWhileRunningRestartsTheMeasurement()
     {
+        QFETCH(bool, fromTheMenu);
         m_running = true;
         bool runningInDialog = true;
         m_form->onCanDialog = [&](TCanConfigDialog &dialog) {
@@ -440,7 +448,10 @@ private Q_SLOTS:
         rightClick(child(ConfigTreeModel::HardwareFolder, 0));
         QCOMPARE(m_form->menus.size(), 1);
         m_form->selectNode(child(ConfigTreeModel::HardwareFolder, 0));
-        m_form->ttvConfigDblClick();
+        if (fromTheMenu)
+            m_form->mnuConfigure->trigger();
+        else
+            m_form->ttvConfigDblClick();
         QVERIFY(!runningInDialog);
         QCOMPARE(m_log, (QStringList{"stop", "remember Peak CAN USB", "start"}));
         QCOMPARE(m_settings.CanHardware, hwPeakUsb);

@@ -134,6 +134,22 @@ TEST_F(UserSettingsTest, OpeningAConfigurationRemembersItsCanInterfaceForNewOnes
     EXPECT_EQ(static_cast<const CanSettings &>(fresh.config.ConfigExplorer), expected);
 }
 
+// A switch from SocketCAN to the loopback leaves the interface name behind in
+// the file; it is not carried into new configurations.
+TEST_F(UserSettingsTest, ASwitchAwayFromSocketCanLeavesNoInterfaceForNewConfigurations)
+{
+    const UserSettingsFile settings(settingsFolder());
+    const CanSettings socketCan{QStringLiteral("SocketCAN can0"), hwSocketCan, 1, 2, QStringLiteral("can0")};
+    settings.SaveMostRecentCan(socketCan);
+    EXPECT_EQ(settings.LoadMostRecentCan(), socketCan);
+    settings.SaveMostRecentCan(CanSettings());
+    EXPECT_EQ(settings.LoadMostRecentCan(), CanSettings());
+
+    ConfigUnderTest fresh(settingsFolder());
+    fresh.config.SaveConfiguration(path("new.trx"));
+    EXPECT_FALSE(readFile(path("new.trx")).contains("Interface")) << readFile(path("new.trx")).constData();
+}
+
 TEST_F(UserSettingsTest, TheLastConfigurationIsReopenedAtTheNextStart)
 {
     writeFile(path("s.pas"), "");
