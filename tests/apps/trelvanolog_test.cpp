@@ -364,6 +364,8 @@ TEST_F(TrelvanoLog, WrongCommandLinesExitWithTwoAndTheUsage)
         {"decode", "--db=", "in.log"},
         {"info", "in.log", "--format", "asc"},
         {"decode", "--db", "a.dbc", "in.log", "--verbose"},
+        {"decode", "--db", "a.dbc", "in.log", "-o", "in.log"},
+        {"decode", "--db", "in.log", "x.log", "-o", "./in.log"},
     };
     for (const QStringList &args : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());

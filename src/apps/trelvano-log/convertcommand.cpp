@@ -8,7 +8,6 @@
 #include "trace/logwriter.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <filesystem>
 
@@ -26,8 +25,7 @@ void removePartial(const QString &output)
 
 int runConvert(const QString &input, const QString &output, TLogFormat format)
 {
-    const QFileInfo in(input), out(output);
-    if (out.exists() && in.exists() && in.canonicalFilePath() == out.canonicalFilePath())
+    if (isSameFile(input, output))
         return UsageError(ProgramHelp(), QStringLiteral("%1 and %2 are the same file.").arg(input, output));
 
     TLogInput log;

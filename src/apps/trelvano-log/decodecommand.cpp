@@ -6,6 +6,8 @@
 #include "loginput.h"
 #include "textoutput.h"
 
+#include "main/commandline.h"
+
 #include "database/databaseset.h"
 #include "trace/logtext.h"
 
@@ -70,6 +72,11 @@ char *putFramePrefix(char *out, const TLogFrame &frame)
 
 int runDecode(const QStringList &databaseFiles, const QString &input, const QString &output)
 {
+    const QStringList inputs = QStringList(databaseFiles) << input;
+    for (const QString &file : inputs) {
+        if (!output.isEmpty() && isSameFile(file, output))
+            return UsageError(ProgramHelp(), QStringLiteral("%1 and %2 are the same file.").arg(file, output));
+    }
     bool clean = true;
     TDatabaseSet set;
     for (const QString &file : databaseFiles) {

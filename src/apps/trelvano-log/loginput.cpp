@@ -3,11 +3,19 @@
 
 #include "textoutput.h"
 
+#include <QFileInfo>
+
 namespace {
 
 constexpr int64_t ShownBadLines = 10;  // lines reported one by one; the rest only counted
 
 } // namespace
+
+bool isSameFile(const QString &a, const QString &b)
+{
+    const QFileInfo first(a), second(b);
+    return first.exists() && second.exists() && first.canonicalFilePath() == second.canonicalFilePath();
+}
 
 QString formatName(TLogFormat format)
 {

@@ -35,5 +35,9 @@ private:
     QString m_fileName;
 };
 
+// True when both names lead to one existing file: an output that would
+// overwrite an input is refused.
+bool isSameFile(const QString &a, const QString &b);
+
 // The name of a format on the command line and in messages.
 QString formatName(TLogFormat format);
