@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSplitter>
@@ -68,6 +69,23 @@ QIcon picture(const char *themeName, int imageIndex)
 {
     const QIcon fallback = imageListIcon(imageIndex); // also picks the icon theme
     return QIcon::fromTheme(QString::fromLatin1(themeName), fallback);
+}
+
+// Desktop themes have no "save all" picture: two of the save picture, one behind the other.
+QIcon saveAllPicture(const QIcon &save)
+{
+    QIcon icon;
+    for (const int size : {16, 24, 32}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        const int part = size * 3 / 4;
+        painter.drawPixmap(size - part, 0, save.pixmap(part, part));
+        painter.drawPixmap(0, size - part, save.pixmap(part, part));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 // Scintilla counts positions in bytes of UTF-8; searches run over characters.
@@ -178,7 +196,7 @@ void TMainForm::createActions()
                          QKeySequence(QStringLiteral("Ctrl+Alt+S")), picture("document-save-as", ConfigSaveAs));
     actFileSaveAll = make("actFileSaveAll", QStringLiteral("Sav&e All Scripts"),
                           QStringLiteral("Save all opened scripts"), QKeySequence(QStringLiteral("Ctrl+Shift+S")),
-                          picture("document-save-all", SaveText));
+                          saveAllPicture(actFileSave->icon()));
     actFileClose = make("actFileClose", QStringLiteral("&Close Script"), QStringLiteral("Close the active script"),
                         QKeySequence(QStringLiteral("Ctrl+W")), picture("document-close", ClosePanel));
     actFileExit = make("actFileExit", QStringLiteral("E&xit Program"), QStringLiteral("Exit the program"),

@@ -11,6 +11,7 @@
 #include "editor/editortab.h"
 #include "editor/scriptfile.h"
 #include "editor/windows1252.h"
+#include "editor/testform.h"
 #include "main/applicationunit.h"
 
 #include "editor/qscintilla.h"
@@ -24,39 +25,12 @@
 
 namespace {
 
-class TestForm final : public Quillotra::TMainForm {
-public:
-    QStringList confirmations;
-    QList<bool> confirmAnswers;
-
-protected:
-    bool confirm(const QString &text) override
-    {
-        confirmations.append(text);
-        return !confirmAnswers.isEmpty() && confirmAnswers.takeFirst();
-    }
-    QMessageBox::StandardButton askQuestion(const QString &) override { return QMessageBox::Cancel; }
-};
-
 QByteArray fixture(const QString &name)
 {
     QFile file(QStringLiteral(TEST_DATA_DIR "/fixtures/") + name);
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", qPrintable(name));
     return file.readAll();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 // The caret at the end of a line (0-based), as a click there would put it.
@@ -138,7 +112,7 @@ private Q_SLOTS:
         QFETCH(QString, encoding);
         QFETCH(QString, lineEnd);
         const QString path = m_dir.filePath(name + QStringLiteral(".pas"));
-        writeFile(path, fixture(name + QStringLiteral(".pas")));
+        QVERIFY(writeFile(path, fixture(name + QStringLiteral(".pas"))));
         TestForm form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -170,7 +144,7 @@ private Q_SLOTS:
     {
         for (const char *name : {"cp1252.pas", "cr-only.pas", "lf-stray-crlf.pas", "trailing.pas", "utf8-bom.pas"}) {
             const QString path = m_dir.filePath(QStringLiteral("same-") + QLatin1String(name));
-            writeFile(path, fixture(QLatin1String(name)));
+            QVERIFY(writeFile(path, fixture(QLatin1String(name))));
             TestForm form;
             QVERIFY(form.OpenFile(path));
             form.ActivePage()->SaveToFile(path);
@@ -183,13 +157,13 @@ private Q_SLOTS:
     void fileChangedOutsideIsReloadedOnRequest()
     {
         const QString path = m_dir.filePath(QStringLiteral("outside.pas"));
-        writeFile(path, fixture(QStringLiteral("cp1252.pas")));
+        QVERIFY(writeFile(path, fixture(QStringLiteral("cp1252.pas"))));
         TestForm form;
         QVERIFY(form.OpenFile(path));
         QsciScintilla *editor = form.ActivePage()->Editor;
 
         QTest::qWait(20); // a new modification time
-        writeFile(path, fixture(QStringLiteral("reloaded.pas")));
+        QVERIFY(writeFile(path, fixture(QStringLiteral("reloaded.pas"))));
         form.confirmAnswers = {false};
         form.CheckOutsideChanges();
         QCOMPARE(form.confirmations.size(), 1);
@@ -199,7 +173,7 @@ private Q_SLOTS:
         QCOMPARE(form.confirmations.size(), 1);
 
         QTest::qWait(20);
-        writeFile(path, fixture(QStringLiteral("reloaded.pas")) + "\r\n");
+        QVERIFY(writeFile(path, fixture(QStringLiteral("reloaded.pas")) + "\r\n"));
         form.confirmAnswers = {true};
         form.CheckOutsideChanges();
         QCOMPARE(form.confirmations.size(), 2);
@@ -212,7 +186,7 @@ private Q_SLOTS:
 
         // A change outside after the user's own edit: the save asks, No keeps the file.
         QTest::qWait(20);
-        writeFile(path, "// theirs\r\n");
+        QVERIFY(writeFile(path, "// theirs\r\n"));
         editor->append(QStringLiteral("// mine\r\n"));
         form.confirmAnswers = {false, false};
         form.CheckOutsideChanges(); // offers a reload that would lose the edit: No
@@ -229,14 +203,14 @@ private Q_SLOTS:
     void deletedFileIsMarked()
     {
         const QString path = m_dir.filePath(QStringLiteral("deleted.pas"));
-        writeFile(path, "// x\n");
+        QVERIFY(writeFile(path, "// x\n"));
         TestForm form;
         QVERIFY(form.OpenFile(path));
         QFile::remove(path);
         form.CheckOutsideChanges();
         QVERIFY(form.confirmations.isEmpty());
         QCOMPARE(form.PageCtrlEditor->tabText(0), QStringLiteral("deleted.pas [deleted]"));
-        writeFile(path, "// x\n");
+        QVERIFY(writeFile(path, "// x\n"));
         form.CheckOutsideChanges();
         QCOMPARE(form.PageCtrlEditor->tabText(0), QStringLiteral("deleted.pas"));
     }

@@ -7,6 +7,7 @@
 #include "editor/editortab.h"
 #include "editor/finddialogunit.h"
 #include "editor/pascalhighlighter.h"
+#include "editor/testform.h"
 #include "main/applicationunit.h"
 #include "scripting/scriptengine.h"
 
@@ -32,64 +33,6 @@
 
 namespace {
 
-// A main window whose questions, boxes and file dialogs are answered by the test.
-class TestForm final : public Quillotra::TMainForm {
-public:
-    QStringList questions;
-    QList<QMessageBox::StandardButton> answers; // in order; Cancel when none is left
-    QStringList informations;
-    QStringList warnings;
-    QStringList confirmations;
-    QList<bool> confirmAnswers;                 // in order; No when none is left
-    QString openName;                           // "" cancels the open dialog
-    QString openFolder;                         // where the last open dialog started
-    QStringList saveNames;                      // in order; "" cancels, none left cancels
-    int saveDialogs = 0;
-    QList<QUrl> urls;
-
-protected:
-    QMessageBox::StandardButton askQuestion(const QString &text) override
-    {
-        questions.append(text);
-        return answers.isEmpty() ? QMessageBox::Cancel : answers.takeFirst();
-    }
-    void showInformation(const QString &text) override { informations.append(text); }
-    void showWarning(const QString &text) override { warnings.append(text); }
-    bool confirm(const QString &text) override
-    {
-        confirmations.append(text);
-        return !confirmAnswers.isEmpty() && confirmAnswers.takeFirst();
-    }
-    QString chooseOpenFileName(bool, const QString &folder) override
-    {
-        openFolder = folder;
-        return openName;
-    }
-    QString chooseSaveFileName(const QString &) override
-    {
-        ++saveDialogs;
-        return saveNames.isEmpty() ? QString() : saveNames.takeFirst();
-    }
-    bool openUrl(const QUrl &url) override
-    {
-        urls.append(url);
-        return true;
-    }
-};
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 } // namespace
 
 class EditorWindowTest : public QObject {
@@ -102,7 +45,8 @@ private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
     QString script(const QString &name, const QByteArray &text)
     {
-        writeFile(path(name), text);
+        if (!writeFile(path(name), text))
+            qFatal("cannot write %s", qPrintable(name));
         return path(name);
     }
 
