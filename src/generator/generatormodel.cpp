@@ -60,8 +60,17 @@ QString TGeneratorModel::CellText(const TTreeData &entry, int column)
     }
 }
 
+void TGeneratorModel::SetMessageNameSource(MessageNameSource source)
+{
+    m_messageName = std::move(source);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, ColMessage), index(rowCount() - 1, ColMessage), {Qt::DisplayRole});
+}
+
 QString TGeneratorModel::HeaderText(int column)
 {
+    if (column == ColMessage)
+        return QStringLiteral("Message");
     static const char *const headers[TGeneratorList::ColumnCount] = {"ID",  "DLC",   "Data",   "Cycle Time",
                                                                     "Key", "Count", "Comment"};
     return column >= 0 && column < TGeneratorList::ColumnCount ? QString::fromLatin1(headers[column]) : QString();
@@ -89,7 +98,7 @@ int TGeneratorModel::rowCount(const QModelIndex &parent) const
 
 int TGeneratorModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : TGeneratorList::ColumnCount;
+    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QVariant TGeneratorModel::data(const QModelIndex &index, int role) const
@@ -101,6 +110,8 @@ QVariant TGeneratorModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
+        if (column == ColMessage)
+            return m_messageName ? m_messageName(entry.msg.id, entry.msg.ext) : QString();
         return CellText(entry, column);
     case Qt::CheckStateRole:
         if (column == TGeneratorList::ColCycleTime)
@@ -157,7 +168,7 @@ bool TGeneratorModel::setData(const QModelIndex &index, const QVariant &value, i
 void TGeneratorModel::RefreshRows(int first, int last)
 {
     static const QList<int> roles{Qt::DisplayRole, Qt::CheckStateRole};
-    notifyChanged(first, last, 0, TGeneratorList::ColumnCount - 1, roles);
+    notifyChanged(first, last, 0, ColumnCount - 1, roles);
 }
 
 void TGeneratorModel::RefreshCounts(int first, int last)

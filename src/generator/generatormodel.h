@@ -1,15 +1,19 @@
 #pragma once
 // The rows of the generator window: one row per entry of the generator list,
-// seven columns with the texts the user sees, the check box of cyclic
+// the seven columns of the list with the texts the user sees and an eighth with
+// the signal database's name of the row's message, the check box of cyclic
 // transmission in the Cycle Time column and, during a measurement, the period
 // the entry really went out with as that cell's tool tip. No widgets here; the
 // window's list view shows this model.
 
+#include "generator/generatorlist.h"
 #include "generator/transmitstamps.h"
 
 #include <QAbstractTableModel>
 #include <QModelIndexList>
 #include <QVector>
+
+#include <functional>
 
 class TGenerator;
 struct TTreeData;
@@ -17,7 +21,15 @@ struct TTreeData;
 class TGeneratorModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // The list's columns, then the database's message name (not kept in the configuration).
+    static constexpr int ColMessage = TGeneratorList::ColumnCount;
+    static constexpr int ColumnCount = ColMessage + 1;
+    using MessageNameSource = std::function<QString(uint32_t id, bool ext)>;
+
     explicit TGeneratorModel(TGenerator &generator, QObject *parent = nullptr);
+
+    // Where the Message column's names come from; without it the column is empty.
+    void SetMessageNameSource(MessageNameSource source);
 
     // The text of one cell (vstGeneratorGetText).
     static QString CellText(const TTreeData &entry, int column);
@@ -51,6 +63,7 @@ private:
     void afterReorder();
 
     TGenerator &m_generator;
+    MessageNameSource m_messageName;
     // Entries behind the persistent indexes while the list sorts.
     QModelIndexList m_movingIndexes;
     QVector<const TTreeData *> m_movingEntries;

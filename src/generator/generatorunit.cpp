@@ -149,6 +149,7 @@ TgeneratorForm::TgeneratorForm(TGenerator &generator, QWidget *parent)
     layout->addWidget(pnlTitle);
     layout->addWidget(vstGenerator, 1);
 
+    vstGenerator->header()->resizeSection(TGeneratorModel::ColMessage, 160);
     RefreshColumns();
 }
 
@@ -368,7 +369,8 @@ void TgeneratorForm::vstGeneratorColumnDblClick(const QModelIndex &index)
 
 void TgeneratorForm::vstGeneratorHeaderClick(int column)
 {
-    if (m_headerRightPressed)
+    // The Message column comes from the databases, not the list: it does not sort.
+    if (m_headerRightPressed || column >= TGeneratorList::ColumnCount)
         return;
     const int row = FocusedRow();
     const TTreeData *focused = row >= 0 ? &m_generator.List().Get(row) : nullptr;
