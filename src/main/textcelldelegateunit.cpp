@@ -15,7 +15,7 @@ void TTextCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->setClipRect(option.rect);
     if (index.column() == m_checkColumn) {
         area = paintCheckBox(painter, option, index);
-    } else if (index.column() == m_pictureColumn) {
+    } else if (index.column() == m_pictureColumn && !index.parent().isValid()) { // rows, not their children
         if (m_picture.isNull()) {
             const QIcon icon = qvariant_cast<QIcon>(index.data(Qt::DecorationRole));
             m_picture = icon.pixmap(QSize(PictureSize, PictureSize), painter->device()->devicePixelRatioF());

@@ -1,6 +1,7 @@
 #include "trace/tracemodel.h"
 
 #include "timing/roundhalfaway.h"
+#include "trace/tracedecoder.h"
 
 #include <QDateTime>
 
@@ -143,7 +144,7 @@ private:
 };
 
 TTraceModel::TTraceModel(const TMessageList &list, QObject *parent)
-    : QAbstractTableModel(parent), m_list(list), m_keyIndex(std::make_unique<KeyIndex>(list, m_keyEntries))
+    : QAbstractItemModel(parent), m_list(list), m_keyIndex(std::make_unique<KeyIndex>(list, m_keyEntries))
 {
 }
 
@@ -177,6 +178,9 @@ void TTraceModel::clearRows()
     std::vector<int32_t>().swap(m_atLastAppend);
     std::vector<int64_t>().swap(m_sortKeys);
     m_spare = {};
+    std::vector<int32_t>().swap(m_toldChildren);
+    std::vector<int32_t>().swap(m_toldKeys);
+    std::vector<int32_t>().swap(m_rowOfEntry);
     if (!m_inReset)
         endResetModel();
 }
@@ -230,9 +234,11 @@ void TTraceModel::Rebuild()
 void TTraceModel::UpdateView()
 {
     const int32_t pending = PendingCount();
-    if (!m_scrolling)
+    if (!m_scrolling) {
         updatePerIdentifier(pending);
-    else if (pending > 0)
+        if (!m_inReset)
+            refreshChildren();
+    } else if (pending > 0)
         updateScrolling(pending);
 }
 
@@ -470,8 +476,8 @@ void TTraceModel::placeRows(size_t firstNew)
     if (!m_inReset) {
         QModelIndexList to;
         to.reserve(persistent.size());
-        for (const QModelIndex &index : persistent)
-            to.append(this->index(newRowOf[size_t(index.row())], index.column()));
+        for (const QModelIndex &index : persistent) // children follow their key by themselves
+            to.append(index.internalId() ? index : this->index(newRowOf[size_t(index.row())], index.column()));
         changePersistentIndexList(persistent, to);
         Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
@@ -584,8 +590,8 @@ void TTraceModel::sortRows(int column, Qt::SortOrder order)
         m_rows.swap(sorted);
         QModelIndexList to;
         to.reserve(persistent.size());
-        for (const QModelIndex &from : persistent)
-            to.append(index(newRow[size_t(from.row())], from.column()));
+        for (const QModelIndex &from : persistent) // children follow their message by themselves
+            to.append(from.internalId() ? from : index(newRow[size_t(from.row())], from.column()));
         changePersistentIndexList(persistent, to);
     }
     if (!m_inReset)
@@ -696,25 +702,183 @@ QString TTraceModel::TimeText(int32_t listIndex) const
     return CellText(*entry, ColTime);
 }
 
-int TTraceModel::rowCount(const QModelIndex &parent) const
+// ---------------------------------------------------------------- tree
+
+void TTraceModel::SetDecoder(const TTraceDecoder *decoder)
 {
-    return parent.isValid() ? 0 : RowCount();
+    beginResetModel();
+    m_decoder = decoder;
+    std::vector<int32_t>().swap(m_toldChildren);
+    std::vector<int32_t>().swap(m_toldKeys);
+    endResetModel();
 }
 
-int TTraceModel::columnCount(const QModelIndex &parent) const
+uint64_t TTraceModel::KeyOfRow(int row) const
 {
-    return parent.isValid() ? 0 : ColumnCount;
+    const TMsgListEntry *entry = Entry(row);
+    return entry ? keyOf(*entry) : 0;
+}
+
+int TTraceModel::rowOfValue(int32_t rowValue) const
+{
+    if (!m_scrolling) {
+        const std::vector<int32_t> &rows = rowOfKey();
+        return rowValue >= 0 && size_t(rowValue) < rows.size() ? rows[size_t(rowValue)] : -1;
+    }
+    // Scrolling rows hold a run of list indexes; the map is rebuilt when it
+    // no longer matches the rows (they were sorted, added or dropped).
+    auto lookup = [&]() -> int {
+        const int64_t at = int64_t(rowValue) - m_entryRowBase;
+        if (at < 0 || size_t(at) >= m_rowOfEntry.size())
+            return -1;
+        const int32_t row = m_rowOfEntry[size_t(at)];
+        return row >= 0 && size_t(row) < m_rows.size() && m_rows[size_t(row)] == rowValue ? row : -1;
+    };
+    int row = lookup();
+    if (row >= 0 || m_rows.empty())
+        return row;
+    const auto [low, high] = std::minmax_element(m_rows.begin(), m_rows.end());
+    m_entryRowBase = *low;
+    m_rowOfEntry.assign(size_t(*high - *low) + 1, -1);
+    for (size_t r = 0; r < m_rows.size(); ++r)
+        m_rowOfEntry[size_t(m_rows[r] - m_entryRowBase)] = int32_t(r);
+    return lookup();
+}
+
+int TTraceModel::childCount(int row) const
+{
+    const TMsgListEntry *entry = Entry(row);
+    return entry && m_decoder ? m_decoder->SignalCount(entry->msg) : 0;
+}
+
+QModelIndex TTraceModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (row < 0 || column < 0 || column >= ColumnCount)
+        return {};
+    if (!parent.isValid())
+        return size_t(row) < m_rows.size() ? createIndex(row, column, quintptr(0)) : QModelIndex();
+    if (parent.internalId() != 0 || parent.model() != this || row >= childCount(parent.row()))
+        return {};
+    return createIndex(row, column, quintptr(uint32_t(m_rows[size_t(parent.row())])) + 1);
+}
+
+QModelIndex TTraceModel::parent(const QModelIndex &child) const
+{
+    if (!child.isValid() || child.internalId() == 0)
+        return {};
+    const int row = rowOfValue(int32_t(child.internalId() - 1));
+    return row < 0 ? QModelIndex() : createIndex(row, 0, quintptr(0));
+}
+
+bool TTraceModel::hasChildren(const QModelIndex &parent) const
+{
+    if (!parent.isValid())
+        return !m_rows.empty();
+    return parent.internalId() == 0 && childCount(parent.row()) > 0;
+}
+
+Qt::ItemFlags TTraceModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.internalId() != 0 || !m_decoder)
+        flags |= Qt::ItemNeverHasChildren;
+    return flags;
+}
+
+int TTraceModel::rowCount(const QModelIndex &parent) const
+{
+    if (!parent.isValid())
+        return RowCount();
+    if (parent.internalId() != 0 || parent.model() != this)
+        return 0;
+    const int count = childCount(parent.row());
+    if (!m_scrolling && size_t(parent.row()) < m_rows.size()) {
+        // Remember what the view was told, so a replaced frame can change it in order.
+        const int32_t key = m_rows[size_t(parent.row())];
+        if (m_toldChildren.size() <= size_t(key))
+            m_toldChildren.resize(m_keyEntries.size(), -1);
+        if (m_toldChildren[size_t(key)] < 0)
+            m_toldKeys.push_back(key);
+        m_toldChildren[size_t(key)] = count;
+    }
+    return count;
+}
+
+void TTraceModel::refreshChildren()
+{
+    for (int32_t key : m_toldKeys) {
+        const int row = rowOfValue(key);
+        const int told = m_toldChildren[size_t(key)];
+        if (row < 0)
+            continue;
+        const int now = childCount(row);
+        const QModelIndex parent = index(row, 0);
+        if (now < told) {
+            beginRemoveRows(parent, now, told - 1);
+            m_toldChildren[size_t(key)] = now;
+            endRemoveRows();
+        } else if (now > told) {
+            beginInsertRows(parent, told, now - 1);
+            m_toldChildren[size_t(key)] = now;
+            endInsertRows();
+        }
+        if (now > 0)
+            emit dataChanged(index(0, 0, parent), index(now - 1, ColumnCount - 1, parent), {Qt::DisplayRole});
+    }
+}
+
+int TTraceModel::columnCount(const QModelIndex &) const
+{
+    return ColumnCount;
+}
+
+QVariant TTraceModel::childData(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::TextAlignmentRole)
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    const QModelIndex parentIndex = parent(index);
+    const TMsgListEntry *entry = Entry(parentIndex.row());
+    if (!entry || !m_decoder)
+        return {};
+    const TTraceDecoder::SignalCells cells = m_decoder->Signal(entry->msg, index.row());
+    if (role == Qt::ToolTipRole) {
+        QString tip = cells.name + QStringLiteral(" = ") + cells.value + QStringLiteral(" (") + cells.raw + QLatin1Char(')');
+        if (!cells.label.isEmpty())
+            tip += QStringLiteral(" \"") + cells.label + QLatin1Char('"');
+        return tip;
+    }
+    switch (index.column()) {
+    // Left to right: name, physical value, raw value, value description.
+    case ColTime:
+        return cells.name;
+    case ColData:
+        return cells.value;
+    case ColCycleTime:
+        return cells.raw;
+    case ColMessage:
+        return cells.label;
+    default:
+        return {};
+    }
 }
 
 QVariant TTraceModel::data(const QModelIndex &index, int role) const
 {
+    if (index.internalId() != 0)
+        return childData(index, role);
     const TMsgListEntry *entry = Entry(index.row());
     if (!entry || index.column() < 0 || index.column() >= ColumnCount)
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:
+        if (index.column() == ColMessage)
+            return m_decoder ? m_decoder->MessageName(entry->msg) : QString();
         if (index.column() == ColTime && m_timeDisplay != TimeDisplay::Relative)
-            return TimeText(m_rows[size_t(index.row())]);
+            return TimeText(entryIndex(m_rows[size_t(index.row())]));
         return CellText(*entry, index.column());
     case Qt::DecorationRole:
         return index.column() == ColTime ? m_timeDecoration : QVariant();
@@ -730,7 +894,7 @@ QVariant TTraceModel::data(const QModelIndex &index, int role) const
 QVariant TTraceModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
-        return QAbstractTableModel::headerData(section, orientation, role);
+        return QAbstractItemModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole)
         return ColumnTitles[section];
     if (role == Qt::TextAlignmentRole) {

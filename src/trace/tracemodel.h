@@ -1,8 +1,13 @@
 #pragma once
-// The rows of the trace window, without the window: a table model whose rows
+// The rows of the trace window, without the window: a model whose rows
 // refer to message-list entries (by index, four bytes a row), the cursor that brings new messages
 // into the rows, the two display modes and the stable sort. Cell texts are made
 // when a row is painted.
+//
+// With a decoder, the row of a message that a database knows has one child
+// row per signal the frame holds (name in Time, value with unit in Data, raw
+// value in Cycle Time, value description in Message); a child refers to its row's key (per
+// identifier) or message (scrolling), so it stays under its row when rows move.
 //
 // Display modes:
 //  - scrolling: one row per message in arrival order; while a measurement runs
@@ -13,13 +18,15 @@
 
 #include "trace/messagelist.h"
 
-#include <QAbstractTableModel>
+#include <QAbstractItemModel>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class TTraceModel final : public QAbstractTableModel {
+class TTraceDecoder;
+
+class TTraceModel final : public QAbstractItemModel {
     Q_OBJECT
 public:
     enum Column { ColTime, ColId, ColDir, ColDlc, ColData, ColCycleTime, ColCount, ColMessage, ColumnCount };
@@ -97,6 +104,18 @@ public:
     // What the Time cells show in front of their text (an icon, set by the window).
     void SetTimeDecoration(const QVariant &decoration) { m_timeDecoration = decoration; }
 
+    // The databases' view of the frames (not owned; nullptr: none). Setting it
+    // lays out the rows anew, children included.
+    void SetDecoder(const TTraceDecoder *decoder);
+    const TTraceDecoder *Decoder() const { return m_decoder; }
+    // The row's message key as a number (direction, ext, id), for keeping
+    // what the view expanded across a rebuild.
+    uint64_t KeyOfRow(int row) const;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    bool hasChildren(const QModelIndex &parent = QModelIndex()) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -128,6 +147,13 @@ private:
     void placeRows(size_t firstNew);
     // Whether replacing a row's entry can change its place under the sort column.
     bool replacingMovesRows() const;
+    // The top-level row whose m_rows value is rowValue; -1 when none.
+    int rowOfValue(int32_t rowValue) const;
+    int childCount(int row) const;
+    // Per identifier: rows whose children the view has seen and whose frame
+    // now holds another number of signals tell it; their children repaint.
+    void refreshChildren();
+    QVariant childData(const QModelIndex &index, int role) const;
 
     const TMessageList &m_list;
     // Each row, top to bottom: in scrolling mode its message-list index; per
@@ -159,4 +185,11 @@ private:
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QVariant m_timeDecoration;
     TimeDisplay m_timeDisplay = TimeDisplay::Relative;
+    const TTraceDecoder *m_decoder = nullptr;
+    // Per identifier: the child count the view was told, per key number (-1: never asked).
+    mutable std::vector<int32_t> m_toldChildren;
+    mutable std::vector<int32_t> m_toldKeys;     // key numbers with a told count
+    // Scrolling: row of each message-list index from m_entryRowBase on, checked on use.
+    mutable std::vector<int32_t> m_rowOfEntry;
+    mutable int32_t m_entryRowBase = 0;
 };

@@ -58,7 +58,7 @@ TtraceForm::TtraceForm(TMessageList &messageList, QWidget *parent)
     m_model = new TTraceModel(m_messageList, this);
     m_model->SetTimeDecoration(imageListIcon(ImageIndex::TraceMessage));
 
-    vstMessages = new QTableView(this);
+    vstMessages = new TTraceGrid(this);
     vstMessages->setObjectName(QStringLiteral("vstMessages"));
     vstMessages->setAccessibleName(QStringLiteral("Trace messages"));
     vstMessages->setModel(m_model);
@@ -69,17 +69,20 @@ TtraceForm::TtraceForm(TMessageList &messageList, QWidget *parent)
     vstMessages->setSelectionBehavior(QAbstractItemView::SelectRows);
     vstMessages->setSelectionMode(QAbstractItemView::SingleSelection);
     vstMessages->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    vstMessages->setShowGrid(false);
     vstMessages->setWordWrap(false);
-    vstMessages->setCornerButtonEnabled(false);
     vstMessages->setFrameShape(QFrame::NoFrame);
     vstMessages->setFont(traceFont());
     vstMessages->setContextMenuPolicy(Qt::CustomContextMenu);
     // Rows of one height: the view never measures its 250000 rows.
-    QHeaderView *rows = vstMessages->verticalHeader();
-    rows->hide();
-    rows->setSectionResizeMode(QHeaderView::Fixed);
-    rows->setDefaultSectionSize(QFontMetrics(vstMessages->font()).height() + 4);
+    vstMessages->setUniformRowHeights(true);
+    vstMessages->setAllColumnsShowFocus(true);
+    vstMessages->setRootIsDecorated(false); // arrows only once a database knows messages
+    vstMessages->setIndentation(14);
+    vstMessages->setItemsExpandable(true);
+    vstMessages->setExpandsOnDoubleClick(false);
+    vstMessages->setAnimated(false);
+    vstMessages->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }")
+                                   .arg(QFontMetrics(vstMessages->font()).height() + 4));
     QHeaderView *header = vstMessages->horizontalHeader();
     header->setFont(QApplication::font()); // the grid is monospaced, its header keeps the window font
     header->setSectionsMovable(true);
@@ -93,7 +96,15 @@ TtraceForm::TtraceForm(TMessageList &messageList, QWidget *parent)
             Q_EMIT configModified();
     });
     connect(header, &QHeaderView::sectionClicked, this, &TtraceForm::vstMessagesHeaderClick);
-    connect(m_model, &TTraceModel::rowsScrolled, vstMessages, &QTableView::scrollToBottom);
+    connect(m_model, &TTraceModel::rowsScrolled, vstMessages, &QTreeView::scrollToBottom);
+    connect(vstMessages, &QTreeView::expanded, this, [this](const QModelIndex &index) { rememberExpanded(index, true); });
+    connect(vstMessages, &QTreeView::collapsed, this, [this](const QModelIndex &index) { rememberExpanded(index, false); });
+    // The view forgets what it expanded when rows are laid out anew; a key opens again when its row comes back.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { restoreExpanded(0, m_model->RowCount() - 1); });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent, int first, int last) {
+        if (!parent.isValid())
+            restoreExpanded(first, last);
+    });
     connect(vstMessages, &QWidget::customContextMenuRequested, this, &TtraceForm::PopupMenuTracePopup);
 
     tmrUpdate = new QTimer(this);
@@ -186,6 +197,12 @@ void TtraceForm::SetActions(const TTraceActions &actions)
         if (action)
             PopupMenuTrace->addAction(action);
     }
+}
+
+void TtraceForm::SetDecoder(const TTraceDecoder *decoder)
+{
+    m_model->SetDecoder(decoder);
+    vstMessages->setRootIsDecorated(decoder != nullptr);
 }
 
 // ---------------------------------------------------------------- measurement and display
@@ -287,12 +304,12 @@ int TtraceForm::RowCount() const
 
 bool TtraceForm::HasFocusedMsg() const
 {
-    return m_model->Entry(vstMessages->currentIndex().row()) != nullptr;
+    return m_model->Entry(focusedRow()) != nullptr;
 }
 
 void TtraceForm::mnuCopyClick()
 {
-    const TMsgListEntry *entry = m_model->Entry(vstMessages->currentIndex().row());
+    const TMsgListEntry *entry = m_model->Entry(focusedRow());
     if (entry && m_generator)
         m_generator->SetClipboardMsg(entry->msg);
 }
@@ -329,7 +346,8 @@ void TtraceForm::PopupMenuTracePopup(const QPoint &pos)
 {
     mnuScrolling->setChecked(m_model->Scrolling());
     mnuPause->setChecked(m_model->Paused());
-    const int row = vstMessages->indexAt(pos).row();
+    const QModelIndex at = vstMessages->indexAt(pos);
+    const int row = at.parent().isValid() ? at.parent().row() : at.row();
     const bool liveScrolling = m_model->Running() && m_model->Scrolling() && !m_model->Paused();
     const bool copyEnabled = row >= 0 && !liveScrolling;
     if (m_actions.copy)
@@ -350,6 +368,41 @@ void TtraceForm::selectRow(int row)
     vstMessages->scrollTo(index);
 }
 
+int TtraceForm::focusedRow() const
+{
+    const QModelIndex current = vstMessages->currentIndex();
+    return current.parent().isValid() ? current.parent().row() : current.row();
+}
+
+void TtraceForm::rememberExpanded(const QModelIndex &index, bool expanded)
+{
+    if (m_model->Scrolling() || index.parent().isValid())
+        return;
+    const uint64_t key = m_model->KeyOfRow(index.row());
+    const auto at = std::find(m_expandedKeys.begin(), m_expandedKeys.end(), key);
+    if (expanded && at == m_expandedKeys.end())
+        m_expandedKeys.push_back(key);
+    else if (!expanded && at != m_expandedKeys.end())
+        m_expandedKeys.erase(at);
+}
+
+void TtraceForm::restoreExpanded(int first, int last)
+{
+    if (m_model->Scrolling() || m_expandedKeys.empty())
+        return;
+    last = std::min(last, m_model->RowCount() - 1);
+    for (int row = std::max(first, 0); row <= last; ++row) {
+        if (std::find(m_expandedKeys.begin(), m_expandedKeys.end(), m_model->KeyOfRow(row)) != m_expandedKeys.end())
+            vstMessages->expand(m_model->index(row, 0));
+    }
+}
+
+void TTraceGrid::selectRow(int row)
+{
+    const QModelIndex index = model()->index(row, 0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 // ---------------------------------------------------------------- search
 
 void TtraceForm::SetFindCriteria(uint32_t id, bool ext)
@@ -364,7 +417,7 @@ void TtraceForm::FindNext(bool fromStart)
     const int rows = m_model->RowCount();
     if (rows == 0)
         return;
-    const int focused = vstMessages->currentIndex().row();
+    const int focused = focusedRow();
     const int start = fromStart || focused < 0 || focused >= rows - 1 ? 0 : focused + 1;
     vstMessages->selectionModel()->clearSelection();
     const int row = m_model->FindMatchingRow(m_findId, m_findExt, start);

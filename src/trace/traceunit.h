@@ -8,20 +8,33 @@
 #include "trace/logformats.h"
 #include "config/tracesettings.h"
 
+#include <QTreeView>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QAction;
 class QMenu;
-class QTableView;
 class QTimer;
 class TFindMsgDialog;
 class TGenerator;
 class TMessageList;
 class TTitlePanel;
+class TTraceDecoder;
 class TTraceModel;
+
+// The trace grid: a tree view used as a table, whose rows of decoded messages
+// open to their signals (the arrow, Right or +; Left or - closes them).
+class TTraceGrid final : public QTreeView {
+    Q_OBJECT
+public:
+    using QTreeView::QTreeView;
+    QHeaderView *horizontalHeader() const { return header(); }
+    // Makes row the current and only selected row.
+    void selectRow(int row);
+};
 
 // The main window's actions the trace window enables, disables and offers.
 struct TTraceActions {
@@ -45,6 +58,8 @@ public:
     void SetActions(const TTraceActions &actions);
     void SetBusloadSource(std::function<int()> busload) { m_busload = std::move(busload); }
     void SetGenerator(TGenerator *generator) { m_generator = generator; }
+    // The signal databases' view of the frames (not owned); nullptr: none.
+    void SetDecoder(const TTraceDecoder *decoder);
 
     // Measurement hooks.
     void MeasurementStarted();
@@ -99,7 +114,7 @@ public:
     TTraceModel *Model() const { return m_model; }
 
     TTitlePanel *pnlTitle = nullptr;
-    QTableView *vstMessages = nullptr;
+    TTraceGrid *vstMessages = nullptr;
     QMenu *PopupMenuTrace = nullptr;
     QAction *mnuScrolling = nullptr;
     QAction *mnuPause = nullptr;
@@ -120,6 +135,12 @@ private:
     void updateActions();
     void enableSaveLog();
     void selectRow(int row);
+    // The row of the focused message (a signal row counts as its message's); -1 when none.
+    int focusedRow() const;
+    // Per identifier, the keys the user expanded stay open when their rows are
+    // laid out anew or come back after a Clear.
+    void rememberExpanded(const QModelIndex &index, bool expanded);
+    void restoreExpanded(int first, int last);
 
     TMessageList &m_messageList;
     TTraceModel *m_model = nullptr;
@@ -132,4 +153,5 @@ private:
     bool m_applying = false; // settings being applied: no configModified
     TLogLoadReport m_lastLoadReport;
     TLogSaveReport m_lastSaveReport;
+    std::vector<uint64_t> m_expandedKeys; // message keys open per identifier
 };
