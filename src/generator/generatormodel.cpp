@@ -63,6 +63,11 @@ QString TGeneratorModel::CellText(const TTreeData &entry, int column)
 void TGeneratorModel::SetMessageNameSource(MessageNameSource source)
 {
     m_messageName = std::move(source);
+    RefreshMessageNames();
+}
+
+void TGeneratorModel::RefreshMessageNames()
+{
     if (rowCount() > 0)
         emit dataChanged(index(0, ColMessage), index(rowCount() - 1, ColMessage), {Qt::DisplayRole});
 }

@@ -30,6 +30,8 @@ public:
 
     // Where the Message column's names come from; without it the column is empty.
     void SetMessageNameSource(MessageNameSource source);
+    // The names may have changed (databases loaded anew).
+    void RefreshMessageNames();
 
     // The text of one cell (vstGeneratorGetText).
     static QString CellText(const TTreeData &entry, int column);

@@ -1,5 +1,12 @@
 #include "main/mainunit.h"
 
+#include "generator/generatormodel.h"
+#include "signals/databasetracedecoder.h"
+#include "signals/signaldatabases.h"
+#include "signals/signalsunit.h"
+#include "signals/signalwatch.h"
+#include "signals/signalwatchmodel.h"
+
 #include "config/configfile.h"
 #include "config/configstore.h"
 #include "config/configunit.h"
@@ -102,6 +109,10 @@ TMainForm::TMainForm(const UserSettingsFile &userSettings, QWidget *parent)
     m_messageList->SetFilterManager(m_filterManager.get());
     m_generator = std::make_unique<TGenerator>();
     m_config = std::make_unique<ConfigFile>(m_generator->List(), *m_filterManager, userSettings);
+    m_databases = std::make_unique<TSignalDatabases>();
+    m_traceDecoder = std::make_unique<TDatabaseTraceDecoder>(*m_databases);
+    m_signalModel = std::make_unique<TSignalWatchModel>();
+    m_signalWatch = std::make_unique<TSignalWatch>(*m_messageList, *m_databases, *m_signalModel);
 
     createActions();
     createMenus();
@@ -119,6 +130,23 @@ TMainForm::TMainForm(const UserSettingsFile &userSettings, QWidget *parent)
     dock(ConfigForm, pnlConfigExplorer);
     dock(traceForm, pnlTraceWindow);
     dock(generatorForm, pnlGeneratorWindow);
+    signalsForm = new TSignalsForm(*m_signalModel, pnlSignalsWindow);
+    dock(signalsForm, pnlSignalsWindow);
+    connect(signalsForm, &TSignalsForm::closeRequested, this, [this] { SetSignalsVisible(false); });
+    // The Signals window follows the trace's tick.
+    connect(traceForm->tmrUpdate, &QTimer::timeout, this, [this] { m_signalWatch->Update(); });
+    traceForm->SetDecoder(m_traceDecoder.get());
+    generatorForm->Model()->SetMessageNameSource([this](uint32_t id, bool ext) {
+        const TDbFrameMatch *match = m_databases->Set().find(id, ext);
+        return match ? QString::fromUtf8(match->message->name.data(), qsizetype(match->message->name.size()))
+                     : QString();
+    });
+    connect(m_databases.get(), &TSignalDatabases::reloaded, this, &TMainForm::databasesReloaded);
+    ConfigForm->Explorer().SetDatabaseStatusSource([this](const QString &path) {
+        const TSignalDatabases::FileStatus status = m_databases->Status(path);
+        return DatabaseStatus{status.loaded, status.problems, status.firstProblem};
+    });
+    connect(ConfigForm, &TConfigForm::databasesChanged, this, [this] { loadDatabases(); });
     connect(OutputForm, &TOutputForm::closeRequested, this, [this] { SetOutputVisible(false); });
     connect(ConfigForm, &TConfigForm::closeRequested, this, [this] { SetConfigExplorerVisible(false); });
     connect(generatorForm, &TgeneratorForm::closeRequested, this, [this] { SetGeneratorVisible(false); });
@@ -139,7 +167,7 @@ TMainForm::TMainForm(const UserSettingsFile &userSettings, QWidget *parent)
     m_measurement = std::make_unique<TMeasurement>(
         *this, TMeasurementParts{OutputForm->OutputLines(), *m_messageList, *m_filterManager,
                                  *m_busloadEstimator, *m_runningIndicator, *m_scriptHandler,
-                                 *m_generator, m_config->ConfigExplorer});
+                                 *m_generator, m_config->ConfigExplorer, m_databases.get()});
     ConfigForm->setHost({[this] { return MeasurementRunning(); }, [this] { actMeasureStartExecute(); },
                          [this] { actMeasureStopExecute(); }, &OutputForm->OutputLines(), m_messageList.get(),
                          [this](const CanSettings &can) { m_config->UserSettings().SaveMostRecentCan(can); }});
@@ -167,6 +195,7 @@ TMainForm::~TMainForm()
     // The measurement first (it may still hold a driver), then the windows that
     // refer to the long-lived objects, then those objects.
     m_measurement.reset();
+    delete signalsForm;
     delete generatorForm;
     delete traceForm;
     delete ConfigForm;
@@ -249,6 +278,8 @@ void TMainForm::createActions()
                                   ImageIndex::ViewGenerator);
     actViewOutput = makeAction("actViewOutput", view, QStringLiteral("O&utput Window"), IX(),
                                QStringLiteral("Toggle the output window on/off"), ImageIndex::ViewOutput);
+    actViewSignals = makeAction("actViewSignals", view, QStringLiteral("&Signals"), IX(),
+                                QStringLiteral("Toggle the signals window on/off"), ImageIndex::SignalsWindow);
     actHelpContents = makeAction("actHelpContents", help, QStringLiteral("&Contents..."), IX(),
                                  QStringLiteral("Open the program's user manual"), ImageIndex::HelpContents);
     actHelpAbout = makeAction("actHelpAbout", help, QStringLiteral("A&bout..."), IX(),
@@ -258,7 +289,7 @@ void TMainForm::createActions()
     // In the menus a checkable item shows a check box instead of its icon: beside an
     // icon the check is only a faint frame. The tool bar keeps the icons.
     for (QAction *action : {actTraceScroll, actTracePause, actViewToolbar, actViewConfig, actViewGenerator,
-                            actViewOutput}) {
+                            actViewOutput, actViewSignals}) {
         action->setCheckable(true);
         action->setIconVisibleInMenu(false);
     }
@@ -295,6 +326,7 @@ void TMainForm::createActions()
     connect(actViewConfig, &QAction::triggered, this, [this](bool checked) { SetConfigExplorerVisible(checked); });
     connect(actViewGenerator, &QAction::triggered, this, [this](bool checked) { SetGeneratorVisible(checked); });
     connect(actViewOutput, &QAction::triggered, this, [this](bool checked) { SetOutputVisible(checked); });
+    connect(actViewSignals, &QAction::triggered, this, [this](bool checked) { SetSignalsVisible(checked); });
     bind(actHelpContents, &TMainForm::actHelpContentsExecute);
     bind(actHelpAbout, &TMainForm::actHelpAboutExecute);
 }
@@ -329,7 +361,7 @@ void TMainForm::createMenus()
     mnuView->setObjectName(QStringLiteral("mnuView"));
     mnuView->addAction(actViewToolbar);
     mnuView->addSeparator();
-    mnuView->addActions({actViewConfig, actViewGenerator, actViewOutput});
+    mnuView->addActions({actViewConfig, actViewGenerator, actViewOutput, actViewSignals});
 
     mnuHelp = menuBar()->addMenu(QStringLiteral("&?"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
@@ -407,9 +439,21 @@ void TMainForm::createPanels()
     // On the right: the generator on top of the trace.
     spltGeneratorTrace = makeSplitter("spltGeneratorTrace", Qt::Vertical, pnlMainBackground);
     pnlGeneratorWindow = makePanel("pnlGeneratorWindow", spltGeneratorTrace);
-    pnlTraceWindow = makePanel("pnlTraceWindow", spltGeneratorTrace);
+    // The trace with the Signals window beside it.
+    spltTraceSignals = makeSplitter("spltTraceSignals", Qt::Horizontal, spltGeneratorTrace);
+    pnlTraceWindow = makePanel("pnlTraceWindow", spltTraceSignals);
+    pnlSignalsWindow = makePanel("pnlSignalsWindow", spltTraceSignals);
+    spltTraceSignals->addWidget(pnlTraceWindow);
+    spltTraceSignals->addWidget(pnlSignalsWindow);
+    spltTraceSignals->setStretchFactor(0, 1);
+    spltTraceSignals->setStretchFactor(1, 0);
+    pnlSignalsWindow->hide();
+    connect(spltTraceSignals, &QSplitter::splitterMoved, this, [this] {
+        if (m_signalsVisible)
+            m_signalsWidth = pnlSignalsWindow->width();
+    });
     spltGeneratorTrace->addWidget(pnlGeneratorWindow);
-    spltGeneratorTrace->addWidget(pnlTraceWindow);
+    spltGeneratorTrace->addWidget(spltTraceSignals);
     spltGeneratorTrace->setStretchFactor(0, 0);
     spltGeneratorTrace->setStretchFactor(1, 1);
     pnlMainBackground->layout()->addWidget(spltGeneratorTrace);
@@ -468,6 +512,41 @@ void TMainForm::SetOutputVisible(bool visible)
 void TMainForm::SetGeneratorVisible(bool visible)
 {
     setDockedWindowVisible(m_generatorVisible, actViewGenerator, pnlGeneratorWindow, visible);
+}
+
+void TMainForm::SetSignalsVisible(bool visible)
+{
+    m_signalsVisible = visible;
+    actViewSignals->setChecked(visible);
+    pnlSignalsWindow->setVisible(visible);
+    layoutSignalsSplitter();
+}
+
+void TMainForm::layoutSignalsSplitter()
+{
+    if (!m_signalsVisible)
+        return;
+    const int total = spltTraceSignals->width();
+    const int signalsWidth = qMin(m_signalsWidth, qMax(0, total - SplitterWidth - 100));
+    const QSignalBlocker blocker(spltTraceSignals);
+    spltTraceSignals->setSizes({qMax(0, total - SplitterWidth - signalsWidth), signalsWidth});
+}
+
+void TMainForm::loadDatabases()
+{
+    m_databases->Load(m_config->ConfigExplorer.Databases,
+                      [this](const QString &line) { OutputForm->OutputLines().Add(line); });
+}
+
+void TMainForm::databasesReloaded()
+{
+    // Nothing of the old set may stay in a window: rows are laid out anew.
+    m_traceDecoder->Forget();
+    traceForm->SetDecoder(m_traceDecoder.get());
+    m_signalWatch->Restart();
+    m_signalWatch->Update();
+    generatorForm->Model()->RefreshMessageNames();
+    ConfigForm->Explorer().UpdateDatabaseNodes();
 }
 
 void TMainForm::SetConfigExplorerVisible(bool visible)
@@ -853,11 +932,13 @@ void TMainForm::uncheckTracePause()
 void TMainForm::traceMeasurementStarted()
 {
     traceForm->MeasurementStarted();
+    m_signalWatch->Restart();
 }
 
 void TMainForm::traceMeasurementStopped()
 {
     traceForm->MeasurementStopped();
+    m_signalWatch->Update(); // the frames since the last tick
 }
 
 void TMainForm::traceRebuild()
@@ -958,6 +1039,8 @@ void TMainForm::actTraceLoadLogExecute()
         if (const QString skipped = traceForm->LastLoadReport().skippedLinesText(); !skipped.isEmpty())
             OutputForm->OutputLines().Add(skipped);
         traceForm->Rebuild();
+        m_signalWatch->Restart();
+        m_signalWatch->Update();
         actTracePause->setChecked(false);
         if (m_messageList->Count() > 0)
             actTraceSaveLog->setEnabled(true);
@@ -1133,6 +1216,7 @@ void TMainForm::ApplyConfigurationToWindows()
     traceForm->ApplySettings(m_config->TraceWindow);
     generatorForm->RefreshColumns();
     ConfigForm->RebuildTree();
+    loadDatabases();
 }
 
 bool TMainForm::LoadConfiguration(const QString &fileName)

@@ -32,6 +32,11 @@ class TScriptHandler;
 class TStatusBar;
 class TgeneratorForm;
 class TtraceForm;
+class TSignalDatabases;
+class TDatabaseTraceDecoder;
+class TSignalWatchModel;
+class TSignalWatch;
+class TSignalsForm;
 struct MainWindowLayout;
 
 class TMainForm : public QMainWindow, public TMeasurementView {
@@ -58,6 +63,9 @@ public:
     bool ConfigExplorerVisible() const { return m_configExplorerVisible; }
     void SetOutputVisible(bool visible);
     void SetGeneratorVisible(bool visible);
+    void SetSignalsVisible(bool visible);
+    bool SignalsVisible() const { return m_signalsVisible; }
+    TSignalDatabases &Databases() { return *m_databases; }
     void SetConfigExplorerVisible(bool visible);
 
     // Action handlers.
@@ -132,11 +140,14 @@ public:
     QWidget *pnlGeneratorWindow = nullptr;
     QSplitter *spltGeneratorTrace = nullptr;
     QWidget *pnlTraceWindow = nullptr;
+    QSplitter *spltTraceSignals = nullptr;
+    QWidget *pnlSignalsWindow = nullptr;
 
     TOutputForm *OutputForm = nullptr;
     TConfigForm *ConfigForm = nullptr;
     TtraceForm *traceForm = nullptr;
     TgeneratorForm *generatorForm = nullptr;
+    TSignalsForm *signalsForm = nullptr;
 
     QAction *actConfigNew = nullptr;
     QAction *actConfigOpen = nullptr;
@@ -157,6 +168,7 @@ public:
     QAction *actViewConfig = nullptr;
     QAction *actViewGenerator = nullptr;
     QAction *actViewOutput = nullptr;
+    QAction *actViewSignals = nullptr;
     QAction *actHelpContents = nullptr;
     QAction *actHelpAbout = nullptr;
     QList<QAction *> actionList; // every action, in the order of the list
@@ -207,6 +219,11 @@ private:
     void layoutSplitter(QSplitter *splitter);
     void layoutSplitters();
     void setDockedWindowVisible(bool &shown, QAction *action, QWidget *panel, bool visible);
+    // The configuration's databases read anew; their problems go to the output window.
+    void loadDatabases();
+    // Every window lets go of the old databases and shows the new ones.
+    void databasesReloaded();
+    void layoutSignalsSplitter();
     void rememberPanelExtent(QSplitter *splitter);
     QAction *makeAction(const char *name, const QString &category, const QString &caption,
                         const QKeySequence &shortcut, const QString &hint, int image);
@@ -219,6 +236,12 @@ private:
     std::unique_ptr<TScriptHandler> m_scriptHandler;
     std::unique_ptr<ConfigFile> m_config;
     std::unique_ptr<TMeasurement> m_measurement;
+    std::unique_ptr<TSignalDatabases> m_databases;
+    std::unique_ptr<TDatabaseTraceDecoder> m_traceDecoder;
+    std::unique_ptr<TSignalWatchModel> m_signalModel;
+    std::unique_ptr<TSignalWatch> m_signalWatch;
+    bool m_signalsVisible = false;
+    int m_signalsWidth = 430; // pixels of the Signals window beside the trace
 
     bool m_outputVisible = false;
     bool m_generatorVisible = false;

@@ -12,6 +12,7 @@
 #include "main/runningindicator.h"
 #include "main/statuspanels.h"
 #include "scripting/scripthandler.h"
+#include "signals/signaldatabases.h"
 #include "timing/timemanager.h"
 #include "timing/timeofdaytext.h"
 #include "trace/messagelist.h"
@@ -65,6 +66,9 @@ bool TMeasurement::Start()
     for (const QString &script : std::as_const(explorer.MissingScripts))
         output.Add(QStringLiteral("[ERROR] Script file not found: ") + script);
     explorer.MissingScripts.clear();
+    // A database that is missing or broken is reported; the measurement starts all the same.
+    if (m_parts.databases)
+        m_parts.databases->LoadIfChanged(explorer.Databases, [&output](const QString &line) { output.Add(line); });
     ResetStatusBar();
     scripts.Output = &output;
     scripts.ScriptFiles = &explorer.Scripts;

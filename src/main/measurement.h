@@ -25,6 +25,7 @@ class TScriptHandler;
 class TGenerator;
 class TCanDriver;
 class TTimeManager;
+class TSignalDatabases;
 struct ExplorerSettings;
 
 // The long-lived objects a measurement uses; none is owned.
@@ -37,6 +38,7 @@ struct TMeasurementParts {
     TScriptHandler &scripts;
     TGenerator &generator;
     ExplorerSettings &explorer;      // CAN settings and the script list
+    TSignalDatabases *databases = nullptr; // loaded again at a start when a file changed; none: no databases
 };
 
 class TMeasurement final : public QObject {

@@ -9,6 +9,7 @@
 #include "main/outputlines.h"
 #include "main/runningindicator.h"
 #include "scripting/scripthandler.h"
+#include "signals/signaldatabases.h"
 #include "trace/messagelist.h"
 
 struct TMeasurementPartsStore {
@@ -19,9 +20,10 @@ struct TMeasurementPartsStore {
     TRunningIndicator indicator;
     TScriptHandler scripts;
     TGenerator generator;
+    TSignalDatabases databases;
 
     TMeasurementParts parts(ExplorerSettings &explorer)
     {
-        return {output, messageList, filters, busload, indicator, scripts, generator, explorer};
+        return {output, messageList, filters, busload, indicator, scripts, generator, explorer, &databases};
     }
 };

@@ -144,7 +144,7 @@ bool TSignalWatchModel::shownBefore(int x, int y) const
         c = compare(a.raw, b.raw);
         break;
     case ColLabel:
-        c = a.label && b.label ? a.label->compare(*b.label) : compare(a.label != nullptr, b.label != nullptr);
+        c = a.label.compare(b.label);
         break;
     case ColMin:
         c = compare(a.min, b.min);
@@ -213,7 +213,7 @@ QString TSignalWatchModel::CellText(int row, int column) const
     case ColRaw:
         return entry.count ? RawValueText(entry.raw, entry.names.rawBits) : QString();
     case ColLabel:
-        return entry.label ? QString::fromStdString(*entry.label) : QString();
+        return QString::fromUtf8(entry.label.data(), qsizetype(entry.label.size()));
     case ColMin:
         return entry.count ? PhysicalValueText(entry.min) : QString();
     case ColMax:

@@ -12,7 +12,7 @@
 #include <QString>
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -47,8 +47,8 @@ public:
         return addRow(key, names());
     }
     // A frame carried the signal of row with this value. label points into the
-    // database (or is nullptr) and must live until the next Clear.
-    void Sample(int row, double value, uint64_t raw, const std::string *label)
+    // database (or is empty) and must live until the next Clear.
+    void Sample(int row, double value, uint64_t raw, std::string_view label)
     {
         Entry &entry = m_entries[size_t(row)];
         entry.value = value;
@@ -96,7 +96,7 @@ private:
         double min = 0;
         double max = 0;
         uint64_t raw = 0;
-        const std::string *label = nullptr;
+        std::string_view label;
         uint32_t count = 0;
     };
 

@@ -241,7 +241,7 @@ private Q_SLOTS:
                  QStringLiteral("actTraceScroll actTracePause actTraceClear | actTraceCopy | actTraceFind "
                                 "actTraceFindNext | actTraceLoadLog actTraceSaveLog"));
         QCOMPARE(describe(m_form->mnuView->actions()),
-                 QStringLiteral("actViewToolbar | actViewConfig actViewGenerator actViewOutput"));
+                 QStringLiteral("actViewToolbar | actViewConfig actViewGenerator actViewOutput actViewSignals"));
         QCOMPARE(m_form->mnuHelp->title(), QStringLiteral("&?"));
         QCOMPARE(describe(m_form->mnuHelp->actions()), QStringLiteral("actHelpContents | actHelpAbout"));
         QCOMPARE(describe(m_form->toolBar->actions()),
