@@ -69,7 +69,7 @@ void TGeneratorModel::SetMessageNameSource(MessageNameSource source)
 void TGeneratorModel::RefreshMessageNames()
 {
     if (rowCount() > 0)
-        emit dataChanged(index(0, ColMessage), index(rowCount() - 1, ColMessage), {Qt::DisplayRole});
+        Q_EMIT dataChanged(index(0, ColMessage), index(rowCount() - 1, ColMessage), {Qt::DisplayRole});
 }
 
 QString TGeneratorModel::HeaderText(int column)

@@ -23,7 +23,7 @@ void TSignalDatabases::Clear()
     m_set = std::make_unique<TDatabaseSet>();
     m_files.clear();
     m_stamps.clear();
-    emit reloaded();
+    Q_EMIT reloaded();
 }
 
 void TSignalDatabases::Load(const QStringList &paths, const Report &report)
@@ -62,7 +62,7 @@ void TSignalDatabases::Load(const QStringList &paths, const Report &report)
     m_set = std::move(set);
     m_files = std::move(files);
     m_stamps = std::move(stamps);
-    emit reloaded();
+    Q_EMIT reloaded();
     this->report(report);
 }
 

@@ -53,7 +53,7 @@ public:
     // The one-line report of a file's status; empty for a file without problems.
     static QString ReportLine(const FileStatus &status);
 
-signals:
+Q_SIGNALS:
     // The set was replaced: whoever holds messages or signals of it lets go.
     void reloaded();
 

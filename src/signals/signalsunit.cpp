@@ -133,5 +133,5 @@ void TSignalsForm::requestPlot()
 {
     const QList<quint64> keys = SelectedKeys();
     if (m_plotAvailable && !keys.isEmpty())
-        emit plotRequested(keys);
+        Q_EMIT plotRequested(keys);
 }

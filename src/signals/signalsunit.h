@@ -37,7 +37,7 @@ public:
     QAction *mnuPlot = nullptr;
     QAction *mnuClear = nullptr;
 
-signals:
+Q_SIGNALS:
     void closeRequested();
     // The user asked to plot these signals (the context menu's Plot, a double click).
     void plotRequested(const QList<quint64> &keys);

@@ -70,7 +70,7 @@ void TSignalWatchModel::EndUpdate()
     if ((!added.empty() || (m_changed && sortsByValues())) && m_sortColumn >= 0)
         sortShown();
     if ((m_changed || !added.empty()) && !m_shown.empty())
-        emit dataChanged(index(0, ColValue), index(int(m_shown.size()) - 1, ColumnCount - 1), {Qt::DisplayRole});
+        Q_EMIT dataChanged(index(0, ColValue), index(int(m_shown.size()) - 1, ColumnCount - 1), {Qt::DisplayRole});
     m_changed = false;
 }
 
@@ -169,7 +169,7 @@ bool TSignalWatchModel::sortShown()
     if (std::is_sorted(m_shown.begin(), m_shown.end(), less))
         return false;
 
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList persistent = persistentIndexList();
     std::vector<int> entryOfPersistent;
     entryOfPersistent.reserve(size_t(persistent.size()));
@@ -187,7 +187,7 @@ bool TSignalWatchModel::sortShown()
             to.append(index(rowOfEntry[size_t(entryOfPersistent[size_t(i)])], persistent[i].column()));
         changePersistentIndexList(persistent, to);
     }
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     return true;
 }
 

@@ -825,7 +825,7 @@ void TTraceModel::refreshChildren()
             endInsertRows();
         }
         if (now > 0)
-            emit dataChanged(index(0, 0, parent), index(now - 1, ColumnCount - 1, parent), {Qt::DisplayRole});
+            Q_EMIT dataChanged(index(0, 0, parent), index(now - 1, ColumnCount - 1, parent), {Qt::DisplayRole});
     }
 }
 

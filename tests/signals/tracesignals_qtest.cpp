@@ -43,7 +43,7 @@ class TraceSignalsTest : public QObject {
         return texts;
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         m_databases.Load({QStringLiteral(TEST_DATA_DIR "/vehicle.dbc")}, {});
