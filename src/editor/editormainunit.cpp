@@ -400,7 +400,7 @@ void TMainForm::createPanels()
     lblNoScript->setObjectName(QStringLiteral("lblNoScript"));
     lblNoScript->setAlignment(Qt::AlignCenter);
     lblNoScript->setWordWrap(true);
-    lblNoScript->setEnabled(false); // drawn in the grey of a hint
+    lblNoScript->setForegroundRole(QPalette::PlaceholderText); // the grey of a hint, still readable
     m_mainArea->addWidget(PageCtrlEditor);
     m_mainArea->addWidget(lblNoScript);
     m_mainArea->setCurrentIndex(1);
