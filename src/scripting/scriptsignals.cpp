@@ -204,16 +204,14 @@ engine::LiteralVerdict TScriptSignals::Impl::checkSignalLiteral(std::string_view
                 verdict.error = "unknown signal " + inQuotes(parts.signal) + " in message " + inQuotes(entry.message->name);
                 return verdict;
             }
-        } else if (startsWithNoCase(routine, kEventPrefix)) {
-            // In a message's own event the frame is that message's.
-            const TDbMessage *own = messageByName(databases, routine.substr(kEventPrefix.size()));
-            if (own && own->signalIndex(parts.signal) < 0) {
-                verdict.error = "unknown signal " + inQuotes(parts.signal) + " in message " + inQuotes(own->name);
-                return verdict;
-            }
-        }
-        if (parts.message.empty() && !anyMessageHasSignal(databases, parts.signal)) {
+        } else if (!anyMessageHasSignal(databases, parts.signal)) {
+            // In a message's own event the name is most likely meant for that message.
+            const TDbMessage *own = startsWithNoCase(routine, kEventPrefix)
+                ? messageByName(databases, routine.substr(kEventPrefix.size()))
+                : nullptr;
             verdict.error = "unknown signal " + inQuotes(parts.signal);
+            if (own)
+                verdict.error += " in message " + inQuotes(own->name);
             return verdict;
         }
     }

@@ -23,6 +23,8 @@ The rule the pages follow:
   output block line by line (what the output window would show). The run must
   end with exit code 0, or with 3 when the output holds a line beginning
   "Runtime error: ".
+- data-db="vehicle.dbc" names a signal database in the manual's examples/
+  folder that both commands get with --db.
 - Every command runs with the C locale (LC_ALL=C.UTF-8), so date and number
   texts that follow the regional settings read the same on every machine.
 
@@ -45,8 +47,9 @@ TOOL_ENVIRONMENT = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8")
 
 
 class Example:
-    def __init__(self, page, line, attrs):
+    def __init__(self, page, line, attrs, folder):
         self.page = page
+        self.folder = folder  # the manual's folder
         self.line = line  # line of the page where the block starts
         self.attrs = attrs
         self.source = ""
@@ -60,9 +63,10 @@ class Example:
 class PageReader(html.parser.HTMLParser):
     """Collects the example blocks of one page and the output blocks right after them."""
 
-    def __init__(self, page):
+    def __init__(self, page, folder):
         super().__init__(convert_charrefs=True)
         self.page = page
+        self.folder = folder
         self.examples = []
         self.capture = None  # "example" or "output" while inside such a <pre>
         self.text = []
@@ -75,7 +79,7 @@ class PageReader(html.parser.HTMLParser):
             if "example" in classes:
                 self.waiting = None
                 self.capture = "example"
-                self.examples.append(Example(self.page, self.getpos()[0], attrs))
+                self.examples.append(Example(self.page, self.getpos()[0], attrs, self.folder))
                 self.text = []
                 return
             if "output" in classes and self.waiting is not None:
@@ -111,7 +115,7 @@ class PageReader(html.parser.HTMLParser):
 def read_examples(folder):
     examples = []
     for page in sorted(pathlib.Path(folder).glob("*.html")):
-        reader = PageReader(page.name)
+        reader = PageReader(page.name, folder)
         reader.feed(page.read_text(encoding="utf-8"))
         reader.close()
         examples.extend(reader.examples)
@@ -147,10 +151,17 @@ def check(tool, example):
     compile_rule = example.attrs.get("data-compile")
     if compile_rule not in (None, "error", "messages"):
         return [f"{example.title()}: data-compile must be \"error\" or \"messages\", not '{compile_rule}'"]
+    database = example.attrs.get("data-db")
+    database_args = []
+    if database:
+        path = pathlib.Path(example.folder, "examples", database)
+        if os.path.basename(database) != database or not path.is_file():
+            return [f"{example.title()}: data-db must name a file of the manual's examples folder, not '{database}'"]
+        database_args = ["--db", str(path.resolve())]
     with tempfile.TemporaryDirectory(prefix="manual-example-") as folder:
         pathlib.Path(folder, file_name).write_text(example.source, encoding="utf-8")
         try:
-            compiled = run_tool(tool, ["check", file_name], folder)
+            compiled = run_tool(tool, ["check", file_name, *database_args], folder)
         except subprocess.TimeoutExpired:
             return [f"{example.title()}: 'check' did not end within {RUN_TIMEOUT_SECONDS} s"]
         wanted_exit = EXIT_COMPILE_FAILED if compile_rule == "error" else EXIT_OK
@@ -162,11 +173,11 @@ def check(tool, example):
             return []
         if compile_rule is not None:
             return compared(example, "the compile messages", lines(example.output), lines(compiled.stdout))
-        return check_run(tool, example, file_name, folder)
+        return check_run(tool, example, file_name, folder, database_args)
 
 
-def check_run(tool, example, file_name, folder):
-    args = ["run", file_name, *shlex.split(example.attrs.get("data-run") or "")]
+def check_run(tool, example, file_name, folder, database_args):
+    args = ["run", file_name, *database_args, *shlex.split(example.attrs.get("data-run") or "")]
     try:
         ran = run_tool(tool, args, folder)
     except subprocess.TimeoutExpired:

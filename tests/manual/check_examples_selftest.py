@@ -27,9 +27,12 @@ def page(*blocks):
 
 
 class ExamplesRules(unittest.TestCase):
-    def failures(self, text, name="Page.html"):
+    def failures(self, text, name="Page.html", databases=None):
         with tempfile.TemporaryDirectory() as folder:
             pathlib.Path(folder, name).write_text(text, encoding="utf-8")
+            for file_name, content in (databases or {}).items():
+                pathlib.Path(folder, "examples").mkdir(exist_ok=True)
+                pathlib.Path(folder, "examples", file_name).write_text(content, encoding="utf-8")
             examples = check_examples.read_examples(folder)
             return examples, [f for e in examples for f in check_examples.check(TOOL, e)]
 
@@ -87,6 +90,22 @@ class ExamplesRules(unittest.TestCase):
         self.assertEqual(failures, [])
         _, failures = self.failures(page(f'<pre class="example">{script}</pre>', '<pre class="output">12</pre>'))
         self.assertEqual(len(failures), 1)
+
+    def test_database_reaches_both_commands_and_must_exist(self):
+        database = 'VERSION ""\nBU_: E\nBO_ 256 Engine: 2 E\n SG_ Speed : 0|16@1+ (0.5,0) [0|0] "rpm" E\n'
+        script = ("procedure OnStart;\nvar m: TScriptMsg;\nbegin\n  m := NewMessage('Engine');\n"
+                  "  SetSignal(m, 'Speed', 12.5);\n  Write(FloatToStr(GetSignal(m, 'Speed')));\nend;\n")
+        block = f'<pre class="example" data-db="e.dbc">{script}</pre>'
+        _, failures = self.failures(page(block, '<pre class="output">12.5\n</pre>'), databases={"e.dbc": database})
+        self.assertEqual(failures, [])
+        # a literal name the database lacks is a compile error only with the database
+        typo = block.replace("'Speed', 12.5", "'Sped', 12.5")
+        _, failures = self.failures(page(typo), databases={"e.dbc": database})
+        self.assertEqual(len(failures), 1)
+        self.assertIn("unknown signal 'Sped'", failures[0])
+        _, failures = self.failures(page(block.replace("e.dbc", "missing.dbc")), databases={"e.dbc": database})
+        self.assertEqual(len(failures), 1)
+        self.assertIn("data-db", failures[0])
 
     def test_file_name_must_be_a_plain_script_name(self):
         _, failures = self.failures(page(f'<pre class="example" data-file="../x.pas">{HELLO}</pre>'))
