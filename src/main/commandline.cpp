@@ -48,16 +48,52 @@ bool IsOptionArgument(const QString &arg)
     return arg.size() > 1 && arg.startsWith(QLatin1Char('-'));
 }
 
+namespace {
+
+// The options QGuiApplication and QApplication take for themselves (Qt 6),
+// given with one dash or two.
+const char *const qtOptionsWithValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                          "qwindowgeometry", "geometry", "qwindowicon", "icon", "qwindowtitle",
+                                          "title", "session", "display", "name", "style", "stylesheet"};
+const char *const qtFlags[] = {"reverse", "nograb", "dograb", "widgetcount", "sync", "qmljsdebugger"};
+
+// 0: not one of Qt's options; 1: a flag or "-name=value"; 2: it takes the next argument as its value.
+int qtOptionLength(const QString &arg)
+{
+    QString name = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
+    const int eq = name.indexOf(QLatin1Char('='));
+    const bool hasValue = eq >= 0;
+    if (hasValue)
+        name.truncate(eq);
+    for (const char *option : qtOptionsWithValue)
+        if (name == QLatin1String(option))
+            return hasValue ? 1 : 2;
+    for (const char *flag : qtFlags)
+        if (name == QLatin1String(flag))
+            return 1;
+    return 0;
+}
+
+} // namespace
+
 bool FileArguments(const QStringList &args, const TProgramHelp &help, int maxFiles, QStringList &files)
 {
     files.clear();
     bool optionsEnded = false;
-    for (const QString &arg : args) {
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
         if (!optionsEnded && arg == QLatin1String("--")) {
             optionsEnded = true;
         } else if (!optionsEnded && IsOptionArgument(arg)) {
-            UsageError(help, QStringLiteral("Unknown option: %1").arg(arg));
-            return false;
+            const int length = qtOptionLength(arg);
+            if (length == 0) {
+                UsageError(help, QStringLiteral("Unknown option: %1").arg(arg));
+                return false;
+            }
+            if (length == 2 && ++i >= args.size()) {
+                UsageError(help, QStringLiteral("Option %1 needs a value.").arg(arg));
+                return false;
+            }
         } else {
             files << arg;
         }

@@ -37,9 +37,11 @@ int AnswerHelpOrVersion(const QStringList &args, const TProgramHelp &help);
 // True for an argument that looks like an option ("-x", "--x"); "-" alone is a file name.
 bool IsOptionArgument(const QString &arg);
 
-// The file names of a window program's arguments once Qt took its own options:
-// a "--" ends the options. False, after the usage error was printed, for an
-// unknown option or more than maxFiles names.
+// The file names among a window program's arguments, read before the
+// application object exists (an unknown option is refused without a display).
+// Qt's own options (-platform NAME, -style=NAME, --reverse, ...) are skipped
+// with their values; a "--" ends the options. False, after the usage error was
+// printed, for an unknown option or more than maxFiles names.
 bool FileArguments(const QStringList &args, const TProgramHelp &help, int maxFiles, QStringList &files);
 
 // Prints "NAME: MESSAGE", the usage and a pointer to --help on standard error;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every program answers --help and --version on standard output with exit
 // code 0, and an unknown option with its usage on standard error and exit
-// code 2; the window programs do so without a display.
+// code 2; the window programs answer all of it without a display.
 
 #include "main/commandline.h"
 
@@ -15,22 +15,21 @@ namespace {
 struct Program {
     const char *name;
     const char *path; // empty when the program is not built
-    bool window;
 };
 
 const Program programs[] = {
-    {"trelvano-run", TRELVANO_RUN_PATH, false},
+    {"trelvano-run", TRELVANO_RUN_PATH},
 #ifdef TRELVANO_SCRIPT_PATH
-    {"trelvano-script", TRELVANO_SCRIPT_PATH, false},
+    {"trelvano-script", TRELVANO_SCRIPT_PATH},
 #endif
 #ifdef TRELVANO_LOG_PATH
-    {"trelvano-log", TRELVANO_LOG_PATH, false},
+    {"trelvano-log", TRELVANO_LOG_PATH},
 #endif
 #ifdef TRELVANO_PATH
-    {"Trelvano", TRELVANO_PATH, true},
+    {"Trelvano", TRELVANO_PATH},
 #endif
 #ifdef QUILLOTRA_PATH
-    {"Quillotra", QUILLOTRA_PATH, true},
+    {"Quillotra", QUILLOTRA_PATH},
 #endif
 };
 
@@ -40,16 +39,13 @@ struct Result {
     QString err;
 };
 
-Result run(const Program &program, const QStringList &args, bool display)
+// Runs the program without any display.
+Result run(const Program &program, const QStringList &args)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    if (display)
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    else
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
     process.setProcessEnvironment(environment);
     process.start(QString::fromUtf8(program.path), args);
     process.closeWriteChannel();
@@ -69,8 +65,7 @@ TEST_P(CommandLine, HelpNamesUsageOptionsExitCodesAndAnExample)
     const Program &program = GetParam();
     for (const char *option : {"--help", "-h"}) {
         SCOPED_TRACE(option);
-        // Without a display: help must not need one.
-        const Result r = run(program, {QString::fromLatin1(option)}, false);
+        const Result r = run(program, {QString::fromLatin1(option)});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: ") + QString::fromLatin1(program.name) + ' '))
             << r.out.toStdString();
@@ -79,7 +74,7 @@ TEST_P(CommandLine, HelpNamesUsageOptionsExitCodesAndAnExample)
         EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     }
     // Help wins wherever it stands among the arguments.
-    const Result late = run(program, {QStringLiteral("somefile"), QStringLiteral("--help")}, false);
+    const Result late = run(program, {QStringLiteral("somefile"), QStringLiteral("--help")});
     EXPECT_EQ(late.exitCode, 0);
     EXPECT_TRUE(late.out.startsWith(QStringLiteral("Usage: "))) << late.out.toStdString();
 }
@@ -87,7 +82,7 @@ TEST_P(CommandLine, HelpNamesUsageOptionsExitCodesAndAnExample)
 TEST_P(CommandLine, VersionNamesProgramNumberAndLicence)
 {
     const Program &program = GetParam();
-    const Result r = run(program, {QStringLiteral("--version")}, false);
+    const Result r = run(program, {QStringLiteral("--version")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.section('\n', 0, 0), QString::fromLatin1(program.name) + QStringLiteral(" (Trelvano) 1.00"));
     EXPECT_TRUE(r.out.contains(QStringLiteral("GPL-3.0-or-later"))) << r.out.toStdString();
@@ -99,7 +94,7 @@ TEST_P(CommandLine, UnknownOptionGivesUsageOnStandardErrorAndExitTwo)
     const Program &program = GetParam();
     for (const char *option : {"--no-such-option", "-q"}) {
         SCOPED_TRACE(option);
-        const Result r = run(program, {QString::fromLatin1(option)}, program.window);
+        const Result r = run(program, {QString::fromLatin1(option)});
         EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromLatin1(option))) << r.err.toStdString();
@@ -117,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(EveryProgram, CommandLine, ::testing::ValuesIn(programs
                              return name;
                          });
 
-// The file arguments of the window programs, once Qt took its own options.
+// The file arguments of the window programs, around Qt's own options.
 TEST(FileArguments, OptionsFilesAndTheEndOfOptions)
 {
     const TProgramHelp help{QStringLiteral("Trelvano"), QStringLiteral("Usage: Trelvano [CONFIG]"), QString()};
@@ -136,6 +131,11 @@ TEST(FileArguments, OptionsFilesAndTheEndOfOptions)
         {{"a.pas", "b.pas"}, 5, true, {"a.pas", "b.pas"}},
         {{"-x"}, 1, false, {}},
         {{"a.trx", "--frob"}, 1, false, {}},
+        {{"-platform", "offscreen", "a.trx"}, 1, true, {"a.trx"}},
+        {{"--style=Fusion", "-reverse", "a.trx", "-geometry", "800x600"}, 1, true, {"a.trx"}},
+        {{"-style"}, 1, false, {}},
+        {{"-platformx", "offscreen"}, 1, false, {}},
+        {{"--", "-platform"}, 1, true, {"-platform"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

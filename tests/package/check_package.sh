@@ -128,6 +128,13 @@ if [ -x "$root/usr/bin/trelvano-script" ]; then
       || { cat "$work/check.log"; fail "$script does not compile"; }
   done
 fi
+if [ -x "$root/usr/bin/trelvano-run" ]; then
+  # The example configuration runs as it is installed (copied: loading makes its folder the current one).
+  cp -r "$root/usr/share/trelvano/examples" "$work/examples"
+  (cd "$work/examples" && HOME=$work "$root/usr/bin/trelvano-run" bench.trx --duration 0.3 >"$work/run.log" 2>&1) \
+    || { cat "$work/run.log"; fail "the example configuration does not run"; }
+  grep -q '^Responder started$' "$work/run.log" || { cat "$work/run.log"; fail "the example's script did not start"; }
+fi
 # The installed programs look for the manual here, relative to their folder.
 [ -f "$root/usr/bin/../share/doc/trelvano/html/UserManual.html" ] || fail "the manual is not where the programs look"
 

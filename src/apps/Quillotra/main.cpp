@@ -14,18 +14,19 @@
 
 int main(int argc, char **argv)
 {
-    // --help and --version need no display.
-    if (const int answered = AnswerHelpOrVersion(CommandLineArguments(argc, argv), ProgramHelp()); answered >= 0)
+    // The command line is answered before a display is opened.
+    const QStringList args = CommandLineArguments(argc, argv);
+    if (const int answered = AnswerHelpOrVersion(args, ProgramHelp()); answered >= 0)
         return answered;
+    QStringList arguments;
+    // Every argument is handed over, the first one is opened.
+    if (!FileArguments(args, ProgramHelp(), std::numeric_limits<int>::max(), arguments))
+        return ExitUsage;
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("Quillotra"));
     // The desktop matches the windows to the menu entry and its icon by this name.
     TApplication::setDesktopFileName(QStringLiteral("org.trelvano.Quillotra"));
     SetProcessDecimalSeparator();
-    QStringList arguments;
-    // Every argument is handed over, the first one is opened.
-    if (!FileArguments(TApplication::arguments().mid(1), ProgramHelp(), std::numeric_limits<int>::max(), arguments))
-        return ExitUsage;
 
     // Instances know each other by the file name of their executable.
     TSingleInstance instance(QFileInfo(TApplication::applicationFilePath()).fileName());

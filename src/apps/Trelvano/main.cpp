@@ -8,16 +8,17 @@
 
 int main(int argc, char **argv)
 {
-    // --help and --version need no display.
-    if (const int answered = AnswerHelpOrVersion(CommandLineArguments(argc, argv), ProgramHelp()); answered >= 0)
+    // The command line is answered before a display is opened.
+    const QStringList args = CommandLineArguments(argc, argv);
+    if (const int answered = AnswerHelpOrVersion(args, ProgramHelp()); answered >= 0)
         return answered;
+    QStringList files;
+    if (!FileArguments(args, ProgramHelp(), 1, files))
+        return ExitUsage;
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("Trelvano"));
     // The desktop matches the windows to the menu entry and its icon by this name.
     TApplication::setDesktopFileName(QStringLiteral("org.trelvano.Trelvano"));
-    QStringList files;
-    if (!FileArguments(TApplication::arguments().mid(1), ProgramHelp(), 1, files))
-        return ExitUsage;
     // Scripts run on this thread, so their Beep can ring the desktop's bell directly.
     SetBeepHandler([] { TApplication::beep(); });
     TMainForm mainForm;
