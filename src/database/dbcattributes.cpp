@@ -159,9 +159,8 @@ bool isOn(const TDbAttributeDefinition& def, const TDbAttributeValue& value)
 }
 } // namespace
 
-void TDbcAttributes::applyMeanings(TSignalDatabase& db, TDbMessage* independent, const WarnAt& warn)
+void TDbcAttributes::applyMeanings(TSignalDatabase& db, const WarnAt& warn)
 {
-    (void)independent;   // its signals are never decoded
     const int cycle = db.findAttributeDefinition("GenMsgCycleTime");
     const int start = db.findAttributeDefinition("GenSigStartValue");
     const int format = db.findAttributeDefinition("VFrameFormat");

@@ -30,7 +30,7 @@ public:
     void assign(std::string_view name, const TDbcAttributeLiteral& literal, TDbAttributeAssignment assignment,
                 const Warn& warn, const Warn& warnValue);
     // Fills cycle times, initial values, FD, BRS and J1939 flags from assignments and defaults.
-    void applyMeanings(TSignalDatabase& db, TDbMessage* independent, const WarnAt& warn);
+    void applyMeanings(TSignalDatabase& db, const WarnAt& warn);
 
 private:
     bool convert(const TDbAttributeDefinition& def, const TDbcAttributeLiteral& literal, TDbAttributeValue& value,

@@ -87,6 +87,8 @@ private:
     TDbcToken next() { return m_lexer.next(); }
     const TDbcToken& peek() { return m_lexer.peek(); }
     bool expect(char punct, const TDbcToken& keyword);
+    template <typename T, typename Parse>
+    bool readParsed(T& value, const char* what, const char* kind, Parse parse);
     bool readUnsigned(uint64_t& value, const char* what);
     bool readNumber(double& value, const char* what);
     bool readName(std::string_view& value, const char* what);
@@ -95,11 +97,12 @@ private:
     bool readValuePairs(std::vector<TDbValueDescription>& into, const TDbcToken& keyword);
 
     // --- statements
-    void parseVersion();
-    void parseNewSymbols();
+    void parseVersion(const TDbcToken& keyword);
+    void parseNewSymbols(const TDbcToken& keyword);
     void parseBitTiming(const TDbcToken& keyword);
     void parseNodes(const TDbcToken& keyword);
     void parseValueTable(const TDbcToken& keyword);
+    void parseMessageLine(const TDbcToken& keyword);
     void parseMessage(const TDbcToken& keyword);
     void parseSignal(const TDbcToken& keyword);
     void parseTransmitters(const TDbcToken& keyword);
@@ -221,34 +224,31 @@ bool Parser::expect(char punct, const TDbcToken& keyword)
     return false;
 }
 
-bool Parser::readUnsigned(uint64_t& value, const char* what)
+// A number token that parse accepts, or an error that names what was expected.
+template <typename T, typename Parse>
+bool Parser::readParsed(T& value, const char* what, const char* kind, Parse parse)
 {
     const TDbcToken& t = peek();
     if (t.kind == TDbcToken::Number) {
-        if (auto v = parseDbcUnsigned(t.text)) {
+        if (auto v = parse(t.text)) {
             value = *v;
             next();
             return true;
         }
     }
-    error(t, std::string(what) + " expected (a whole number), found " + describe(t));
+    error(t, std::string(what) + " expected (" + kind + "), found " + describe(t));
     skipStatement();
     return false;
 }
 
+bool Parser::readUnsigned(uint64_t& value, const char* what)
+{
+    return readParsed(value, what, "a whole number", parseDbcUnsigned);
+}
+
 bool Parser::readNumber(double& value, const char* what)
 {
-    const TDbcToken& t = peek();
-    if (t.kind == TDbcToken::Number) {
-        if (auto v = parseDbcDouble(t.text)) {
-            value = *v;
-            next();
-            return true;
-        }
-    }
-    error(t, std::string(what) + " expected (a number), found " + describe(t));
-    skipStatement();
-    return false;
+    return readParsed(value, what, "a number", parseDbcDouble);
 }
 
 bool Parser::readName(std::string_view& value, const char* what)
@@ -354,42 +354,31 @@ int Parser::run()
             warning(t, std::string(t.text) + " does not start a line");
         ++m_statements;
         const std::string_view k = t.text;
-        if (k == "VERSION")
-            parseVersion();
-        else if (k == "NS_")
-            parseNewSymbols();
-        else if (k == "BS_")
-            parseBitTiming(t);
-        else if (k == "BU_")
-            parseNodes(t);
-        else if (k == "VAL_TABLE_")
-            parseValueTable(t);
-        else if (k == "BO_") {
-            const size_t before = m_result.problems.size();
-            parseMessage(t);
-            m_brokenProblem = !m_current && m_result.problems.size() > before ? before : std::string::npos;
-            m_orphans = 0;
-        }
-        else if (k == "SG_")
-            parseSignal(t);
-        else if (k == "BO_TX_BU_")
-            parseTransmitters(t);
-        else if (k == "CM_")
-            parseComment(t);
-        else if (k == "BA_DEF_")
-            parseAttributeDefinition(t);
-        else if (k == "BA_DEF_DEF_")
-            parseAttributeDefault(t);
-        else if (k == "BA_")
-            parseAttribute(t);
-        else if (k == "VAL_")
-            parseValueDescriptions(t);
-        else if (k == "SIG_VALTYPE_")
-            parseValueType(t);
-        else if (k == "SG_MUL_VAL_")
-            parseMuxValues(t);
-        else
-            skipKnown(t);
+        using Statement = void (Parser::*)(const TDbcToken&);
+        static const std::pair<std::string_view, Statement> statements[] = {
+            {"VERSION", &Parser::parseVersion},
+            {"NS_", &Parser::parseNewSymbols},
+            {"BS_", &Parser::parseBitTiming},
+            {"BU_", &Parser::parseNodes},
+            {"VAL_TABLE_", &Parser::parseValueTable},
+            {"BO_", &Parser::parseMessageLine},
+            {"SG_", &Parser::parseSignal},
+            {"BO_TX_BU_", &Parser::parseTransmitters},
+            {"CM_", &Parser::parseComment},
+            {"BA_DEF_", &Parser::parseAttributeDefinition},
+            {"BA_DEF_DEF_", &Parser::parseAttributeDefault},
+            {"BA_", &Parser::parseAttribute},
+            {"VAL_", &Parser::parseValueDescriptions},
+            {"SIG_VALTYPE_", &Parser::parseValueType},
+            {"SG_MUL_VAL_", &Parser::parseMuxValues},
+        };
+        Statement parse = &Parser::skipKnown;
+        for (const auto& [keyword, function] : statements)
+            if (keyword == k) {
+                parse = function;
+                break;
+            }
+        (this->*parse)(t);
     }
     if (m_statements == 0)
         return 0;
@@ -404,7 +393,7 @@ int Parser::run()
 }
 
 // VERSION "text"
-void Parser::parseVersion()
+void Parser::parseVersion(const TDbcToken&)
 {
     std::string_view v;
     if (readString(v, "VERSION's text"))
@@ -413,7 +402,7 @@ void Parser::parseVersion()
 
 // NS_ : followed by keywords, one per line, indented; the list ends at the first word that starts
 // an unindented line with more on it (normally BS_).
-void Parser::parseNewSymbols()
+void Parser::parseNewSymbols(const TDbcToken&)
 {
     if (peek().is(':'))
         next();
@@ -509,6 +498,15 @@ void Parser::parseValueTable(const TDbcToken& keyword)
         return;
     }
     m_db.valueTables.push_back(TDbValueTable{store(name), m_db.storeValueDescriptions(sortedUnique(values))});
+}
+
+// A broken BO_ line's problem also counts the signals lost with it.
+void Parser::parseMessageLine(const TDbcToken& keyword)
+{
+    const size_t before = m_result.problems.size();
+    parseMessage(keyword);
+    m_brokenProblem = !m_current && m_result.problems.size() > before ? before : std::string::npos;
+    m_orphans = 0;
 }
 
 // BO_ <id> <MessageName> : <length> <Transmitter>
@@ -1096,8 +1094,7 @@ void Parser::applyReferences()
 {
     for (const Reference& r : m_references)
         applyReference(r);
-    m_attributes.applyMeanings(m_db, m_hasIndependent ? &m_independent : nullptr,
-                               [this](const TDbcToken& at, std::string message) { warning(at, std::move(message)); });
+    m_attributes.applyMeanings(m_db, [this](const TDbcToken& at, std::string message) { warning(at, std::move(message)); });
 }
 
 void Parser::applyReference(const Reference& r)

@@ -3,7 +3,19 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
+
+std::string_view TDecodedSignal::label() const
+{
+    if (!signal || signal->valueDescriptions.empty())
+        return {};
+    if (signal->valueType == TDbValueType::Integer)
+        return signal->valueLabel(raw);
+    if (rawValue >= -9223372036854775808.0 && rawValue < 9223372036854775808.0 && std::floor(rawValue) == rawValue)
+        return signal->valueLabel(int64_t(rawValue));
+    return {};
+}
 
 TSignalLayout signalLayout(const TDbSignal& signal)
 {
@@ -24,20 +36,13 @@ TSignalLayout signalLayout(const TDbSignal& signal)
     return layout;
 }
 
-static uint64_t loadLittle(const uint8_t* p)
+// Eight payload bytes as one number, the first byte lowest (little) or highest (big).
+template <std::endian order>
+static uint64_t load64(const uint8_t* p)
 {
     uint64_t w;
     std::memcpy(&w, p, 8);
-    if constexpr (std::endian::native == std::endian::big)
-        w = __builtin_bswap64(w);
-    return w;
-}
-
-static uint64_t loadBig(const uint8_t* p)
-{
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    if constexpr (std::endian::native == std::endian::little)
+    if constexpr (std::endian::native != order)
         w = __builtin_bswap64(w);
     return w;
 }
@@ -115,13 +120,13 @@ size_t TMessageDecoder::decode(const uint8_t* payload, size_t length, std::span<
         const unsigned len = step.length;
         uint64_t bits;
         if (!step.motorola) {
-            bits = loadLittle(p) >> step.shift;
+            bits = load64<std::endian::little>(p) >> step.shift;
             if (step.spill)
                 bits |= uint64_t(p[8]) << (64 - step.shift);
             if (len < 64)
                 bits &= (uint64_t(1) << len) - 1;
         } else {
-            bits = (loadBig(p) << step.shift) >> (64 - len);
+            bits = (load64<std::endian::big>(p) << step.shift) >> (64 - len);
             if (step.spill)
                 bits |= uint64_t(p[8]) >> (8 - (step.shift + len - 64));
         }

@@ -29,7 +29,8 @@ struct TDecodedSignal {
     bool present = false;
 
     uint64_t rawUnsigned() const { return static_cast<uint64_t>(raw); }
-    std::string_view label() const { return signal ? signal->valueLabel(raw) : std::string_view(); }
+    // The value description of the raw value (a float signal's: of its value when that is whole), or empty.
+    std::string_view label() const;
 };
 
 // Where a signal's bits lie, computed from start bit, length and byte order.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "bitreference.h"
+#include "dbtestutil.h"
 #include "database/databaseset.h"
 #include "database/j1939.h"
 #include "database/messagedecoder.h"
@@ -12,27 +13,7 @@
 
 namespace {
 
-TDbSignal makeSignal(const char* name, unsigned start, unsigned length, TDbByteOrder order, bool isSigned = false)
-{
-    TDbSignal s;
-    s.name = name;
-    s.startBit = uint16_t(start);
-    s.length = uint16_t(length);
-    s.byteOrder = order;
-    s.isSigned = isSigned;
-    return s;
-}
 
-TDbMessage makeMessage(uint32_t id, bool extended, uint8_t length, std::vector<TDbSignal> signals)
-{
-    TDbMessage m;
-    m.id = id;
-    m.extended = extended;
-    m.name = "Message";
-    m.length = length;
-    m.signals = std::move(signals);
-    return m;
-}
 
 int64_t signExtend(uint64_t raw, unsigned length)
 {
@@ -299,6 +280,20 @@ TEST(Decoder, ValueLabels)
     EXPECT_EQ(out[0].label(), "Reverse");
     decoder.decode(&second, 1, out);
     EXPECT_EQ(out[0].label(), "");
+
+    // a float signal's description is that of its whole value
+    TDbSignal f = makeSignal("Mode", 0, 32, TDbByteOrder::Intel);
+    f.valueType = TDbValueType::Float;
+    const TDbValueDescription modes[] = {{3, "Three"}};
+    f.valueDescriptions = modes;
+    TDbMessage fm = makeMessage(2, false, 4, {f});
+    TMessageDecoder floats(fm);
+    for (const float v : {3.0f, 3.5f}) {
+        uint8_t bytes[4];
+        std::memcpy(bytes, &v, 4);
+        floats.decode(bytes, 4, out);
+        EXPECT_EQ(out[0].label(), v == 3.0f ? "Three" : "") << v;
+    }
 }
 
 TEST(DatabaseSet, FindsByIdentifierAndFlag)

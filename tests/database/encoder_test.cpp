@@ -1,26 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "bitreference.h"
+#include "dbtestutil.h"
 #include "database/messagedecoder.h"
 #include "database/signalencoder.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
-
-namespace {
-
-TDbSignal makeSignal(const char* name, unsigned start, unsigned length, TDbByteOrder order, bool isSigned = false)
-{
-    TDbSignal s;
-    s.name = name;
-    s.startBit = uint16_t(start);
-    s.length = uint16_t(length);
-    s.byteOrder = order;
-    s.isSigned = isSigned;
-    return s;
-}
-
-} // namespace
 
 // Writing a raw value and decoding it again gives it back, and no other bit changes.
 TEST(Encoder, RawRoundTripTouchesNoOtherBits)

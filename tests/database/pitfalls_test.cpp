@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The traps of DBC files found in the wild, one fixture file each.
+#include "dbtestutil.h"
 #include "database/databaseset.h"
 #include "database/dbcreader.h"
 
@@ -7,16 +8,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 
 namespace {
 
-std::string problemsText(const TDbReadResult& r)
-{
-    std::string s;
-    for (const TDbProblem& p : r.problems)
-        s += p.toString() + "\n";
-    return s;
-}
 
 TDbReadResult readFixture(const char* name)
 {
@@ -255,4 +250,24 @@ TEST(Pitfalls, DirtyFile)
     EXPECT_EQ(oil.unit, "\xC2\xB0" "C");
     EXPECT_EQ(oil.comment, "\xC3\x96ltemperatur \xE2\x82\xAC");
     EXPECT_EQ(signal(db, "Temps", "oil").unit, "\xC2\xB0" "F");
+}
+
+TEST(Pitfalls, RareStatementsAreReadPastAndCounted)
+{
+    const TDbReadResult r = readFixture("skipped.dbc");
+    ASSERT_TRUE(r.database);
+    expectProblems(r, {});
+    EXPECT_EQ(r.database->signalCount(), 1u);
+    EXPECT_EQ(r.database->version, "skips");
+    std::map<std::string, int> skipped(r.skippedStatements.begin(), r.skippedStatements.end());
+    const std::map<std::string, int> expected = {
+        {"BA_DEF_DEF_REL_", 1}, {"BA_DEF_REL_", 1}, {"BA_REL_", 1},     {"CAT_", 1},
+        {"CAT_DEF_", 1},        {"CM_ EV_", 1},     {"ENVVAR_DATA_", 1}, {"EV_", 1},
+        {"FILTER", 1},          {"SGTYPE_", 1},     {"SIG_GROUP_", 1},   {"SIG_TYPE_REF_", 1},
+        {"VAL_ (environment variable)", 1},
+    };
+    EXPECT_EQ(skipped, expected);
+    ASSERT_EQ(r.database->attributes.size(), 1u);
+    EXPECT_EQ(r.database->attributes[0].object, TDbObjectKind::EnvironmentVariable);
+    EXPECT_EQ(r.database->attributes[0].objectName, "Env");
 }

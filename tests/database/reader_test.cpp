@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "dbtestutil.h"
 #include "database/dbcreader.h"
 
 #include <gtest/gtest.h>
@@ -8,13 +9,6 @@
 
 namespace {
 
-std::string problemsText(const TDbReadResult& r)
-{
-    std::string s;
-    for (const TDbProblem& p : r.problems)
-        s += p.toString() + "\n";
-    return s;
-}
 
 const TDbAttributeAssignment* findAssignment(const TSignalDatabase& db, std::string_view name, TDbObjectKind kind,
                                              std::string_view objectName = {})
