@@ -69,6 +69,8 @@ bool TMeasurement::Start()
     // A database that is missing or broken is reported; the measurement starts all the same.
     if (m_parts.databases)
         m_parts.databases->LoadIfChanged(explorer.Databases, [&output](const QString &line) { output.Add(line); });
+    // The scripts compile against them: signal names written as literals are checked then.
+    scripts.SetDatabases(m_parts.databases ? &m_parts.databases->Set() : nullptr);
     ResetStatusBar();
     scripts.Output = &output;
     scripts.ScriptFiles = &explorer.Scripts;

@@ -156,10 +156,12 @@ void TScriptHandler::FireOnMessage(const TCanMsg &msg)
 void TScriptHandler::UnloadScripts()
 {
     freeScripts();
-    // The driver and the time manager die with the measurement; the next
-    // start hands out new ones, so no stale reference is kept.
+    // The driver and the time manager die with the measurement, and the
+    // databases may load anew before the next start, which hands out all of
+    // them again: no stale reference is kept.
     m_driver = nullptr;
     m_timeManager = nullptr;
+    m_databases = nullptr;
 }
 
 void TScriptHandler::freeScripts()

@@ -245,6 +245,37 @@ end;
     EXPECT_EQ(measurement->RxCount(), 2u);
 }
 
+// The configuration's databases reach the scripts: names are checked when
+// the measurement compiles them, and frames on the bus decode by name.
+TEST_F(MeasurementScriptsTest, ScriptsUseTheConfigurationsDatabases)
+{
+    explorer.Databases << QStringLiteral(TEST_DATA_DIR "/signals/signals.dbc");
+    addScript("speed.pas", R"(
+procedure OnStart;
+var m: TScriptMsg;
+begin
+  m := NewMessage('EngineData');
+  SetSignal(m, 'EngineSpeed', 1234.5);
+  SendMessage(m);
+end;
+procedure OnMessage_EngineData(msg: TScriptMsg);
+begin
+  Write(MessageName(msg) + ' ' + FloatToStr(GetSignal(msg, 'EngineSpeed')));
+end;
+)");
+    ASSERT_TRUE(measurement->Start()) << output.lines().join('\n').toStdString();
+    measurement->Stop();
+    EXPECT_EQ(scriptLines(), (QStringList{"EngineData 1234.5"}));
+
+    // a name the database lacks stops the start like any compile error
+    explorer.Scripts.clear();
+    addScript("typo.pas", "procedure OnMessage_EngineData(msg: TScriptMsg);\nbegin\n"
+                          "  Write(FloatToStr(GetSignal(msg, 'EngSpeed')));\nend;\n");
+    EXPECT_FALSE(measurement->Start());
+    EXPECT_TRUE(output.lines().contains("[ERROR] Scripts not loaded due to compile error in 'typo.pas'"))
+        << output.lines().join('\n').toStdString();
+}
+
 TEST_F(MeasurementScriptsTest, TimerReArmedInItsCallbackTicksAboutEveryHundredMs)
 {
     addScript("timer.pas", R"(
