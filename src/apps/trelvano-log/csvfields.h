@@ -40,12 +40,34 @@ inline std::string csvField(std::string_view text)
     return field;
 }
 
-// The shortest text that reads back to value (at most 32 bytes); a negative
-// zero is written as 0.
+// The shortest text that reads back to value (at most 32 bytes), exactly as
+// std::to_chars writes it; a negative zero is written as 0.
 inline char *putShortest(char *out, double value)
 {
-    if (value == 0)
-        value = 0;  // -0 as 0
+    if (value == 0) {
+        *out++ = '0';  // -0 too
+        return out;
+    }
+    // An integer below 2^53 has its own digits as its shortest digits; they are
+    // written as they are unless the exponent form is shorter (many trailing
+    // zeros), as std::to_chars chooses. This spares the general algorithm for
+    // the many signals with whole values.
+    constexpr double Exact = 9007199254740992.0;  // 2^53
+    if (value > -Exact && value < Exact) {
+        const int64_t whole = static_cast<int64_t>(value);
+        if (static_cast<double>(whole) == value) {
+            uint64_t magnitude = whole < 0 ? 0 - static_cast<uint64_t>(whole) : static_cast<uint64_t>(whole);
+            int digits = 0, trailingZeros = 0;
+            for (bool leading = true; magnitude; magnitude /= 10, ++digits) {
+                leading = leading && magnitude % 10 == 0;
+                trailingZeros += leading ? 1 : 0;
+            }
+            const int mantissaDigits = digits - trailingZeros;
+            const int exponentLength = mantissaDigits + (mantissaDigits > 1 ? 1 : 0) + 4;  // d.ddde+XX
+            if (digits <= exponentLength)
+                return std::to_chars(out, out + 24, whole).ptr;
+        }
+    }
     return std::to_chars(out, out + 32, value).ptr;
 }
 
