@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "bitreference.h"
 #include "dbtestutil.h"
+#include "support/allocationcounter.h"
 #include "database/databaseset.h"
 #include "database/j1939.h"
 #include "database/messagedecoder.h"
@@ -386,4 +387,33 @@ TEST(J1939, MessagesMatchOnPgn)
         }
     }
     EXPECT_FALSE(set.find(0x0CF00400 & 0x7FF, false));
+}
+
+TEST(Decoder, DecodingAllocatesNothing)
+{
+    auto db = std::make_shared<TSignalDatabase>();
+    TDbSignal mux = makeSignal("Mux", 0, 8, TDbByteOrder::Intel);
+    mux.muxRole = TDbMuxRole::Multiplexor;
+    TDbSignal paged = makeSignal("Paged", 15, 12, TDbByteOrder::Motorola, true);
+    paged.muxRole = TDbMuxRole::Multiplexed;
+    paged.multiplexor = 0;
+    const TDbValueDescription labels[] = {{16, "Sixteen"}};   // bits 0x01 0x2. of bytes 1 and 2
+    paged.valueDescriptions = labels;
+    db->messages.push_back(makeMessage(0x10, false, 8, {mux, paged, makeSignal("Wide", 0, 64, TDbByteOrder::Intel)}));
+    TDbMessage j = makeMessage(0x18F00400, true, 8, {makeSignal("J", 0, 8, TDbByteOrder::Intel)});
+    j.j1939 = true;
+    db->messages.push_back(j);
+    TDatabaseSet set;
+    set.add(db);
+    std::vector<TDecodedSignal> out(set.maxSignalCount());
+    const uint8_t payload[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    size_t labelled = 0;
+    CountedAllocations counted;
+    for (uint32_t id : {0x10u, 0x18F00455u, 0x11u}) {
+        if (const TDbFrameMatch* m = set.decode(id, id > 0x7FF, payload, 8, out))
+            for (size_t i = 0; i < m->decoder.signalCount(); ++i)
+                labelled += out[i].label().size();
+    }
+    EXPECT_EQ(counted.count(), 0);
+    EXPECT_EQ(labelled, 7u);
 }
