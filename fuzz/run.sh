@@ -2,7 +2,7 @@
 # Builds the fuzz targets in build-fuzz (clang, ASan/UBSan) and runs each for
 # SECONDS (default 60), one after the other, on its seed corpus.
 #
-#   fuzz/run.sh [SECONDS] [TARGET...]     TARGET: logline config script dbc (default all)
+#   fuzz/run.sh [SECONDS] [TARGET...]     TARGET: logline logreaders config script dbc (default all)
 #
 # Per target, under build-fuzz/fuzz-work/<target>/: seeds/ (links to the test
 # fixtures, rebuilt each run), corpus/ (inputs found so far, kept between runs),
@@ -15,13 +15,13 @@ build=$root/build-fuzz
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(logline config script dbc)
+[ ${#targets[@]} -eq 0 ] && targets=(logline logreaders config script dbc)
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DTRELVANO_FUZZ=ON \
     -DTRELVANO_BUILD_UI=OFF -DTRELVANO_BUILD_BENCH=OFF
 fi
-cmake --build "$build" --target fuzz_logline fuzz_config fuzz_script fuzz_dbc -j2
+cmake --build "$build" --target fuzz_logline fuzz_logreaders fuzz_config fuzz_script fuzz_dbc -j2
 
 # Seeds are links to the fixtures (or, for log lines, the fixture's lines),
 # never copies.
@@ -35,6 +35,18 @@ seed() {
         n=$((n + 1))
         printf '%s' "${line%$'\r'}" > "$dir/line$n"
       done < "$root/tests/trace/logfile_fixture.log"
+      ;;
+    logreaders)
+      # A fixture's first byte would pick the format: the seeds are the log
+      # cases with a format byte in front (0 candump, 1 ASC, 2 TRC 1.1, 3 TRC 2.1).
+      for f in "$root"/tests/trace/logcases/*; do
+        case $f in
+          *.expected) ;;
+          *.asc) { printf '\001'; cat "$f"; } > "$dir/$(basename "$f")" ;;
+          *.trc) { printf '\003'; cat "$f"; } > "$dir/$(basename "$f")" ;;
+          *) { printf '\000'; cat "$f"; } > "$dir/$(basename "$f")" ;;
+        esac
+      done
       ;;
     config)
       for f in "$root"/tests/config/*.trx; do ln -s "$f" "$dir/"; done
@@ -62,6 +74,7 @@ for target in "${targets[@]}"; do
           -dict="$root/fuzz/$target.dict" -print_final_stats=1)
   case $target in
     logline) opts=(-max_len=256 -timeout=5 -jobs=1 -workers=1) ;;
+    logreaders) opts=(-max_len=1024 -timeout=5 -jobs=1 -workers=1) ;;
     config)  opts=(-max_len=4096 -timeout=10 -jobs=1 -workers=1) ;;
     dbc)     opts=(-max_len=4096 -timeout=10 -jobs=1 -workers=1) ;;
     # Fork mode: a script that loops for ever (or allocates without end) costs

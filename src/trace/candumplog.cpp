@@ -108,7 +108,7 @@ bool parseScreenTime(const std::string_view *words, size_t count, size_t &next, 
         return false;
     timeUs = logclock::LocalTimeUs(year, month, day, timeOfDay);
     next = 2;
-    return timeUs != 0;
+    return timeUs != 0 && timeUs <= MaxLogTimeUs;
 }
 
 //  [(time)]  can0  [RX|TX flags flags]  123   [2]  01 02  ['..']
