@@ -2,6 +2,7 @@
 
 #include "can/identifierfieldunit.h"
 #include "generator/generatorlist.h"
+#include "generator/messagesignalsunit.h"
 #include "generator/numbertext.h"
 
 #include <QCheckBox>
@@ -14,6 +15,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableWidget>
+
+#include "signals/databaseheaders.h"
 #include <QVBoxLayout>
 
 namespace {
@@ -139,9 +143,19 @@ TEditMessageDialog::TEditMessageDialog(QWidget *parent) : QDialog(parent)
     EdtComment = new QLineEdit(grpBoxBackground);
     EdtComment->setObjectName(QStringLiteral("EdtComment"));
 
+    LblMessageName = new QLabel(grpBoxBackground);
+    LblMessageName->setObjectName(QStringLiteral("LblMessageName"));
+    LblMessageName->setAccessibleName(QStringLiteral("Message name"));
+    QFont bold = LblMessageName->font();
+    bold.setBold(true);
+    LblMessageName->setFont(bold);
+    auto *idRow = new QHBoxLayout;
+    idRow->addWidget(EdtID, 1);
+    idRow->addWidget(LblMessageName, 1);
+
     auto *fields = new QGridLayout(grpBoxBackground);
     fields->addWidget(labelFor("LblID", QStringLiteral("Identifier (hex):"), EdtID, grpBoxBackground), 0, 0);
-    fields->addWidget(EdtID, 0, 1);
+    fields->addLayout(idRow, 0, 1);
     fields->addWidget(labelFor("LblDLC", QStringLiteral("Length:"), EdtDLC, grpBoxBackground), 0, 2);
     fields->addWidget(EdtDLC, 0, 3);
     auto *lblData = new QLabel(QStringLiteral("Data (hex):"), grpBoxBackground);
@@ -157,6 +171,27 @@ TEditMessageDialog::TEditMessageDialog(QWidget *parent) : QDialog(parent)
     fields->addWidget(labelFor("LblComment", QStringLiteral("Comment:"), EdtComment, grpBoxBackground), 4, 0);
     fields->addWidget(EdtComment, 4, 1, 1, 3);
     fields->setColumnStretch(1, 1);
+    grpBoxSignals = new TMessageSignalsBox(grpBoxBackground);
+    fields->addWidget(grpBoxSignals, 5, 0, 1, 4);
+    connect(grpBoxSignals, &TMessageSignalsBox::dataEdited, this, [this](const std::array<uint8_t, 8> &data) {
+        m_writingFields = true;
+        for (int i = 0; i < 8; ++i)
+            EdtData[size_t(i)]->setText(QStringLiteral("%1").arg(data[size_t(i)], 2, 16, QLatin1Char('0')).toUpper());
+        m_writingFields = false;
+        refreshSignals();
+    });
+    connect(grpBoxSignals, &TMessageSignalsBox::messagePicked, this,
+            [this](uint32_t id, bool ext, int dlc, const std::array<uint8_t, 8> &data) {
+                m_writingFields = true;
+                EdtID->setText(QString::number(id, 16).toUpper());
+                ChbExtID->setChecked(ext);
+                EdtDLC->setValue(dlc);
+                for (int i = 0; i < 8; ++i)
+                    EdtData[size_t(i)]->setText(
+                        QStringLiteral("%1").arg(data[size_t(i)], 2, 16, QLatin1Char('0')).toUpper());
+                m_writingFields = false;
+                refreshSignals();
+            });
 
     btnOk = new QPushButton(QStringLiteral("OK"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
@@ -187,14 +222,52 @@ TEditMessageDialog::TEditMessageDialog(QWidget *parent) : QDialog(parent)
     for (QLineEdit *edit : EdtData)
         connect(edit, &QLineEdit::textChanged, this, [this, edit] { CheckDataByte(edit); });
     connect(EdtPeriod, &QLineEdit::textChanged, this, &TEditMessageDialog::EdtPeriodChange);
+    // The signal table follows the frame of the fields.
+    connect(EdtID, &QLineEdit::textChanged, this, &TEditMessageDialog::refreshSignals);
+    connect(ChbExtID, &QCheckBox::toggled, this, &TEditMessageDialog::refreshSignals);
+    connect(m_dlcEdit, &QLineEdit::textChanged, this, &TEditMessageDialog::refreshSignals);
+    connect(EdtDLC, &QSpinBox::valueChanged, this, &TEditMessageDialog::refreshSignals);
+    for (QLineEdit *edit : EdtData)
+        connect(edit, &QLineEdit::textChanged, this, &TEditMessageDialog::refreshSignals);
 
     // The form sees key presses before its controls.
     installEventFilter(this);
     for (QWidget *child : findChildren<QWidget *>())
         child->installEventFilter(this);
 
-    setFixedSize(layout->sizeHint().expandedTo(QSize(437, 311)));
+    fitSize();
     EdtID->setFocus();
+}
+
+void TEditMessageDialog::fitSize()
+{
+    setFixedSize(layout()->sizeHint().expandedTo(QSize(437, 311)));
+}
+
+void TEditMessageDialog::SetDatabases(const TDatabaseSet *set)
+{
+    grpBoxSignals->SetDatabases(set);
+    fitSize();
+    refreshSignals();
+}
+
+void TEditMessageDialog::refreshSignals()
+{
+    if (m_writingFields || !grpBoxSignals || !grpBoxSignals->HasDatabases()) {
+        if (LblMessageName && !m_writingFields)
+            LblMessageName->clear();
+        return;
+    }
+    // Empty or unreadable fields read as 0, as the generator reads them.
+    auto hex = [](const QString &text) { return uint32_t(readHexText(text).value_or(0)); };
+    std::array<uint8_t, 8> data{};
+    for (int i = 0; i < 8; ++i)
+        data[size_t(i)] = uint8_t(hex(EdtData[size_t(i)]->text()));
+    const int dlc = int(std::clamp<int64_t>(readDecimalText(m_dlcEdit->text()).value_or(0), 0, 8));
+    grpBoxSignals->ShowFrame(hex(EdtID->text()), ChbExtID->isChecked(), dlc, data);
+    const TDbMessage *message = grpBoxSignals->Message();
+    LblMessageName->setText(message ? QString::fromUtf8(message->name.data(), qsizetype(message->name.size()))
+                                    : QString());
 }
 
 QString TEditMessageDialog::DlcText() const

@@ -16,6 +16,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class TDatabaseSet;
+class TMessageSignalsBox;
 struct TTreeData;
 
 class TEditMessageDialog final : public QDialog {
@@ -29,6 +31,10 @@ public:
 
     // Fills the fields from the entry, as if the user had typed them.
     void LoadFromData(const TTreeData &entry);
+    // The signal databases (not owned): the message's name beside the
+    // identifier, its signals to edit and a drop-down to pick a message by
+    // name. Without any, the dialog is as it always was.
+    void SetDatabases(const TDatabaseSet *set);
     // The selected trigger key; character 0 for "none".
     char GetTriggerKey() const;
 
@@ -45,6 +51,8 @@ public:
     QLineEdit *EdtComment = nullptr;
     QPushButton *btnOk = nullptr;
     QPushButton *btnCancel = nullptr;
+    QLabel *LblMessageName = nullptr;
+    TMessageSignalsBox *grpBoxSignals = nullptr;
     // The length field's text as typed (the spin box may hold none).
     QString DlcText() const;
 
@@ -65,6 +73,10 @@ private:
     bool DlcKeyFilter(QChar key);
     bool PeriodKeyFilter(QChar key);
     bool FormKeyPress(QChar key);
+    // The frame of the fields, shown by the signal table and the name beside the identifier.
+    void refreshSignals();
+    void fitSize();
 
     QLineEdit *m_dlcEdit = nullptr; // the text field inside EdtDLC
+    bool m_writingFields = false;   // the signal table writes the fields: no table refresh per field
 };

@@ -234,6 +234,8 @@ bool TgeneratorForm::EditMessage(TTreeData &entry)
     // the list while the dialog is open, the dialog closes without a change.
     TEditingGuard guard(m_generator.List(), entry);
     connect(&guard, &TEditingGuard::entryRemoved, &dialog, &QDialog::reject);
+    if (m_databaseSource)
+        dialog.SetDatabases(m_databaseSource());
     dialog.LoadFromData(entry);
     if (execDialog(dialog) != QDialog::Accepted || !guard.Entry())
         return false;

@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 #include <utility>
 
 class QAction;
@@ -19,6 +21,7 @@ class TEditMessageDialog;
 class QTreeView;
 class TGenerator;
 class TGeneratorModel;
+class TDatabaseSet;
 class TTitlePanel;
 struct TTreeData;
 
@@ -45,6 +48,8 @@ public:
     // Opens the edit dialog on the entry; true when the user confirmed and the
     // entry took the dialog's values.
     bool EditMessage(TTreeData &entry);
+    // Where the edit dialog finds the signal databases (asked at each edit); none: no signal table.
+    void SetDatabaseSource(std::function<const TDatabaseSet *()> source) { m_databaseSource = std::move(source); }
     // Appends a copy of source (the new-message defaults without one); New
     // opens the dialog on it and drops it again on Cancel. The new row's index,
     // -1 when none remains.
@@ -97,6 +102,7 @@ private:
 
     TGenerator &m_generator;
     TGeneratorModel *m_model = nullptr;
+    std::function<const TDatabaseSet *()> m_databaseSource;
     QList<QAction *> m_actions; // ActListGenerator, in menu order
     bool m_applying = false;    // widths being applied: no configModified
     bool m_headerRightPressed = false;

@@ -141,6 +141,7 @@ TMainForm::TMainForm(const UserSettingsFile &userSettings, QWidget *parent)
         return match ? QString::fromUtf8(match->message->name.data(), qsizetype(match->message->name.size()))
                      : QString();
     });
+    generatorForm->SetDatabaseSource([this] { return &m_databases->Set(); });
     connect(m_databases.get(), &TSignalDatabases::reloaded, this, &TMainForm::databasesReloaded);
     ConfigForm->Explorer().SetDatabaseStatusSource([this](const QString &path) {
         const TSignalDatabases::FileStatus status = m_databases->Status(path);
