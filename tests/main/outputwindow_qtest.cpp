@@ -302,6 +302,9 @@ private Q_SLOTS:
         QCOMPARE(box.lblVersion->text(), QStringLiteral("Trelvano version 1.00"));
         QVERIFY(box.lblVersion->font().bold());
         QVERIFY(box.lblBuildInfo1->isHidden());
+        // The licence stands beside the copyright.
+        QVERIFY2(box.lblNotice->text().contains(QStringLiteral("GNU General Public License, version 3 or later")),
+                 qPrintable(box.lblNotice->text()));
         QCOMPARE(box.btnClose->text(), QStringLiteral("Close"));
         box.show();
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);

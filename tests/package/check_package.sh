@@ -52,7 +52,7 @@ done
 dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' > "$work/contents.list"
 expected=(
   /usr/share/doc/trelvano/html/UserManual.html /usr/share/doc/trelvano/html/style.css
-  /usr/share/doc/trelvano/copyright /usr/share/doc/trelvano/changelog.gz
+  /usr/share/doc/trelvano/copyright /usr/share/doc/trelvano/changelog.gz /usr/share/doc-base/trelvano
   /usr/share/trelvano/templates/NewScript.pas
   /usr/share/trelvano/examples/bench.trx /usr/share/trelvano/examples/responder.pas
 )
@@ -135,6 +135,8 @@ if [ -x "$root/usr/bin/trelvano-run" ]; then
     || { cat "$work/run.log"; fail "the example configuration does not run"; }
   grep -q '^Responder started$' "$work/run.log" || { cat "$work/run.log"; fail "the example's script did not start"; }
 fi
+index=$(sed -n 's/^Index: //p' "$root/usr/share/doc-base/trelvano")
+[ -f "$root$index" ] || fail "doc-base names the index $index, which is not in the package"
 # The installed programs look for the manual here, relative to their folder.
 [ -f "$root/usr/bin/../share/doc/trelvano/html/UserManual.html" ] || fail "the manual is not where the programs look"
 
