@@ -258,6 +258,22 @@ TEST_F(TrelvanoRun, LogFormatByNameAndUnknownExtensionsRefusedBeforeTheStart)
     EXPECT_FALSE(QFile::exists(dir.filePath("trace.blf")));
 }
 
+TEST_F(TrelvanoRun, FramesTheLogFormatCannotHoldAreLeftOutAndReported)
+{
+    // A standard frame above 7FF travels on the loopback; candump would write it as another id.
+    const QString config = writeConfig("wide.trx", {message(0x100, 600000, true, 0), message(0x800, 600000, true, 0)});
+    const RunResult r = run({config, "--duration", "0.2", "--log", "wide.log", "--log-format", "candump"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.join('\n').toStdString();
+    const QStringList reported = r.out.filter(QStringLiteral("Left out 2 frames that the log format cannot hold"));
+    ASSERT_EQ(reported.size(), 1) << r.out.join('\n').toStdString();
+    QFile log(dir.filePath("wide.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(log.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    for (const QString &line : lines)
+        EXPECT_TRUE(line.contains(QLatin1String(" can0 100#00 "))) << line.toStdString();
+}
+
 // A script that is no regular file ends the start at once with its reason: a
 // FIFO without a writer hung the run past SIGTERM, /dev/zero grew memory.
 TEST_F(TrelvanoRun, ScriptThatIsNoRegularFileAbortsTheStart)

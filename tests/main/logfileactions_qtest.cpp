@@ -79,6 +79,33 @@ private Q_SLOTS:
                                     "Could not read the log file. Make sure it is a Trelvano log file and try again.")});
         QCOMPARE(form.MessageList().Count(), 2); // the trace stays as it was
     }
+
+    void framesAFormatCannotHoldAreLeftOutAndTold()
+    {
+        QTemporaryDir dir;
+        LogDialogForm form(UserSettingsFile(dir.filePath(QStringLiteral("settings"))));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        // The own format keeps a standard identifier above 7FF; candump cannot.
+        form.fileName = dir.filePath(QStringLiteral("own.log"));
+        QFile file(form.fileName);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("      1.000  Rx   Std        123   1   01 \r\n      2.000  Rx   Std        800   1   02 \r\n");
+        file.close();
+        form.actTraceLoadLogExecute();
+        QCOMPARE(form.MessageList().Count(), 2);
+
+        form.fileName = dir.filePath(QStringLiteral("dump.log"));
+        form.format = TLogFormat::Candump;
+        form.actTraceSaveLogExecute();
+        QVERIFY(form.messages.isEmpty());
+        QVERIFY(form.OutputForm->OutputLines().lines().contains(QStringLiteral(
+            "Left out 1 frame that the log format cannot hold: an identifier beyond 11 bits (standard) or 29 bits "
+            "(extended), or a time beyond its range (the first is message 2).")));
+        QFile saved(form.fileName);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("(0000000001.000000) can0 123#01 R\r\n"));
+    }
 };
 
 QTEST_MAIN(LogFileActionsTest)
