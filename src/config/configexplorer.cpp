@@ -299,7 +299,7 @@ void TConfigExplorer::CompileScript(int index, TOutputLines &output) const
     if (index < 0 || index >= m_settings.Scripts.size())
         return;
     try {
-        CompileScriptFile(m_settings.Scripts.at(index), &output);
+        CompileScriptFile(m_settings.Scripts.at(index), &output, m_databaseSet ? m_databaseSet() : nullptr);
     } catch (const std::exception &error) {
         // A deleted or unreadable file: say so and let the other scripts compile.
         output.Add(QStringLiteral("[ERROR] ") + QString::fromStdString(error.what()));

@@ -40,6 +40,8 @@ struct FilterEdit {
     std::vector<TFilterId> ids; // the ticked identifiers
 };
 
+class TDatabaseSet;
+
 class TConfigExplorer final : public QObject {
     Q_OBJECT
 public:
@@ -47,6 +49,8 @@ public:
     enum class Menu { None, Hardware, FilterFolder, Filter, ScriptFolder, Script, DatabaseFolder, Database };
     enum class AddScriptResult { AlreadyListed, Added };
     using DatabaseStatusSource = std::function<DatabaseStatus(const QString &path)>;
+    // The loaded databases that compiling a script checks its signal names against.
+    using DatabaseSetSource = std::function<const TDatabaseSet *()>;
 
     static inline const QString NewFilterName = QStringLiteral("New filter");
 
@@ -107,6 +111,7 @@ public:
     bool RemoveDatabase(const QModelIndex &node);
     // Where the database nodes learn their problem counts; without it they show the file names only.
     void SetDatabaseStatusSource(DatabaseStatusSource source) { m_databaseStatus = std::move(source); }
+    void SetDatabaseSetSource(DatabaseSetSource source) { m_databaseSet = std::move(source); }
     // The databases were (re)loaded: their nodes show the new counts.
     void UpdateDatabaseNodes();
     // True for a file name the explorer takes as a database when dropped.
@@ -138,4 +143,5 @@ private:
     TMessageFilterManager &m_filters;
     ConfigTreeModel m_model;
     DatabaseStatusSource m_databaseStatus;
+    DatabaseSetSource m_databaseSet;
 };

@@ -147,6 +147,7 @@ TMainForm::TMainForm(const UserSettingsFile &userSettings, QWidget *parent)
         const TSignalDatabases::FileStatus status = m_databases->Status(path);
         return DatabaseStatus{status.loaded, status.problems, status.firstProblem};
     });
+    ConfigForm->Explorer().SetDatabaseSetSource([this] { return &m_databases->Set(); });
     connect(ConfigForm, &TConfigForm::databasesChanged, this, [this] { loadDatabases(); });
     connect(OutputForm, &TOutputForm::closeRequested, this, [this] { SetOutputVisible(false); });
     connect(ConfigForm, &TConfigForm::closeRequested, this, [this] { SetConfigExplorerVisible(false); });

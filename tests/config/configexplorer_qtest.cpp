@@ -9,6 +9,8 @@
 #include "config/configunit.h"
 #include "config/explorersettings.h"
 #include "config/scripteditorlauncher.h"
+#include "database/databaseset.h"
+#include "database/dbcreader.h"
 #include "filters/filterconfigunit.h"
 #include "main/outputlines.h"
 #include "trace/messagelist.h"
@@ -256,6 +258,26 @@ private Q_SLOTS:
         m_form->MnuCompileAll->trigger();
         QCOMPARE(m_output.lines().filter(QStringLiteral("Compiling")),
                  (QStringList{"Compiling 'first.pas'", "Compiling 'second.pas'"}));
+    }
+
+    // Compiling from the explorer checks signal names against the loaded databases.
+    void compileChecksSignalNamesAgainstTheDatabases()
+    {
+        QFile file(m_settings.Scripts[1]);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("procedure OnMessage(msg: TScriptMsg);\nbegin\n  Write(FloatToStr(GetSignal(msg, 'Sped')));\nend;\n");
+        file.close();
+        TDatabaseSet databases;
+        databases.add(readDbcText("BU_: E\nBO_ 256 Engine: 2 E\n SG_ Speed : 0|16@1+ (1,0) [0|0] \"\" E\n", "e.dbc")
+                          .database);
+        m_form->selectNode(child(ConfigTreeModel::ScriptsFolder, 1));
+        m_form->MnuScriptCompile->trigger();
+        QCOMPARE(m_output.lines().last(), QStringLiteral("Compile successful (0 warnings)"));
+        m_form->Explorer().SetDatabaseSetSource([&databases] { return &databases; });
+        m_form->MnuScriptCompile->trigger();
+        QCOMPARE(m_output.lines(), (QStringList{"Compiling 'second.pas'", "[Error] (3:35): unknown signal 'Sped'",
+                                                "Compile failed (1 error)"}));
+        m_form->Explorer().SetDatabaseSetSource({});
     }
 
     void addScriptCreatesANewFileAndMarksTheConfigurationModified()
