@@ -12,6 +12,7 @@ packages=(
   xvfb xauth xdotool imagemagick fonts-dejavu-core
   clang libclang-rt-14-dev
   python3-can can-utils   # the CAN tools the log file tests exchange traces with
+  python3-canmatrix       # decodes random frames as the reference of the signal database tests
   python3                 # runs the test that compiles the manual's script examples
   chromium                # opens every page of the manual in the manual's page test
   dpkg-dev file desktop-file-utils appstream   # the package test builds the .deb and validates its desktop files
