@@ -49,6 +49,7 @@ void TMessageList::Clear()
 {
     m_chunks.clear();
     m_count = 0;
+    m_outOfMemory = false;
     m_slots.reset(new Slot[InitialSlots]);
     for (uint32_t i = 0; i < InitialSlots; ++i)
         m_slots[i] = Slot{0, -1};
@@ -110,6 +111,8 @@ void TMessageList::growIndex()
 
 void TMessageList::addChunk()
 {
+    if (m_chunks.size() >= m_chunkLimit)
+        throw std::bad_alloc();
 #ifdef __linux__
     // Map twice the size and keep the aligned middle, so that the chunk can
     // sit in one huge page. Pages are touched only as entries are written.
@@ -141,11 +144,22 @@ int32_t TMessageList::Add(const TCanMsg& msg, int32_t direction)
         return -1;
 
     // Storage first, so that running out of memory leaves the list as it was.
-    if (uint32_t(m_count) / ChunkSize == m_chunks.size())
-        addChunk();
-
+    // The failure is told here, not thrown: a frame arrives deep inside a
+    // driver or a timer pass, which would swallow it.
     const uint64_t hash = keyHash(msg.id, msg.ext, direction);
-    Slot* slot = findSlot(hash, msg.id, msg.ext, direction);
+    Slot* slot = nullptr;
+    try {
+        if (uint32_t(m_count) / ChunkSize == m_chunks.size())
+            addChunk();
+        slot = findSlot(hash, msg.id, msg.ext, direction);
+        if (slot->index < 0 && (m_keyCount + 1) * 2 > m_slotMask + 1) {
+            growIndex();
+            slot = findSlot(hash, msg.id, msg.ext, direction);
+        }
+    } catch (const std::bad_alloc&) {
+        m_outOfMemory = true;
+        return -1;
+    }
 
     uint32_t count = 1;
     uint32_t cycleTime = uint32_t(uint64_t(msg.timestamp));
@@ -154,10 +168,6 @@ int32_t TMessageList::Add(const TCanMsg& msg, int32_t direction)
         count = prev->count + 1;
         cycleTime = uint32_t(uint64_t(msg.timestamp) - uint64_t(prev->msg.timestamp));
     } else {
-        if ((m_keyCount + 1) * 2 > m_slotMask + 1) {
-            growIndex();
-            slot = findSlot(hash, msg.id, msg.ext, direction);
-        }
         slot->tag = tagOf(hash);
         ++m_keyCount;
     }

@@ -41,8 +41,15 @@ public:
     const TMessageFilterManager* FilterManager() const { return m_filterManager; }
 
     // Stores the frame and returns the index of the new entry, or -1 when a
-    // filter stopped it (received frames only) or the list is full.
+    // filter stopped it (received frames only), the list is full or memory
+    // ran out (OutOfMemory() tells; the list stays as it was).
     int32_t Add(const TCanMsg& msg, int32_t direction);
+
+    // An Add since the last Clear found no memory for its entry.
+    bool OutOfMemory() const { return m_outOfMemory; }
+    // The most chunks the list may take; an Add that needs one more fails as
+    // when the system has no memory left (tests). Unbounded unless set.
+    void SetChunkLimit(size_t chunks) { m_chunkLimit = chunks; }
 
     // Index of the newest entry with this direction, id and ext; -1 when none.
     int32_t FindLatest(const TCanMsg& msg, int32_t direction) const;
@@ -104,6 +111,8 @@ private:
     size_t m_slotMask = 0;             // capacity - 1
     size_t m_keyCount = 0;             // occupied slots
     int64_t m_startTime = 0;           // microseconds since 1970 of time stamp 0; 0 unknown
+    size_t m_chunkLimit = SIZE_MAX;
+    bool m_outOfMemory = false;
 };
 
 // One element of TUniqueMessageIdList.

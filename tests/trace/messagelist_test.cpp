@@ -170,3 +170,28 @@ TEST(UniqueMessageIdList, KeepsDistinctPairsInFirstSeenOrder)
     EXPECT_EQ(ids.Get(3), nullptr);
     EXPECT_EQ(ids.Get(-1), nullptr);
 }
+
+// Running out of memory leaves the list as it was and says so; the frame path
+// decides what follows (a thrown bad_alloc would be swallowed by the driver or
+// timer pass that delivered the frame).
+TEST(MessageList, OutOfMemoryKeepsTheEntriesAndIsTold)
+{
+    TMessageList list;
+    list.SetChunkLimit(1);
+    int32_t stored = 0;
+    for (; stored < 10000000; ++stored) {
+        if (list.Add(frame(uint32_t(stored % 3000), false, stored), dirReceived) < 0)
+            break;
+    }
+    ASSERT_LT(stored, 10000000);
+    EXPECT_TRUE(list.OutOfMemory());
+    EXPECT_EQ(list.Count(), stored);
+    EXPECT_EQ(list.Add(frame(1, false, 0), dirTransmitted), -1);
+    EXPECT_EQ(list.Count(), stored);
+    EXPECT_EQ(list.Get(stored - 1)->msg.timestamp, stored - 1);
+    EXPECT_EQ(list.FindLatest(frame(uint32_t((stored - 1) % 3000), false, 0), dirReceived), stored - 1);
+
+    list.Clear();
+    EXPECT_FALSE(list.OutOfMemory());
+    EXPECT_EQ(list.Add(frame(1, false, 0), dirReceived), 0);
+}
