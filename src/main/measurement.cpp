@@ -16,6 +16,7 @@
 #include "timing/timemanager.h"
 #include "timing/timeofdaytext.h"
 #include "trace/messagelist.h"
+#include "trace/tracerecorder.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -128,6 +129,7 @@ bool TMeasurement::Start()
     m_busOffReported = false;
     m_refusedFramesReported = false;
     m_unsendableIdsReported = 0;
+    m_outOfMemoryStop = false;
     m_timeManager = m_timeManagerFactory ? m_timeManagerFactory() : std::make_unique<TTimeManager>();
     m_driver->SetTimeManager(m_timeManager.get());
     m_parts.busload.TimeManager = m_timeManager.get();
@@ -236,7 +238,7 @@ void TMeasurement::HandleMsgReceived(const TCanMsg &msg)
 {
     ++m_rxCount;
     m_parts.busload.AddMessage(msg);
-    m_parts.messageList.Add(msg, dirReceived); // the filters act here, only on the trace
+    traced(m_parts.messageList.Add(msg, dirReceived)); // the filters act here, only on the trace
     m_parts.scripts.FireOnMessage(msg);
 }
 
@@ -244,7 +246,29 @@ void TMeasurement::HandleMsgTransmitted(const TCanMsg &msg)
 {
     ++m_txCount;
     m_parts.busload.AddMessage(msg);
-    m_parts.messageList.Add(msg, dirTransmitted);
+    traced(m_parts.messageList.Add(msg, dirTransmitted));
+}
+
+void TMeasurement::traced(int32_t index)
+{
+    if (index >= 0) {
+        if (m_recorder)
+            m_recorder->traced(*m_parts.messageList.Get(index));
+        return;
+    }
+    if (!m_parts.messageList.OutOfMemory() || m_outOfMemoryStop || !m_running)
+        return;
+    // Frames that find no room would be lost without a word: the measurement
+    // stops, once the driver or timer pass that delivered this frame is over.
+    m_outOfMemoryStop = true;
+    m_parts.output.Add(QStringLiteral("[ERROR] Out of memory: the measurement stops. The trace keeps its %1 messages.")
+                           .arg(m_parts.messageList.Count()));
+    QTimer::singleShot(0, this, [this] {
+        if (!m_running)
+            return;
+        Stop();
+        Q_EMIT stoppedByItself();
+    });
 }
 
 void TMeasurement::KeyPress(char key)

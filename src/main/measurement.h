@@ -26,6 +26,7 @@ class TGenerator;
 class TCanDriver;
 class TTimeManager;
 class TSignalDatabases;
+class TTraceRecorder;
 struct ExplorerSettings;
 
 // The long-lived objects a measurement uses; none is owned.
@@ -84,8 +85,21 @@ public:
     TScriptHandler &Scripts() const { return m_parts.scripts; }
     bool StatusTimerActive() const { return m_statusTimer.isActive(); }
 
+Q_SIGNALS:
+    // The measurement stopped without being asked to (out of memory).
+    void stoppedByItself();
+
+public:
+
     // Replaces CreateCanDriver (a PCAN-Basic library of its own, tests).
     void SetDriverFactory(DriverFactory factory) { m_driverFactory = std::move(factory); }
+    // Gets every frame stored in the trace as it is stored (a log written as
+    // the frames come); not owned; nullptr for none.
+    void SetTraceRecorder(TTraceRecorder *recorder) { m_recorder = recorder; }
+    // The trace found no memory for a frame: the measurement stopped (the
+    // trace keeps what it holds) and said so in the output window.
+    bool StoppedOutOfMemory() const { return m_outOfMemoryStop; }
+
     // Builds each measurement's time manager (tests of long runs start its clock late).
     using TimeManagerFactory = std::function<std::unique_ptr<TTimeManager>()>;
     void SetTimeManagerFactory(TimeManagerFactory factory) { m_timeManagerFactory = std::move(factory); }
@@ -95,12 +109,14 @@ private:
     void SetWorkingDirectory();
     void reportRefusedFrames();
     void reportUnsendableIds();
+    void traced(int32_t index);
     uint64_t nowMs() const;
 
     TMeasurementView &m_view;
     TMeasurementParts m_parts;
     DriverFactory m_driverFactory;
     TimeManagerFactory m_timeManagerFactory;
+    TTraceRecorder *m_recorder = nullptr;
     std::unique_ptr<TCanDriver> m_driver;           // owned; from a successful connect to the stop
     std::unique_ptr<TTimeManager> m_timeManager;    // owned; for one measurement
     bool m_running = false;
@@ -108,6 +124,7 @@ private:
     bool m_busOffReported = false;        // the line for a bus-off was written
     bool m_refusedFramesReported = false; // the line for frames the loopback refused was written
     int m_unsendableIdsReported = 0;      // identifiers the driver could not send that have their line
+    bool m_outOfMemoryStop = false;       // the trace ran out of memory in this measurement
     uint64_t m_startTimeMs = 0; // time manager milliseconds when the measurement became running
     uint32_t m_txCount = 0;     // frames confirmed by OnMsgTransmitted in this measurement
     uint32_t m_rxCount = 0;     // frames delivered by OnMsgReceived in this measurement

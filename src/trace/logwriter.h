@@ -34,6 +34,8 @@ public:
     bool write(const TCanMsg &msg, int32_t direction);
     // Writes the footer and what is buffered; false when any write failed.
     bool close();
+    // Writes what is buffered now; false once a write has failed.
+    bool flush();
 
     TLogFormat format() const { return m_format; }
     uint32_t frames() const { return m_frames; }   // written
@@ -42,7 +44,6 @@ public:
     QString errorText() const { return m_error; }
 
 private:
-    bool flush();
     bool put(const std::string &text);
     bool fits(const TCanMsg &msg) const;
 

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -18,6 +19,8 @@
 #include <csignal>
 #include <poll.h>
 #include <pty.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -223,14 +226,168 @@ TEST_F(TrelvanoRun, UnloadableConfigurationExitsWithTwoAndOneLine)
     EXPECT_EQ(usage.exitCode, 2);
 }
 
-TEST_F(TrelvanoRun, UnwritableLogFileExitsWithOne)
+// Where the log cannot go is told before the start, with the reason; nothing
+// runs, nothing is written, the files of the configuration stay as they are.
+TEST_F(TrelvanoRun, LogDestinationIsCheckedBeforeTheStart)
 {
-    const QString config = writeConfig("log.trx", {});
-    const RunResult r = run({config, "--duration", "0", "--log", dir.filePath("no/such/folder/x.log")});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, (QStringList{"Could not create the log file. Make sure its location is writable, and try again."}));
-    ASSERT_FALSE(r.out.isEmpty());
-    EXPECT_EQ(r.out.last(), "Tx: 0  Rx: 0  Traced: 0");
+    QFile script(dir.filePath("s.pas"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("procedure OnStart;\nbegin\nend;\n");
+    script.close();
+    const QString config = writeConfig("log.trx", {message(0x100, 600000, true, 0)}, [&](ExplorerSettings &e) {
+        e.Scripts << QFileInfo(script).absoluteFilePath();
+    });
+    QDir(dir.path()).mkdir("folder.log");
+    const QByteArray configBytes = [&] {
+        QFile f(config);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const struct {
+        QString log;
+        const char *reason;
+    } cases[] = {
+        {dir.filePath("no/such/folder/x.log"), "the folder does not exist"},
+        {dir.filePath("folder.log"), "is a folder"},
+        {config, "is the configuration file"},
+        {dir.filePath("./../") + QDir(dir.path()).dirName() + "/log.trx", "is the configuration file"},
+        {dir.filePath("s.pas"), "is a script of the configuration"},
+        {QStringLiteral("/dev/null"), "not a regular file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.log.toStdString());
+        const RunResult r = run({config, "--duration", "0", "--log", c.log, "--log-format", "trelvano"});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.join('\n').toStdString();
+        ASSERT_EQ(r.err.size(), 1);
+        EXPECT_TRUE(r.err[0].startsWith("Cannot write the log file ")) << r.err[0].toStdString();
+        EXPECT_TRUE(r.err[0].endsWith(QStringLiteral(": ") + c.reason + ".")) << r.err[0].toStdString();
+    }
+    QFile again(config);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), configBytes);
+    QFile scriptAgain(dir.filePath("s.pas"));
+    ASSERT_TRUE(scriptAgain.open(QIODevice::ReadOnly));
+    EXPECT_EQ(scriptAgain.readAll(), QByteArray("procedure OnStart;\nbegin\nend;\n"));
+
+    // A start that aborts leaves an existing log as it was.
+    QFile old(dir.filePath("old.log"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the last run\n");
+    old.close();
+    const QString broken = writeConfig("broken.trx", {}, [](ExplorerSettings &e) { e.CanHardware = TCanHardware(7); });
+    EXPECT_EQ(run({broken, "--duration", "0", "--log", "old.log"}).exitCode, 1);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("the last run\n"));
+}
+
+// The log is written as the frames come: a run killed without warning keeps
+// every frame traced before the kill, in whole lines.
+TEST_F(TrelvanoRun, ALogCutByAKillKeepsTheFramesBeforeIt)
+{
+    const QString config = writeConfig("kill.trx", {message(0x123, 5, true, 0)});
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(RunBinary, {config, "--log", "kill.log", "--log-format", "candump"});
+    ASSERT_TRUE(process.waitForStarted());
+    QByteArray out;
+    while (!out.contains("bits/sec).") && process.waitForReadyRead(20000))
+        out += process.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("bits/sec).")) << out.toStdString();
+    // Wait until some frames are on disk, then kill without warning.
+    QFile log(dir.filePath("kill.log"));
+    for (int i = 0; i < 400 && log.size() < 400; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::kill(pid_t(process.processId()), SIGKILL);
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray bytes = log.readAll();
+    ASSERT_GE(bytes.size(), 400);
+    EXPECT_TRUE(bytes.endsWith("\r\n")) << "whole lines only";
+    const QStringList lines = QString::fromLatin1(bytes).split("\r\n", Qt::SkipEmptyParts);
+    for (const QString &line : lines)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\(\\d{10}\\.\\d{6}\\) can0 123#23 [TR]$")).match(line).hasMatch())
+            << line.toStdString();
+}
+
+// A file size limit (ulimit -f) no longer kills the run in the middle of a
+// line: the failed write is told, the run ends in order with exit code 1.
+TEST_F(TrelvanoRun, AFileSizeLimitEndsTheLogNotTheRun)
+{
+    const QString config = writeConfig("limit.trx", {message(0x321, 1, true, 0)});
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.setChildProcessModifier([] {
+        rlimit limit{8192, 8192};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    process.start(RunBinary, {config, "--duration", "0.5", "--log", "limit.log", "--log-format", "candump"});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "not killed by SIGXFSZ";
+    EXPECT_EQ(process.exitCode(), 1);
+    const QStringList err = QString::fromUtf8(process.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(err.size(), 1) << err.join('\n').toStdString();
+    EXPECT_TRUE(err[0].startsWith("Could not write the log file ")) << err[0].toStdString();
+    EXPECT_TRUE(err[0].endsWith(". It holds the frames before.")) << err[0].toStdString();
+    const QStringList out = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(out.isEmpty());
+    EXPECT_TRUE(out.last().startsWith("Tx: ")) << out.last().toStdString();
+    EXPECT_LE(QFileInfo(dir.filePath("limit.log")).size(), 8192);
+}
+
+// Standard output that nobody reads does not hold up the run: the time limit
+// ends it, and the lines that found no room are counted on standard error.
+TEST_F(TrelvanoRun, AStalledReaderOfTheOutputDoesNotStallTheRun)
+{
+    QFile script(dir.filePath("chatty.pas"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("procedure OnStart;\nvar i: Integer;\nbegin\n"
+                 "  for i := 1 to 20000 do Write(StringOfChar('x', 500));\nend;\n");
+    script.close();
+    const QString config = writeConfig("chatty.trx", {}, [&](ExplorerSettings &e) {
+        e.Scripts << QFileInfo(script).absoluteFilePath();
+    });
+    int out[2], err[2];
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::pipe(err), 0);
+    const QByteArray binary = QFile::encodeName(RunBinary);
+    const QByteArray configArg = QFile::encodeName(config);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(err[1], STDERR_FILENO);
+        const int null = ::open("/dev/null", O_RDONLY);
+        ::dup2(null, STDIN_FILENO);
+        ::execl(binary.constData(), binary.constData(), configArg.constData(), "--duration", "0.3", nullptr);
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    // Nobody reads out[0] while the run goes on.
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 2000 && done == 0; ++i) {
+        done = ::waitpid(child, &status, WNOHANG);
+        if (done == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (done == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    ASSERT_NE(done, 0) << "the run hung on its output";
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ::fcntl(err[0], F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    const ssize_t n = ::read(err[0], buffer, sizeof buffer);
+    const QString errors = QString::fromUtf8(buffer, n > 0 ? int(n) : 0);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[ERROR\\] \\d+ output lines were not written: standard output did not take them\\.\n$"))
+                    .match(errors).hasMatch())
+        << errors.toStdString();
+    ::close(out[0]);
+    ::close(err[0]);
 }
 
 TEST_F(TrelvanoRun, LogFormatByNameAndUnknownExtensionsRefusedBeforeTheStart)

@@ -555,6 +555,35 @@ TEST_F(MeasurementFixture, StartTimePastTwoToTheThirtyTwoMillisecondsIsKeptWhole
     measurement().Stop();
 }
 
+// A trace without memory for the next frame stops the measurement with a
+// line that says what it keeps, instead of dropping frames without a word.
+TEST_F(MeasurementFixture, OutOfMemoryStopsTheMeasurementAndKeepsTheTrace)
+{
+    messageList.SetChunkLimit(1);
+    bool stoppedByItself = false;
+    QObject::connect(&measurement(), &TMeasurement::stoppedByItself, [&] { stoppedByItself = true; });
+    ASSERT_TRUE(measurement().Start());
+    int sent = 0;
+    while (!messageList.OutOfMemory() && sent < 1000000) {
+        ASSERT_TRUE(measurement().Driver()->Transmit(frame(0x100 + uint32_t(sent % 16), 1)));
+        ++sent;
+    }
+    const int32_t kept = messageList.Count();
+    ASSERT_GT(kept, 0);
+    const QString line = QStringLiteral("[ERROR] Out of memory: the measurement stops. The trace keeps its %1 messages.")
+                             .arg(kept);
+    EXPECT_EQ(output.lines().filter(QStringLiteral("Out of memory")), QStringList{line});
+    EXPECT_TRUE(measurement().MeasurementRunning()); // the frame's driver call is not torn down under it
+    measurement().Driver()->Transmit(frame(0x200, 1)); // still not stored, told once only
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(measurement().MeasurementRunning());
+    EXPECT_TRUE(stoppedByItself);
+    EXPECT_TRUE(measurement().StoppedOutOfMemory());
+    EXPECT_EQ(messageList.Count(), kept);
+    EXPECT_EQ(output.lines().filter(QStringLiteral("Out of memory")).size(), 1);
+    EXPECT_TRUE(endLine.match(output.lines().last()).hasMatch());
+}
+
 TEST_F(MeasurementFixture, StatusTimerRunsEveryHalfSecond)
 {
     ASSERT_TRUE(measurement().Start());

@@ -21,7 +21,15 @@ void printError(const QString &line)
 
 void TConsoleView::outputLineAdded(const QString &line)
 {
-    printLine(stdout, line);
+    m_out.writeLine(line);
+}
+
+void TConsoleView::finishOutput()
+{
+    m_out.finish(1000); // a reader that takes nothing for a second has stalled
+    if (const uint64_t dropped = m_out.droppedLines())
+        printError(QStringLiteral("[ERROR] %1 output lines were not written: standard output did not take them.")
+                       .arg(dropped));
 }
 
 void TConsoleView::showConnectionError(const QString &text)

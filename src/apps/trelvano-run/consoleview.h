@@ -1,14 +1,20 @@
 #pragma once
 // The measurement's view in a console: every output-window line goes to
-// standard output as it is added; message boxes and error reports go to
-// standard error; the status bar and the trace window are not shown.
+// standard output as it is added, through a bounded buffer that a stalled
+// reader cannot block; message boxes and error reports go to standard error;
+// the status bar and the trace window are not shown.
 
+#include "main/linewriter.h"
 #include "main/measurementview.h"
 #include "main/outputlines.h"
 
 class TConsoleView final : public TSilentMeasurementView, public TOutputLinesObserver {
 public:
-    explicit TConsoleView(const QString &configFileName) : m_configFileName(configFileName) {}
+    explicit TConsoleView(const QString &configFileName) : m_configFileName(configFileName), m_out(1) {}
+
+    // Waits (a bounded time) for standard output to take the queued lines;
+    // then says on standard error how many lines it did not take.
+    void finishOutput();
 
     // True once the general error report was used.
     bool errorReported() const { return m_errorReported; }
@@ -24,6 +30,7 @@ public:
 
 private:
     QString m_configFileName;
+    TLineWriter m_out; // standard output
     bool m_errorReported = false;
 };
 

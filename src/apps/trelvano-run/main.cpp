@@ -3,8 +3,9 @@
 // Runs one measurement of a configuration without windows: the interface,
 // scripts, filters and generator list come from the file; every line of the
 // output window is printed; each byte on standard input is a key press.
-// Exit codes: 0 done, 1 start aborted or log file not written, 2 bad arguments
-// or a configuration that cannot be loaded.
+// Exit codes: 0 done, 1 start aborted, the log file not fully written or the
+// measurement stopped for want of memory, 2 bad arguments, a configuration
+// that cannot be loaded or a log file that cannot be written where asked.
 
 #include "consoleview.h"
 #include "terminalmode.h"
@@ -12,6 +13,7 @@
 #include "config/configfile.h"
 #include "config/configstore.h"
 #include "main/commandline.h"
+#include "main/logdestination.h"
 #include "main/measurement.h"
 #include "main/measurementpartsstore.h"
 #include "main/runoptions.h"
@@ -19,6 +21,7 @@
 #include "scripting/scripthandler.h"
 #include "scripting/scriptwatchdog.h"
 #include "trace/logformats.h"
+#include "trace/logrecorder.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -56,8 +59,10 @@ int main(int argc, char *argv[])
         return answered;
     QCoreApplication app(argc, argv);
     // A reader that goes away (trelvano-run ... | head) must not kill the run
-    // with the terminal still raw; writes then simply fail.
+    // with the terminal still raw, nor must a file size limit (ulimit -f) in
+    // the middle of a line: writes then simply fail, and are reported.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 
     TRunOptions options;
     QString error;
@@ -85,6 +90,20 @@ int main(int argc, char *argv[])
     }
     config.ConfigFileName = configPath;
 
+    // The log's place is checked before anything runs: a measurement that
+    // cannot be recorded is not started.
+    if (!options.logFile.isEmpty()) {
+        QList<TProtectedFile> protectedFiles{{configPath, QStringLiteral("the configuration file")}};
+        for (const QString &script : std::as_const(config.ConfigExplorer.Scripts))
+            protectedFiles.append({script, QStringLiteral("a script of the configuration")});
+        for (const QString &database : std::as_const(config.ConfigExplorer.Databases))
+            protectedFiles.append({database, QStringLiteral("a database of the configuration")});
+        if (const QString problem = logDestinationProblem(options.logFile, protectedFiles); !problem.isEmpty()) {
+            printError(QStringLiteral("Cannot write the log file %1: %2.").arg(options.logFile, problem));
+            return 2;
+        }
+    }
+
     TConsoleView view(configPath);
     store.output.setObserver(&view);
     TMeasurement measurement(view, store.parts(config.ConfigExplorer));
@@ -97,9 +116,35 @@ int main(int argc, char *argv[])
     if (options.durationMs >= 0)
         stopSignals.stopAfter(std::chrono::milliseconds(options.durationMs));
 
+    // The measurement stops by itself when the trace runs out of memory.
+    QObject::connect(&measurement, &TMeasurement::stoppedByItself, &app, &QCoreApplication::quit);
+
     TRawTerminal terminal(STDIN_FILENO); // before the start: no key typed meanwhile is echoed
-    if (!measurement.Start())
+    if (!measurement.Start()) {
+        terminal.restore();
+        view.finishOutput();
         return 1;
+    }
+
+    // The log is written as the frames come, from those the start traced on,
+    // so that a kill or a full disk keeps what came before.
+    TLogRecorder recorder(options.logFormat);
+    bool logFailed = false;
+    QObject::connect(&recorder, &TLogRecorder::writeFailed, [&](const QString &reason) {
+        logFailed = true;
+        printError(QStringLiteral("Could not write the log file %1: %2. It holds the frames before.")
+                       .arg(options.logFile, reason));
+    });
+    if (!options.logFile.isEmpty()) {
+        if (!recorder.open(options.logFile, store.messageList) && !logFailed) {
+            measurement.Stop();
+            terminal.restore();
+            printError(QStringLiteral("Cannot write the log file %1: %2.").arg(options.logFile, recorder.errorText()));
+            view.finishOutput();
+            return 2;
+        }
+        measurement.SetTraceRecorder(&recorder);
+    }
 
     QSocketNotifier keys(STDIN_FILENO, QSocketNotifier::Read);
     watchKeys(keys, measurement);
@@ -110,17 +155,21 @@ int main(int argc, char *argv[])
     keys.setEnabled(false);
     terminal.restore();
     measurement.Stop();
+    measurement.SetTraceRecorder(nullptr);
 
-    int exitCode = 0;
-    TLogSaveReport saveReport;
-    if (!options.logFile.isEmpty() && !SaveLogFile(options.logFormat, options.logFile, store.messageList,
-                                                   store.messageList.Count() - 1, {}, &saveReport)) {
-        printError(QStringLiteral("Could not create the log file. Make sure its location is writable, and try again."));
-        exitCode = 1;
-    } else if (const QString leftOut = saveReport.leftOutText(); !leftOut.isEmpty()) {
-        view.outputLineAdded(leftOut);
+    int exitCode = measurement.StoppedOutOfMemory() ? 1 : 0;
+    if (!options.logFile.isEmpty()) {
+        recorder.close();
+        if (logFailed) {
+            exitCode = 1;
+        } else {
+            const TLogSaveReport report{recorder.leftOut(), recorder.firstLeftOut()};
+            if (const QString leftOut = report.leftOutText(); !leftOut.isEmpty())
+                view.outputLineAdded(leftOut);
+        }
     }
     view.outputLineAdded(runSummaryLine(measurement.TxCount(), measurement.RxCount(), store.messageList.Count()));
     store.output.setObserver(nullptr);
+    view.finishOutput();
     return exitCode;
 }
