@@ -55,15 +55,18 @@ Kind kindOf(const char *text, long length)
     return Kind::None;
 }
 
-// The editor's bytes with their keyword styles brought up to date.
+// The editor's bytes, all of them or one range, with their keyword styles
+// brought up to date. A range leaves Scintilla's gap where it is unless the
+// gap lies inside it, so a look at the caret's line moves no other text.
 struct Buffer {
     QsciScintilla &editor;
-    const char *text;
-    long length;
+    const char *base;
+    long from = 0;
+    long length; // the end of what may be read: the text's length, or the range's end
 
     // Styles are brought up to `styleTo` (-1: the end); the lexer only works
     // from where it stopped, so this is cheap once the view is styled.
-    Buffer(QsciScintilla &e, long styleTo)
+    Buffer(QsciScintilla &e, long styleTo, long rangeFrom = 0, long rangeTo = -1)
         : editor(e)
     {
         length = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
@@ -71,8 +74,17 @@ struct Buffer {
             styleTo = length;
         if (editor.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) < styleTo)
             editor.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0L, styleTo);
-        text = reinterpret_cast<const char *>(editor.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+        if (rangeTo < 0) {
+            base = reinterpret_cast<const char *>(editor.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+            return;
+        }
+        from = qBound(0L, rangeFrom, length);
+        length = qBound(from, rangeTo, length);
+        base = reinterpret_cast<const char *>(
+            editor.SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, from, length - from));
     }
+    char at(long position) const { return base[position - from]; }
+    const char *ptr(long position) const { return base + (position - from); }
     bool isKeyword(long position) const
     {
         return editor.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, position) == QsciLexerPascal::Keyword;
@@ -80,22 +92,22 @@ struct Buffer {
     // The next non-blank byte after the position, or 0.
     char nextSignificant(long position) const
     {
-        while (position < length && (text[position] == ' ' || text[position] == '\t' || text[position] == '\r'
-                                     || text[position] == '\n'))
+        while (position < length && (at(position) == ' ' || at(position) == '\t' || at(position) == '\r'
+                                     || at(position) == '\n'))
             ++position;
-        return position < length ? text[position] : 0;
+        return position < length ? at(position) : 0;
     }
     // The word starting at the position after blanks, for the class check.
     bool nextWordIsOneOf(long position, const char *const *words) const
     {
-        while (position < length && (text[position] == ' ' || text[position] == '\t' || text[position] == '\r'
-                                     || text[position] == '\n'))
+        while (position < length && (at(position) == ' ' || at(position) == '\t' || at(position) == '\r'
+                                     || at(position) == '\n'))
             ++position;
         long end = position;
-        while (end < length && isWordChar(text[end]))
+        while (end < length && isWordChar(at(end)))
             ++end;
         for (; *words; ++words)
-            if (equalsWord(text + position, end - position, *words))
+            if (equalsWord(ptr(position), end - position, *words))
                 return true;
         return false;
     }
@@ -117,14 +129,14 @@ void walk(const Buffer &buffer, long from, long stop, std::vector<Open> &stack, 
     Kind previous = Kind::None;
     long i = from;
     while (i < stop) {
-        if (!isWordChar(buffer.text[i])) {
+        if (!isWordChar(buffer.at(i))) {
             ++i;
             continue;
         }
         long end = i;
-        while (end < buffer.length && isWordChar(buffer.text[end]))
+        while (end < buffer.length && isWordChar(buffer.at(end)))
             ++end;
-        const Kind kind = kindOf(buffer.text + i, end - i);
+        const Kind kind = kindOf(buffer.ptr(i), end - i);
         if (kind != Kind::None && buffer.isKeyword(i)) {
             const TBlockWord word{i, end - i};
             if (!visit(word, kind, stack))
@@ -175,15 +187,18 @@ bool opens(Kind kind)
 
 std::optional<TBlockWord> blockWordAt(QsciScintilla &editor, long position)
 {
-    const Buffer buffer(editor, position + 16);
-    position = qBound(0L, position, buffer.length);
+    const long line = editor.SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, position);
+    const long lineStart = editor.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
+    const long lineEnd = editor.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line);
+    const Buffer buffer(editor, lineEnd, lineStart, lineEnd);
+    position = qBound(lineStart, position, lineEnd);
     long start = position;
-    while (start > 0 && isWordChar(buffer.text[start - 1]))
+    while (start > lineStart && isWordChar(buffer.at(start - 1)))
         --start;
     long end = position;
-    while (end < buffer.length && isWordChar(buffer.text[end]))
+    while (end < buffer.length && isWordChar(buffer.at(end)))
         ++end;
-    const Kind kind = kindOf(buffer.text + start, end - start);
+    const Kind kind = kindOf(buffer.ptr(start), end - start);
     if (kind == Kind::None || kind == Kind::Of || kind == Kind::Part || !buffer.isKeyword(start))
         return std::nullopt;
     return TBlockWord{start, end - start};
@@ -191,7 +206,7 @@ std::optional<TBlockWord> blockWordAt(QsciScintilla &editor, long position)
 
 std::optional<TBlockWord> matchingBlockWord(QsciScintilla &editor, const TBlockWord &word)
 {
-    const Kind kind = kindOf(Buffer(editor, 0).text + word.start, word.length);
+    const Kind kind = kindOf(Buffer(editor, 0, word.start, word.start + word.length).ptr(word.start), word.length);
     // A closing word needs the styles before it only; an opening one those after it too.
     const bool closing = kind == Kind::End || kind == Kind::Until;
     const Buffer buffer(editor, closing ? word.start + word.length : -1);
@@ -247,14 +262,14 @@ bool lineEndsWithBlockOpener(QsciScintilla &editor, int line)
 {
     const long start = editor.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
     const long end = editor.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line);
-    const Buffer buffer(editor, end);
+    const Buffer buffer(editor, end, start, end);
     Kind last = Kind::None;
     bool caseSeen = false;
     bool anythingAfter = false;
     long i = start;
     while (i < end) {
         const int style = int(editor.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, i));
-        const char c = buffer.text[i];
+        const char c = buffer.at(i);
         if (style == QsciLexerPascal::Comment || style == QsciLexerPascal::CommentLine
             || style == QsciLexerPascal::CommentParenthesis || c == ' ' || c == '\t') {
             ++i;
@@ -266,9 +281,9 @@ bool lineEndsWithBlockOpener(QsciScintilla &editor, int line)
             continue;
         }
         long wordEnd = i;
-        while (wordEnd < end && isWordChar(buffer.text[wordEnd]))
+        while (wordEnd < end && isWordChar(buffer.at(wordEnd)))
             ++wordEnd;
-        const Kind kind = style == QsciLexerPascal::Keyword ? kindOf(buffer.text + i, wordEnd - i) : Kind::None;
+        const Kind kind = style == QsciLexerPascal::Keyword ? kindOf(buffer.ptr(i), wordEnd - i) : Kind::None;
         caseSeen = caseSeen || kind == Kind::Case;
         last = kind;
         anythingAfter = false;
@@ -282,16 +297,17 @@ bool lineEndsWithBlockOpener(QsciScintilla &editor, int line)
 
 const char *closingWordStartingLine(QsciScintilla &editor, int line, TBlockWord *word)
 {
-    const Buffer buffer(editor, editor.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line));
+    const long lineEnd = editor.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line);
     long i = editor.SendScintilla(QsciScintillaBase::SCI_GETLINEINDENTPOSITION, line);
+    const Buffer buffer(editor, lineEnd, i, lineEnd);
     long end = i;
-    while (end < buffer.length && isWordChar(buffer.text[end]))
+    while (end < buffer.length && isWordChar(buffer.at(end)))
         ++end;
     if (end == i || !buffer.isKeyword(i))
         return nullptr;
     static const char *const closers[] = {"end", "until", "except", "finally"};
     for (const char *closer : closers) {
-        if (equalsWord(buffer.text + i, end - i, closer)) {
+        if (equalsWord(buffer.ptr(i), end - i, closer)) {
             if (word)
                 *word = {i, end - i};
             return closer;

@@ -28,6 +28,9 @@ const QColor CaretLineColor(232, 242, 254);
 
 constexpr int EditedLineMarker = 20;  // invisible: lines whose trailing blanks go
 constexpr int BlockPartnerIndicator = 9;
+// Finding a partner walks the text from its start: above this size the caret
+// would lag on every block word, so partners are not shown.
+constexpr long MaxPartnerTextBytes = 8L * 1024 * 1024;
 
 void setupHighlighter(QsciLexerPascal &lexer, const QFont &font)
 {
@@ -428,6 +431,8 @@ void TEditorTabsheet::showBlockPartner()
     const long length = Editor->SendScintilla(Sci::SCI_GETLENGTH);
     Editor->SendScintilla(Sci::SCI_SETINDICATORCURRENT, BlockPartnerIndicator);
     Editor->SendScintilla(Sci::SCI_INDICATORCLEARRANGE, 0L, length);
+    if (length > MaxPartnerTextBytes)
+        return;
     const long caret = Editor->SendScintilla(Sci::SCI_GETCURRENTPOS);
     const std::optional<TBlockWord> word = blockWordAt(*Editor, caret);
     if (!word)

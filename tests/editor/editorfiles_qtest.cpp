@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+
 namespace {
 
 QByteArray fixture(const QString &name)
@@ -198,6 +200,32 @@ private Q_SLOTS:
         form.confirmAnswers = {true};
         form.actFileSave->trigger();
         QVERIFY(readAll(path).endsWith("// mine\r\n"));
+    }
+
+    // The watch notices the change by itself while the window is active.
+    void changeOutsideIsNoticedWithoutACommand()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("watched.pas"));
+        QVERIFY(writeFile(path, "// one\n"));
+        TestForm form;
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(form.OpenFile(path));
+        form.confirmAnswers = {true};
+        QTest::qWait(20);
+        // Replaced by a rename, as many editors save.
+        QVERIFY(writeFile(path + QStringLiteral(".new"), "// two\n"));
+        QVERIFY(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
+                         QFile::encodeName(path).constData()) == 0);
+        QTRY_COMPARE_WITH_TIMEOUT(form.confirmations.size(), 1, 3000);
+        QCOMPARE(form.ActivePage()->Editor->text(), QStringLiteral("// two\n"));
+        // Still watched after the rename.
+        QTest::qWait(20);
+        form.confirmAnswers = {true};
+        QVERIFY(writeFile(path, "// three\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(form.confirmations.size(), 2, 3000);
+        QCOMPARE(form.ActivePage()->Editor->text(), QStringLiteral("// three\n"));
     }
 
     void deletedFileIsMarked()
