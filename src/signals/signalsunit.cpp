@@ -3,6 +3,7 @@
 
 #include "main/imageindex.h"
 #include "main/imagelistunit.h"
+#include "main/textcelldelegateunit.h"
 #include "main/titlepanelunit.h"
 #include "signals/signalwatchmodel.h"
 
@@ -53,6 +54,7 @@ TSignalsForm::TSignalsForm(TSignalWatchModel &model, QWidget *parent) : QWidget(
     vstSignals->setObjectName(QStringLiteral("vstSignals"));
     vstSignals->setAccessibleName(QStringLiteral("Signals grid"));
     vstSignals->setModel(&m_model);
+    vstSignals->setItemDelegate(new TTextCellDelegate(vstSignals)); // repainted on every tick
     vstSignals->setSelectionBehavior(QAbstractItemView::SelectRows);
     vstSignals->setSelectionMode(QAbstractItemView::ExtendedSelection);
     vstSignals->setEditTriggers(QAbstractItemView::NoEditTriggers);
