@@ -17,14 +17,15 @@ void checkIdentifierEntry(QLineEdit *edit, QCheckBox *extended)
 
 bool filterIdentifierKey(QLineEdit *edit, QKeyEvent *event)
 {
-    if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Paste))
+    // Only typed characters are filtered. Keys whose text is a control
+    // character (Tab "\t", Delete "\x7f" under X11, Backspace, Ctrl+A and the
+    // other editing keys) and keys with Ctrl, Alt or Meta move and edit as usual.
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
     const QString text = event->text();
-    if (text.size() != 1)
-        return false; // keys without a character (arrows, Home, Delete) move and edit as usual
-    const QChar c = text.at(0);
-    if (c == QLatin1Char('\b'))
+    if (text.size() != 1 || !text.at(0).isPrint())
         return false;
+    const QChar c = text.at(0);
     if (!isIdentifierDigit(c))
         return true; // dropped
     if (c.isLower()) {

@@ -13,6 +13,7 @@ class QLineEdit;
 void checkIdentifierEntry(QLineEdit *edit, QCheckBox *extended);
 
 // A key pressed in the field: hexadecimal digits pass, a–f are typed as upper
-// case, Backspace, Copy, Paste and keys without a character edit as usual;
-// any other character is dropped. True when the key was handled here.
+// case, other printable characters are dropped; every other key (Tab, Delete,
+// Backspace, Ctrl+A, Copy, Paste, arrows) moves and edits as usual. True when
+// the key was handled here.
 bool filterIdentifierKey(QLineEdit *edit, QKeyEvent *event);

@@ -371,8 +371,36 @@ void TMainForm::createMenus()
     mnuHelp->addSeparator();
     mnuHelp->addAction(actHelpAbout);
 
-    for (QMenu *menu : {mnuFile, mnuMeasurement, mnuTrace, mnuView, mnuHelp})
+    for (QMenu *menu : {mnuFile, mnuMeasurement, mnuTrace, mnuView, mnuHelp}) {
         menu->setToolTipsVisible(false);
+        // A menu opened with the keyboard and closed with Escape leaves the menu
+        // bar holding the keys, so the next Escape would not stop the
+        // measurement: the keys go back to where they were.
+        connect(menu, &QMenu::aboutToHide, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (QApplication::activePopupWidget() || !menuBar()->hasFocus())
+                    return; // another menu opened, or the keys are elsewhere already
+                // The menu bar's own way out of its keyboard mode (it lets go
+                // of the keyboard); once the closed menu has settled the focus,
+                // the control that had it before gets it back.
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(menuBar(), &escape);
+                QTimer::singleShot(0, this, [this] {
+                    QWidget *focus = QApplication::focusWidget();
+                    if (QApplication::activePopupWidget() || (focus && focus != menuBar()))
+                        return;
+                    if (m_focusBeforeMenus && m_focusBeforeMenus->window() == this)
+                        m_focusBeforeMenus->setFocus(Qt::MenuBarFocusReason);
+                    else
+                        setFocus(Qt::MenuBarFocusReason);
+                });
+            });
+        });
+    }
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && now != menuBar() && now->window() == this)
+            m_focusBeforeMenus = now;
+    });
 }
 
 void TMainForm::createToolBar()

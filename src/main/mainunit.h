@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 
 #include <memory>
 
@@ -256,4 +257,5 @@ private:
     QSize m_lastSize;              // window size of the last resize event
     QDeadlineTimer m_programResize; // until then resizes come from the program (a layout applied), not the user
     QList<QWidget *> m_noToolTipButtons; // tool buttons that show no tool tip
+    QPointer<QWidget> m_focusBeforeMenus; // the last focus widget of this window other than the menu bar
 };

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSplitter>
 #include <QMouseEvent>
 #include <QStatusTipEvent>
@@ -323,6 +324,28 @@ private Q_SLOTS:
         QTest::keyClick(m_form.get(), Qt::Key_F9);
         QVERIFY(m_form->MeasurementRunning());
         QTest::keyClick(m_form.get(), Qt::Key_Escape);
+        QVERIFY(!m_form->MeasurementRunning());
+    }
+
+    // Escape stops the measurement after a menu was opened and closed with the
+    // keyboard: the menu bar gives the keys back when its menu closes.
+    void escapeStopsAfterAKeyboardMenuVisit()
+    {
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QTest::keyClick(m_form.get(), Qt::Key_F9);
+        QVERIFY(m_form->MeasurementRunning());
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(m_form.get(), Qt::Key_M, Qt::AltModifier); // the Measurement menu
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape); // closes the menu
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QVERIFY(m_form->MeasurementRunning());
+        QTRY_COMPARE(m_form->focusWidget(), focus);
+        // Without a window manager the closed menu stays the active window.
+        m_form->activateWindow();
+        QTRY_COMPARE(QApplication::focusWidget(), focus);
+        QTest::keyClick(focus, Qt::Key_Escape);
         QVERIFY(!m_form->MeasurementRunning());
     }
 

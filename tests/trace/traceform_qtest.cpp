@@ -177,6 +177,7 @@ private Q_SLOTS:
     void findWithoutMatchLeavesNothingSelected();
     void findDialogFlow();
     void findDialogIdentifierRules();
+    void identifierKeysEditAndMoveAsUsual();
     void saveLogEnablingThroughPauseAndResume();
     void saveLogEnabledWhenRowsArriveAfterPausing();
     void actionsFollowTheRows();
@@ -674,6 +675,36 @@ void TraceFormTest::findDialogIdentifierRules()
     dialog.setResult(QDialog::Accepted);
     QTest::keyClick(dialog.ChbExtID, Qt::Key_Escape);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
+}
+
+// Keys as X11 delivers them: Delete's text is "\x7f", Tab's "\t", Ctrl+A's "\x01".
+void TraceFormTest::identifierKeysEditAndMoveAsUsual()
+{
+    TFindMsgDialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QLineEdit *edit = dialog.EdtID;
+    auto press = [&](QWidget *target, Qt::Key key, const QString &text, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::sendKeyEvent(QTest::Click, target, key, text, modifiers);
+    };
+    edit->setFocus();
+    edit->setText(QStringLiteral("1AB"));
+    edit->setCursorPosition(0);
+    press(edit, Qt::Key_Delete, QStringLiteral("\x7f"));
+    QCOMPARE(edit->text(), QStringLiteral("AB"));
+    press(edit, Qt::Key_A, QStringLiteral("\x01"), Qt::ControlModifier);
+    QCOMPARE(edit->selectedText(), QStringLiteral("AB"));
+    press(edit, Qt::Key_Space, QStringLiteral(" ")); // a printable character that is no digit
+    press(edit, Qt::Key_G, QStringLiteral("g"));
+    QCOMPARE(edit->text(), QStringLiteral("AB"));
+    press(edit, Qt::Key_C, QStringLiteral("c")); // typed over the selection, upper case
+    QCOMPARE(edit->text(), QStringLiteral("C"));
+    press(edit, Qt::Key_Tab, QStringLiteral("\t"));
+    QVERIFY(!edit->hasFocus());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog.ChbExtID));
+    QCOMPARE(edit->text(), QStringLiteral("C"));
+    press(dialog.ChbExtID, Qt::Key_Backtab, QStringLiteral("\t"), Qt::ShiftModifier);
+    QVERIFY(edit->hasFocus());
 }
 
 void TraceFormTest::saveLogEnablingThroughPauseAndResume()
