@@ -1,7 +1,6 @@
 #include "config/usersettings.h"
 
 #include "config/configstore.h"
-#include "config/explorersettings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -79,7 +78,9 @@ void UserSettingsFile::SaveMostRecentConfiguration(const QString &configFileName
         return;
     auto store = openForWriting(filePath());
     store->OpenKey(QStringLiteral("MostRecentConfig"));
-    store->SetValue(QStringLiteral("Filename"), scriptFileExists(configFileName) ? configFileName : UntitledName);
+    const QFileInfo file(configFileName);
+    const bool exists = !configFileName.isEmpty() && file.exists() && !file.isDir();
+    store->SetValue(QStringLiteral("Filename"), exists ? configFileName : UntitledName);
     store->CloseKey();
     flushSilently(*store);
 }
