@@ -9,15 +9,15 @@ TProgramHelp ProgramHelp()
 interface, scripts, filters and generator list come from the file, and every
 line of the output window is printed on standard output. Each byte typed on
 standard input is a key press (generator trigger keys, then the scripts'
-OnKey). The run ends after --duration or at Ctrl+C or SIGTERM; then the trace
-is written with --log and the line "Tx: n  Rx: n  Traced: n" is printed.
+OnKey). The run ends after --duration or at Ctrl+C or SIGTERM; then the line
+"Tx: n  Rx: n  Traced: n" is printed.
 
 Options:
   --duration SECONDS  stop after this many seconds (fractions allowed)
-  --log FILE          write the trace to FILE at the end, in the format
-                      --log-format names, else in the one its extension
-                      names: .log Trelvano's own, .asc Vector ASC,
-                      .trc PEAK TRC 2.1
+  --log FILE          write the trace to FILE as the frames come, in the
+                      format --log-format names, else in the one its
+                      extension names: .log Trelvano's own, .asc Vector
+                      ASC, .trc PEAK TRC 2.1
   --log-format NAME   the format of the --log file: %1
   -h, --help          print this help and exit
   --version           print the version and exit
@@ -26,8 +26,10 @@ Options take their value as the next argument or after "=" (--log=run.asc).
 
 Exit codes:
   0  the run ended normally
-  1  the start was aborted, or the log file could not be written
-  2  the configuration is missing or unreadable, or the command line is wrong
+  1  the start was aborted, writing the log file failed during the run, or
+     the trace ran out of memory
+  2  the configuration is missing or unreadable, the log file cannot be
+     written where asked, or the command line is wrong
 
 Example:
   trelvano-run bench.trx --duration 10 --log bench.asc)")
