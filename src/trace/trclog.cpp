@@ -55,10 +55,12 @@ bool readDirection(std::string_view word, int32_t &direction)
 
 int64_t ParseTrcStartTime(std::string_view days)
 {
-    int64_t micro;  // millionths of a day are enough to place the start within 0.1 s
-    if (!parseFixed(days, 10, micro))
+    // 11 decimals of a day (0.864 microseconds) place the start to the
+    // microsecond; PEAK's tools write 10.
+    int64_t units;
+    if (!parseFixed(days, 11, units))
         return 0;
-    const long double localUs = (static_cast<long double>(micro) / 1e10L - DaysFrom1899To1970) * UsPerDay;
+    const long double localUs = (static_cast<long double>(units) / 1e11L - DaysFrom1899To1970) * UsPerDay;
     if (!(localUs > -1e18L && localUs < 1e18L))
         return 0;
     const int64_t wallUs = int64_t(std::llround(localUs));
@@ -76,7 +78,7 @@ std::string TrcStartTime(int64_t timeUs)
     const int64_t offsetUs = int64_t(local.offsetFromUtc()) * 1000000;
     const long double days = static_cast<long double>(timeUs + offsetUs) / UsPerDay + DaysFrom1899To1970;
     char text[40];
-    std::snprintf(text, sizeof text, "%.10Lf", days);
+    std::snprintf(text, sizeof text, "%.11Lf", days);
     return text;
 }
 

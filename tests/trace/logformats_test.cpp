@@ -280,7 +280,7 @@ TEST(LogFormats, WrittenLinesLookAsTheOtherToolsWriteThem)
               "     1)      1059.9  Tx          0300  2  01 AB");
     EXPECT_EQ(ParseAscDate("Tue Dec 15 01:06:18.968 pm 2026"), ParseAscDate("Tue Dec 15 13:06:18.968 2026"));
     EXPECT_EQ(ParseAscDate(AscDate(1765800000123000)), 1765800000123000);
-    EXPECT_NEAR(double(ParseTrcStartTime(TrcStartTime(1765800000123000))), 1765800000123000.0, 10.0);
+    EXPECT_EQ(ParseTrcStartTime(TrcStartTime(1765800000123457)), 1765800000123457) << "to the microsecond";
 }
 
 TEST(LogFormats, SaveFollowsATypedExtensionAndLoadOffersEveryFormatFirst)

@@ -56,12 +56,11 @@ struct Format {
 
 TEST(LogRoundTrip, EveryWrittenFrameReadsBackTheSameOrIsReportedLeftOut)
 {
-    // TRC's start is a fraction of a day with 10 decimals: 8.64 microseconds.
     const Format formats[] = {{TLogFormat::Trelvano, "own.log", 1000, 0, true},
                               {TLogFormat::Candump, "dump.log", 0, 0, false},
                               {TLogFormat::VectorAsc, "trace.asc", 0, 0, false},
-                              {TLogFormat::PeakTrc21, "trace21.trc", 0, 9, false},
-                              {TLogFormat::PeakTrc11, "trace11.trc", 100, 59, false}};
+                              {TLogFormat::PeakTrc21, "trace21.trc", 0, 0, false},
+                              {TLogFormat::PeakTrc11, "trace11.trc", 100, 50, false}};
     // None; one with a fraction of a millisecond; one near the end of the calendar.
     const int64_t starts[] = {0, 1765800000123456, 253402000000987654};
     QTemporaryDir dir;
