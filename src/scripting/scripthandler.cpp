@@ -55,6 +55,10 @@ bool TScriptHandler::LoadScripts()
     }
     if (!result)
         freeScripts();
+    m_receivingScripts.clear();
+    for (auto &script : m_loadedScripts)
+        if (script->hasOnMessage())
+            m_receivingScripts.push_back(script.get());
     return result;
 }
 
@@ -139,7 +143,10 @@ void TScriptHandler::FireOnKey(char key)
 
 void TScriptHandler::FireOnMessage(const TCanMsg &msg)
 {
-    if (m_holding && !m_loadedScripts.empty()) {
+    // Scripts without OnMessage (or a message event) cost a frame nothing.
+    if (m_receivingScripts.empty())
+        return;
+    if (m_holding) {
         if (m_heldFrames.size() < MaxHeldFrames)
             m_heldFrames.push_back(msg);
         else
@@ -149,8 +156,8 @@ void TScriptHandler::FireOnMessage(const TCanMsg &msg)
     const TScriptMsg scriptMsg = toScriptMsg(msg);
     // Each script receives its own copy (a value parameter), so a script that
     // changes its record does not change what the next one sees.
-    for (size_t i = 0; i < m_loadedScripts.size(); ++i)
-        m_loadedScripts[i]->RunOnMessage(scriptMsg);
+    for (size_t i = 0; i < m_receivingScripts.size(); ++i)
+        m_receivingScripts[i]->RunOnMessage(scriptMsg);
 }
 
 void TScriptHandler::UnloadScripts()
@@ -166,6 +173,7 @@ void TScriptHandler::UnloadScripts()
 
 void TScriptHandler::freeScripts()
 {
+    m_receivingScripts.clear();
     m_loadedScripts.clear();
     m_holding = false;
     m_heldFrames.clear();

@@ -98,6 +98,7 @@ private:
     std::function<void(const QString &)> m_runtimeErrorHandler;
     std::unique_ptr<TScriptWatchdog> m_watchdog;
     bool m_holding = false;           // frames wait for the end of FireOnStart
+    std::vector<TCustomPascalScript *> m_receivingScripts; // those with OnMessage or a message event, in order
     std::vector<TCanMsg> m_heldFrames; // its capacity is kept from one start to the next
     size_t m_droppedHeldFrames = 0;
 };
