@@ -527,6 +527,8 @@ bool TMainForm::OpenFile(const QString &path)
         connect(editor, &QsciScintilla::modificationChanged, this, &TMainForm::scheduleUpdate);
         connect(editor, &QsciScintilla::linesChanged, this, &TMainForm::scheduleUpdate);
         connect(page, &QWidget::windowTitleChanged, this, [this, page] { refreshCaption(page); });
+        connect(page, &TEditorTabsheet::unencodableTextAdded, this,
+                [this, page](const QString &character) { askForUtf8(page, character); });
         const int index = PageCtrlEditor->addTab(page, PageCaption(page));
         PageCtrlEditor->setTabToolTip(index, path);
         PageCtrlEditor->setCurrentIndex(index);
@@ -616,6 +618,20 @@ bool TMainForm::savePage(TEditorTabsheet *page, bool noPrompt, bool saveAs)
     refreshCaption(page);
     scheduleUpdate();
     return true;
+}
+
+// Asked when the character is typed; No keeps the encoding, and a save asks again.
+void TMainForm::askForUtf8(TEditorTabsheet *page, const QString &character)
+{
+    if (PageCtrlEditor->indexOf(page) < 0 || page->Encoding != TScriptEncoding::Windows1252)
+        return;
+    if (confirm(QStringLiteral("The file \"%1\" is written in %2, which cannot store the character \"%3\".\n"
+                               "Save the file as UTF-8 from now on? The bytes of its other special characters "
+                               "change with it.\n(No keeps %2; saving asks again while such characters remain.)")
+                    .arg(QDir::toNativeSeparators(page->FileName), encodingName(page->Encoding), character))) {
+        page->Encoding = TScriptEncoding::Utf8;
+        scheduleUpdate();
+    }
 }
 
 void TMainForm::ClosePage(const QString &path)

@@ -168,6 +168,7 @@ private:
     void updateCaption();
     void runOnEditor(void (*command)(TEditorTabsheet &));
     bool savePage(TEditorTabsheet *page, bool noPrompt, bool saveAs);
+    void askForUtf8(TEditorTabsheet *page, const QString &character);
     void closePage(TEditorTabsheet *page);
     void refreshCaption(TEditorTabsheet *page);
     void watchFile(const QString &path);

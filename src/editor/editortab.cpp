@@ -160,8 +160,8 @@ TEditorTabsheet::TEditorTabsheet(QWidget *owner)
     ApplySettings(m_settings);
     Editor->installEventFilter(this);
     connect(Editor, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char *, int length, int linesAdded, int, int, int, int, int) {
-                textModified(position, type, length, linesAdded);
+            [this](int position, int type, const char *text, int length, int, int, int, int, int, int) {
+                textModified(position, type, text, length);
             });
     connect(Editor, &QsciScintilla::cursorPositionChanged, this, [this](int line, int) { caretMoved(line); });
     connect(Editor, &QsciScintillaBase::SCN_CHARADDED, this, &TEditorTabsheet::characterAdded);
@@ -197,6 +197,7 @@ void TEditorTabsheet::LoadFromFile(const QString &path)
     DiskStamp = fileStamp(path);
     NotifiedStamp = DiskStamp;
     m_caretLine = 0;
+    m_unencodableReported = false;
 }
 
 void TEditorTabsheet::ReloadFromFile()
@@ -217,6 +218,7 @@ void TEditorTabsheet::SaveToFile(const QString &path)
     SetReadOnly(false);
     DiskStamp = fileStamp(path);
     NotifiedStamp = DiskStamp;
+    m_unencodableReported = false;
 }
 
 void TEditorTabsheet::SetReadOnly(bool readOnly)
@@ -252,16 +254,27 @@ void TEditorTabsheet::markEdited(int firstLine, int lastLine)
         Editor->SendScintilla(Sci::SCI_MARKERADD, line, EditedLineMarker);
 }
 
-void TEditorTabsheet::textModified(int position, int type, int length, int linesAdded)
+void TEditorTabsheet::textModified(int position, int type, const char *text, int length)
 {
     if (m_loading || m_trimming || !(type & (Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT)))
         return;
     const int line = int(Editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, position));
-    if (type & Sci::SC_MOD_INSERTTEXT)
-        markEdited(line, int(Editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, position + length)));
-    else
+    if (!(type & Sci::SC_MOD_INSERTTEXT)) {
         markEdited(line, line);
-    Q_UNUSED(linesAdded);
+        return;
+    }
+    markEdited(line, int(Editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, position + length)));
+    if (Encoding == TScriptEncoding::Windows1252 && !m_unencodableReported && text) {
+        const QString inserted = QString::fromUtf8(text, length);
+        const qsizetype at = firstUnencodable(inserted, Encoding);
+        if (at >= 0) {
+            // No box may open inside the editor's notification.
+            m_unencodableReported = true;
+            const QString character = inserted.mid(at, inserted.at(at).isHighSurrogate() ? 2 : 1);
+            QMetaObject::invokeMethod(this, [this, character] { Q_EMIT unencodableTextAdded(character); },
+                                      Qt::QueuedConnection);
+        }
+    }
 }
 
 void TEditorTabsheet::caretMoved(int line)

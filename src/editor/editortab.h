@@ -75,11 +75,17 @@ public:
 
     static constexpr int RightEdgeColumn = 89;
 
+Q_SIGNALS:
+    // Text that the file's encoding cannot store was typed, pasted or
+    // replaced in (once per page until the file is read or written again);
+    // sent from the event loop, after the edit.
+    void unencodableTextAdded(const QString &character);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void textModified(int position, int type, int length, int linesAdded);
+    void textModified(int position, int type, const char *text, int length);
     void caretMoved(int line);
     void characterAdded(int character);
     void indentNewLine(int line);
@@ -91,5 +97,6 @@ private:
     TEditorSettings m_settings;
     bool m_loading = false;  // modifications are not the user's edits
     bool m_trimming = false;
+    bool m_unencodableReported = false;
     int m_caretLine = 0;
 };

@@ -142,6 +142,36 @@ private Q_SLOTS:
         QCOMPARE(readAll(path), expected);
     }
 
+    // Asked when typed: No keeps Windows-1252 (and the save asks again), Yes makes it UTF-8.
+    void typingWhatTheCodePageCannotStoreAsks()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("typed.pas"));
+        QVERIFY(writeFile(path, fixture(QStringLiteral("cp1252.pas"))));
+        for (const bool convert : {false, true}) {
+            TestForm form;
+            form.show();
+            QVERIFY(form.OpenFile(path));
+            QsciScintilla *editor = form.ActivePage()->Editor;
+            editor->setFocus();
+            form.confirmAnswers = {convert};
+            QTest::sendKeyEvent(QTest::KeyAction::Click, editor, Qt::Key_unknown, QStringLiteral("\u2192"),
+                                Qt::NoModifier);
+            QTRY_COMPARE(form.confirmations.size(), 1);
+            QVERIFY(form.confirmations.first().contains(QStringLiteral("\u2192")));
+            QTest::sendKeyEvent(QTest::KeyAction::Click, editor, Qt::Key_unknown, QStringLiteral("\u2190"),
+                                Qt::NoModifier);
+            QTest::qWait(20);
+            QCOMPARE(form.confirmations.size(), 1); // once per page
+            form.UpdateActions();
+            QCOMPARE(form.statusPanels[3]->text(), convert ? QStringLiteral("UTF-8") : QStringLiteral("Windows-1252"));
+            form.confirmAnswers = {false};
+            form.actFileSave->trigger();
+            QCOMPARE(form.confirmations.size(), convert ? 1 : 2);
+            QCOMPARE(readAll(path) == fixture(QStringLiteral("cp1252.pas")), !convert);
+            form.ActivePage()->Editor->setModified(false);
+        }
+    }
+
     void unmodifiedFileIsSavedUnchanged()
     {
         for (const char *name : {"cp1252.pas", "cr-only.pas", "lf-stray-crlf.pas", "trailing.pas", "utf8-bom.pas"}) {
