@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Figures of the signal database:
-//   bytes_per_*_second     reading a generated DBC text of about 20 MB
+//   bytes_per_*_second     reading a generated DBC text of about 20 MB: like real files (comments,
+//                          value descriptions, attributes), or messages and signals only
 //   memory_per_file_byte   heap bytes a loaded database holds per byte of its file
 //   signals_per_*_second   decoding frames of a database like real ones (8 signals per message,
 //                          a third Motorola, every fourth message multiplexed) through the set
@@ -49,15 +50,16 @@ void operator delete(void* p, size_t) noexcept
 
 namespace {
 
-const std::string& bigDbc()
+const std::string& bigDbc(bool withExtras)
 {
-    static const std::string text = generateDbc(20 * 1024 * 1024);
-    return text;
+    static const std::string full = generateDbc(20 * 1024 * 1024);
+    static const std::string bare = generateDbc(20 * 1024 * 1024, 1, false);
+    return withExtras ? full : bare;
 }
 
 void BM_ReadDbc(benchmark::State& state)
 {
-    const std::string& text = bigDbc();
+    const std::string& text = bigDbc(state.range(0) == 1);
     double memoryRatio = 0;
     size_t signals = 0;
     RateClock clock;
@@ -75,7 +77,7 @@ void BM_ReadDbc(benchmark::State& state)
     state.counters["file_bytes"] = double(text.size());
     state.counters["signals"] = double(signals);
 }
-BENCHMARK(BM_ReadDbc)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadDbc)->ArgName("realistic")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_DecodeFrames(benchmark::State& state)
 {

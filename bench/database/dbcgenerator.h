@@ -4,12 +4,13 @@
 // every fourth message multiplexed, comments, value descriptions and attributes as tools write them.
 //
 //   std::string text = generateDbc(20 * 1024 * 1024);   // about that many bytes
+//   generateDbc(size, 1, false): messages and signals only, the densest a file gets
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-inline std::string generateDbc(size_t targetBytes, uint32_t seed = 1)
+inline std::string generateDbc(size_t targetBytes, uint32_t seed = 1, bool withExtras = true)
 {
     uint32_t state = seed * 2654435761u + 1;
     auto next = [&state](uint32_t range) {
@@ -28,7 +29,8 @@ inline std::string generateDbc(size_t targetBytes, uint32_t seed = 1)
     out += "\n\n\n";
     std::string comments, attributes, values;
     // Statements after the messages take about half as much room as the messages.
-    for (uint32_t m = 0; out.size() + comments.size() + attributes.size() + values.size() < targetBytes; ++m) {
+    for (uint32_t m = 0; out.size() + (withExtras ? comments.size() + attributes.size() + values.size() : 0) < targetBytes;
+         ++m) {
         const bool extended = m % 3 == 0 || m > 0x7FF;
         const uint32_t id = extended ? (0x80000000u | (0x10000000u + m)) : m;
         const std::string idText = std::to_string(id);
@@ -61,6 +63,8 @@ inline std::string generateDbc(size_t targetBytes, uint32_t seed = 1)
         comments += "CM_ BO_ " + idText + " \"Message " + std::to_string(m) + " of the network\";\n";
         attributes += "BA_ \"GenMsgCycleTime\" BO_ " + idText + " " + std::to_string(10 * (1 + next(100))) + ";\n";
     }
+    if (!withExtras)
+        return out;
     out += comments;
     out += "BA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 65535;\nBA_DEF_ SG_ \"GenSigStartValue\" INT 0 100000;\n"
            "BA_DEF_DEF_ \"GenMsgCycleTime\" 0;\nBA_DEF_DEF_ \"GenSigStartValue\" 0;\n";

@@ -126,7 +126,7 @@ private:
 
     std::string_view intern(std::string_view text);
     std::string_view store(std::string_view text) { return m_db.storeString(text); }
-    std::span<const std::string_view> storeReceivers(const std::vector<std::string_view>& names);
+    std::span<const std::string_view> storeNames(const std::vector<std::string_view>& names);
     static std::span<const TDbValueDescription> sortedUnique(std::vector<TDbValueDescription>& items);
 
     TDbcLexer m_lexer;
@@ -142,7 +142,8 @@ private:
     bool m_hasIndependent = false;
     std::unordered_map<uint64_t, int> m_messageByKey;   // first definition of each id (-2: independent)
     std::unordered_map<std::string_view, std::string_view> m_interned;
-    std::unordered_map<std::string_view, std::span<const std::string_view>> m_singleReceiver;
+    std::unordered_map<std::string, std::span<const std::string_view>> m_nameLists;
+    std::string m_nameListKey;
     std::map<std::string_view, int> m_skipped;
 
     std::vector<Reference> m_references;
@@ -305,19 +306,23 @@ std::string_view Parser::intern(std::string_view text)
     return stored;
 }
 
-std::span<const std::string_view> Parser::storeReceivers(const std::vector<std::string_view>& names)
+// Networks repeat the same lists of receivers and transmitters: each distinct list is stored once.
+std::span<const std::string_view> Parser::storeNames(const std::vector<std::string_view>& names)
 {
     if (names.empty())
         return {};
-    if (names.size() == 1) {
-        auto it = m_singleReceiver.find(names[0]);
-        if (it != m_singleReceiver.end())
-            return it->second;
-        const std::span<const std::string_view> one = m_db.storeStrings(names);
-        m_singleReceiver.emplace(names[0], one);
-        return one;
+    std::string& key = m_nameListKey;
+    key.clear();
+    for (std::string_view n : names) {
+        key += n;
+        key += '\n';
     }
-    return m_db.storeStrings(names);
+    auto it = m_nameLists.find(key);
+    if (it != m_nameLists.end())
+        return it->second;
+    const std::span<const std::string_view> list = m_db.storeStrings(names);
+    m_nameLists.emplace(key, list);
+    return list;
 }
 
 std::span<const TDbValueDescription> Parser::sortedUnique(std::vector<TDbValueDescription>& items)
@@ -582,7 +587,7 @@ void Parser::parseMessage(const TDbcToken& keyword)
     m.name = store(name);
     m.length = uint8_t(length);
     if (!transmitter.empty() && transmitter != NoNode)
-        m.transmitters.push_back(intern(transmitter));
+        m.transmitters = storeNames({intern(transmitter)});
     m.line = keyword.line;
     const int index = int(m_db.messages.size());
     auto [it, inserted] = m_messageByKey.emplace(key, index);
@@ -614,11 +619,11 @@ void Parser::parseSignal(const TDbcToken& keyword)
             const bool alsoMultiplexor = digits.back() == 'M';
             if (alsoMultiplexor)
                 digits.remove_suffix(1);
-            uint64_t k = 0;
+            uint32_t k = 0;
             auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), k);
             if (ec != std::errc() || p != digits.data() + digits.size() || digits.empty()) {
                 error(mux, "signal " + std::string(name) + ": '" + std::string(ind)
-                               + "' is no multiplexer indicator (M, m<number> or m<number>M)");
+                               + "' is no multiplexer indicator (M, m<number> or m<number>M, number below 2^32)");
                 skipStatement();
                 return;
             }
@@ -714,7 +719,7 @@ void Parser::parseSignal(const TDbcToken& keyword)
     s.minimum = minimum;
     s.maximum = maximum;
     s.unit = intern(unit);
-    s.receivers = storeReceivers(list);
+    s.receivers = storeNames(list);
     if (m_current->signals.size() >= 32767) {
         error(nameToken, "message " + std::string(m_current->name) + " has more than 32767 signals; "
                              + std::string(name) + " skipped");
@@ -1121,8 +1126,11 @@ void Parser::applyReference(const Reference& r)
         if (TDbMessage* m = messageFor(r, &mi))
             for (size_t i = 0; i < r.count; ++i) {
                 const std::string_view n = m_names[r.first + i];
-                if (n != NoNode && std::find(m->transmitters.begin(), m->transmitters.end(), n) == m->transmitters.end())
-                    m->transmitters.push_back(intern(n));
+                if (n != NoNode && std::find(m->transmitters.begin(), m->transmitters.end(), n) == m->transmitters.end()) {
+                    std::vector<std::string_view> all(m->transmitters.begin(), m->transmitters.end());
+                    all.push_back(intern(n));
+                    m->transmitters = storeNames(all);
+                }
             }
         break;
     case Reference::ValueDescriptions:
@@ -1252,6 +1260,13 @@ void Parser::finish()
         m.signals.shrink_to_fit();
     }
     checkNames();
+    // The database stays loaded for the whole session: no spare capacity.
+    m_db.messages.shrink_to_fit();
+    m_db.nodes.shrink_to_fit();
+    m_db.valueTables.shrink_to_fit();
+    m_db.attributeDefinitions.shrink_to_fit();
+    m_db.attributes.shrink_to_fit();
+    m_db.independentSignals.shrink_to_fit();
 }
 
 void Parser::resolveMultiplexing(TDbMessage& m)

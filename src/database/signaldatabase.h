@@ -55,7 +55,7 @@ struct TDbSignal {
     TDbValueType valueType = TDbValueType::Integer;
     TDbMuxRole muxRole = TDbMuxRole::None;
     int16_t multiplexor = -1;   // index in the message's signals of the selecting multiplexor, -1 none
-    uint64_t muxValue = 0;      // k of m<k>; used when muxRanges is empty
+    uint32_t muxValue = 0;      // k of m<k>; used when muxRanges is empty
     std::span<const TDbMuxRange> muxRanges;   // from SG_MUL_VAL_: overrides muxValue
     double factor = 1.0;
     double offset = 0.0;
@@ -84,7 +84,7 @@ struct TDbMessage {
     bool extended = false;    // 29-bit identifier
     std::string_view name;
     uint8_t length = 0;       // bytes, up to 64
-    std::vector<std::string_view> transmitters;   // BO_'s own (unless Vector__XXX), then BO_TX_BU_
+    std::span<const std::string_view> transmitters;   // BO_'s own (unless Vector__XXX), then BO_TX_BU_
     std::optional<double> cycleTime;   // milliseconds, from GenMsgCycleTime
     bool fd = false;          // CAN FD frame (VFrameFormat ..._FD, or BusType "CAN FD")
     bool bitRateSwitch = false;   // CANFD_BRS

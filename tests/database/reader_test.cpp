@@ -42,7 +42,8 @@ TEST(Reader, CommonStatements)
     EXPECT_FALSE(engine.extended);
     EXPECT_EQ(engine.name, "EngineData");
     EXPECT_EQ(engine.length, 8);
-    EXPECT_EQ(engine.transmitters, (std::vector<std::string_view>{"Engine", "Gateway", "Dash"}));
+    EXPECT_EQ(std::vector<std::string_view>(engine.transmitters.begin(), engine.transmitters.end()),
+              (std::vector<std::string_view>{"Engine", "Gateway", "Dash"}));
     EXPECT_EQ(engine.comment, "Engine values\non two lines");
     ASSERT_TRUE(engine.cycleTime);
     EXPECT_EQ(*engine.cycleTime, 10.0);
