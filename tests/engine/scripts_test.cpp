@@ -31,18 +31,11 @@ std::vector<ScriptCase> findScripts() {
     return out;
 }
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 class ScriptFile : public ::testing::TestWithParam<ScriptCase> {};
 
 TEST_P(ScriptFile, RunsAsExpected) {
     const ScriptCase& sc = GetParam();
-    std::string src = readFile(sc.path);
+    std::string src = readScriptFile(sc.path);
     const ScriptExpectations expected = ScriptExpectations::parse(src);
 
     engine::Script script;
@@ -89,13 +82,6 @@ TEST_P(ScriptFile, RunsAsExpected) {
     expectScriptResult(sc.name, expected, result);
 }
 
-std::string caseName(const ::testing::TestParamInfo<ScriptCase>& info) {
-    std::string n = info.param.name;
-    for (char& c : n)
-        if (!std::isalnum(uint8_t(c))) c = '_';
-    return n;
-}
-
-INSTANTIATE_TEST_SUITE_P(Engine, ScriptFile, ::testing::ValuesIn(findScripts()), caseName);
+INSTANTIATE_TEST_SUITE_P(Engine, ScriptFile, ::testing::ValuesIn(findScripts()), scriptCaseName<ScriptCase>);
 
 }  // namespace

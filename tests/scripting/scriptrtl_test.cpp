@@ -46,14 +46,6 @@ std::vector<RtlScript> findScripts()
     return scripts;
 }
 
-std::string readFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A temporary folder that is the current directory while the object lives.
 class WorkFolder {
 public:
@@ -90,7 +82,7 @@ class RtlScriptFile : public ::testing::TestWithParam<RtlScript> {};
 TEST_P(RtlScriptFile, RunsAsExpected)
 {
     const RtlScript &file = GetParam();
-    const std::string source = readFile(file.path);
+    const std::string source = readScriptFile(file.path);
     WorkFolder folder;
     ASSERT_FALSE(folder.path().empty());
 
@@ -124,16 +116,7 @@ TEST_P(RtlScriptFile, RunsAsExpected)
     expectScriptResult(file.name, expected, result);
 }
 
-std::string caseName(const ::testing::TestParamInfo<RtlScript> &info)
-{
-    std::string name = info.param.name;
-    for (char &c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Rtl, RtlScriptFile, ::testing::ValuesIn(findScripts()), caseName);
+INSTANTIATE_TEST_SUITE_P(Rtl, RtlScriptFile, ::testing::ValuesIn(findScripts()), scriptCaseName<RtlScript>);
 
 // Locale formats in the Pascal letters: the separators become '/' and ':',
 // letters of the text are quoted, the time zone is left out.

@@ -49,14 +49,6 @@ std::vector<SignalScript> findScripts()
     return scripts;
 }
 
-std::string readFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TCanMsg parseFrame(const std::string &text)
 {
     std::istringstream in(text);
@@ -90,7 +82,7 @@ class SignalScriptFile : public ::testing::TestWithParam<SignalScript> {};
 TEST_P(SignalScriptFile, RunsAsExpected)
 {
     const SignalScript &file = GetParam();
-    const std::string source = readFile(file.path);
+    const std::string source = readScriptFile(file.path);
     const ScriptExpectations expected = ScriptExpectations::parse(source);
 
     std::vector<std::string> databaseFiles{"signals.dbc"};
@@ -140,15 +132,6 @@ TEST_P(SignalScriptFile, RunsAsExpected)
     expectScriptResult(file.name, expected, result);
 }
 
-std::string caseName(const ::testing::TestParamInfo<SignalScript> &info)
-{
-    std::string name = info.param.name;
-    for (char &c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, SignalScriptFile, ::testing::ValuesIn(findScripts()), caseName);
+INSTANTIATE_TEST_SUITE_P(Signals, SignalScriptFile, ::testing::ValuesIn(findScripts()), scriptCaseName<SignalScript>);
 
 } // namespace

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -87,4 +90,24 @@ inline void expectScriptResult(const std::string &name, const ScriptExpectations
     }
     EXPECT_EQ(result.output, expected.output) << name;
     EXPECT_EQ(result.runtimeError, expected.runtimeError) << name;
+}
+
+// The bytes of a script test file.
+inline std::string readScriptFile(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The test name of a case named after its file: what is no letter or digit becomes '_'.
+template <class Case>
+std::string scriptCaseName(const ::testing::TestParamInfo<Case> &info)
+{
+    std::string name = info.param.name;
+    for (char &c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
 }
