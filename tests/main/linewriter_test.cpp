@@ -33,6 +33,9 @@ std::string drain(int fd)
 
 TEST(LineWriter, AStalledReaderNeverStallsTheCallerAndDroppedLinesAreCounted)
 {
+    // The writing thread given up on may still write when the pipe closes, as
+    // in the tool, which ignores SIGPIPE too.
+    std::signal(SIGPIPE, SIG_IGN);
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     TLineWriter writer(ends[1], 64 * 1024);
@@ -48,14 +51,23 @@ TEST(LineWriter, AStalledReaderNeverStallsTheCallerAndDroppedLinesAreCounted)
     ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
     const std::string text = drain(ends[0]);
     ::close(ends[0]);
-    // What arrived are whole lines from the first on, in order.
+    // What arrived are whole lines, the first one first, the rest in order
+    // (a dropped line leaves a gap, never a piece of a line).
     size_t at = 0;
-    int expected = 0;
+    int arrived = 0;
+    int previous = -1;
     while (at + 1004 <= text.size() && text[at + 1003] == '\n') {
-        EXPECT_EQ(text.substr(at, 4), QString::number(expected).rightJustified(4, QLatin1Char('0')).toStdString());
-        ++expected;
+        const int number = std::stoi(text.substr(at, 4));
+        EXPECT_GT(number, previous);
+        EXPECT_EQ(text.substr(at + 4, 999), std::string(999, 'x'));
+        if (arrived == 0)
+            EXPECT_EQ(number, 0);
+        previous = number;
+        ++arrived;
         at += 1004;
     }
+    EXPECT_LT(text.size() - at, 1004u) << "at most the start of a line still being written";
+    const int expected = arrived;
     EXPECT_GT(expected, 0);
     EXPECT_LE(uint64_t(expected) + dropped, 2000u + 64u); // a line in the middle of its write may count twice
 }
@@ -83,7 +95,7 @@ TEST(LineWriter, EverythingArrivesWhenTheReaderKeepsUp)
 
 TEST(LineWriter, AReaderThatWentAwayFailsTheWritesWithoutASignal)
 {
-    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN); // the writes fail instead
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     ::close(ends[0]);
@@ -94,5 +106,4 @@ TEST(LineWriter, AReaderThatWentAwayFailsTheWritesWithoutASignal)
     EXPECT_TRUE(writer.writeFailed());
     EXPECT_EQ(writer.droppedLines(), 10u);
     ::close(ends[1]);
-    std::signal(SIGPIPE, previous);
 }

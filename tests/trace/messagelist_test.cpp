@@ -188,7 +188,8 @@ TEST(MessageList, OutOfMemoryKeepsTheEntriesAndIsTold)
     EXPECT_EQ(list.Count(), stored);
     EXPECT_EQ(list.Add(frame(1, false, 0), dirTransmitted), -1);
     EXPECT_EQ(list.Count(), stored);
-    EXPECT_EQ(list.Get(stored - 1)->msg.timestamp, stored - 1);
+    const int64_t lastTime = list.Get(stored - 1)->msg.timestamp; // a packed field: copied, not bound
+    EXPECT_EQ(lastTime, stored - 1);
     EXPECT_EQ(list.FindLatest(frame(uint32_t((stored - 1) % 3000), false, 0), dirReceived), stored - 1);
 
     list.Clear();
