@@ -49,7 +49,7 @@ void BM_OpenLargeScript(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString path = writeLargeScript(dir);
-    Quillotra::TMainForm form;
+    Quillotra::TMainForm form(nullptr, TEditorSettingsStore::disabled()); // the user's recent scripts stay as they are
     form.show();
     for (auto _ : state) {
         if (!form.OpenFile(path)) {
@@ -89,7 +89,7 @@ void BM_TypeKeyInLargeScript(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString path = writeLargeScript(dir);
-    Quillotra::TMainForm form;
+    Quillotra::TMainForm form(nullptr, TEditorSettingsStore::disabled()); // the user's recent scripts stay as they are
     form.show();
     form.OpenFile(path);
     typeKeys(state, form.ActivePage()->Editor, &form);
