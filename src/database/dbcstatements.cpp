@@ -1,25 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// DBC statements, one parse function each, with the grammar above it.
 #include "database/dbcstatements.h"
 
-#include "database/canfdlength.h"
-#include "database/dbclexer.h"
-#include "database/dbcattributes.h"
 #include "database/dbcnumbers.h"
+#include "database/dbcparser.h"
 #include "database/messagedecoder.h"
 #include "database/textencoding.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <map>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace {
-
-constexpr std::string_view NoNode = "Vector__XXX";
-constexpr std::string_view IndependentMessage = "VECTOR__INDEPENDENT_SIG_MSG";
-constexpr uint64_t IndependentMessageId = 0xC0000000u;
 
 const std::string_view Keywords[] = {
     "VERSION", "NS_", "NS_DESC_", "BS_", "BU_", "VAL_TABLE_", "BO_", "SG_", "BO_TX_BU_", "CM_", "BA_DEF_",
@@ -48,112 +40,10 @@ bool isKeywordToken(const TDbcToken& t)
 }
 
 // A statement that refers to messages or signals, applied once the whole file is read: references
-// may come before what they name.
-struct Reference {
-    enum Kind { MessageComment, SignalComment, NodeComment, Attribute, AttributeDefault, ValueDescriptions,
-                ValueType, MuxValues, Transmitters };
-    Kind kind;
-    TDbcToken where;                 // the object's token, for messages
-    uint64_t messageKey = 0;
-    std::string_view signal;         // in the source
-    std::string_view name;           // node, attribute, value table, multiplexor, in the source
-    std::string_view text;           // stored comment
-    TDbcAttributeLiteral literal;    // attribute value as written
-    TDbObjectKind object = TDbObjectKind::Network;   // BA_'s object
-    TDbcToken objectWhere;           // BA_'s object token
-    size_t first = 0, count = 0;     // into the reader's lists of descriptions, ranges or names
-    int number = 0;                  // SIG_VALTYPE_ type
-};
 
-class Parser {
-public:
-    Parser(std::string_view text, TSignalDatabase& db, TDbReadResult& result)
-        : m_lexer(text), m_text(text), m_db(db), m_result(result)
-    {
-    }
+} // namespace
 
-    int run();
-
-private:
-    // --- problems
-    void problem(const TDbcToken& at, TDbSeverity severity, std::string message);
-    void error(const TDbcToken& at, std::string message) { problem(at, TDbSeverity::Error, std::move(message)); }
-    void warning(const TDbcToken& at, std::string message) { problem(at, TDbSeverity::Warning, std::move(message)); }
-    void skipStatement();
-    bool endStatement(const TDbcToken& keyword);
-    std::string describe(const TDbcToken& t) const;
-
-    // --- tokens
-    TDbcToken next() { return m_lexer.next(); }
-    const TDbcToken& peek() { return m_lexer.peek(); }
-    bool expect(char punct, const TDbcToken& keyword);
-    template <typename T, typename Parse>
-    bool readParsed(T& value, const char* what, const char* kind, Parse parse);
-    bool readUnsigned(uint64_t& value, const char* what);
-    bool readNumber(double& value, const char* what);
-    bool readName(std::string_view& value, const char* what);
-    bool readString(std::string_view& value, const char* what);
-    bool readMessageKey(uint64_t& key, TDbcToken& where);
-    bool readValuePairs(std::vector<TDbValueDescription>& into, const TDbcToken& keyword);
-
-    // --- statements
-    void parseVersion(const TDbcToken& keyword);
-    void parseNewSymbols(const TDbcToken& keyword);
-    void parseBitTiming(const TDbcToken& keyword);
-    void parseNodes(const TDbcToken& keyword);
-    void parseValueTable(const TDbcToken& keyword);
-    void parseMessageLine(const TDbcToken& keyword);
-    void parseMessage(const TDbcToken& keyword);
-    void parseSignal(const TDbcToken& keyword);
-    void parseTransmitters(const TDbcToken& keyword);
-    void parseComment(const TDbcToken& keyword);
-    void parseAttributeDefinition(const TDbcToken& keyword);
-    void parseAttributeDefault(const TDbcToken& keyword);
-    void parseAttribute(const TDbcToken& keyword);
-    void parseValueDescriptions(const TDbcToken& keyword);
-    void parseValueType(const TDbcToken& keyword);
-    void parseMuxValues(const TDbcToken& keyword);
-    void skipKnown(const TDbcToken& keyword);
-
-    // --- after the file
-    void applyReferences();
-    void applyReference(const Reference& r);
-    TDbMessage* messageFor(const Reference& r, int* index);
-    TDbSignal* signalFor(const Reference& r, int* messageIndex, int* signalIndex);
-    void finish();
-    void resolveMultiplexing(TDbMessage& m);
-    void checkNames();
-
-    std::string_view intern(std::string_view text);
-    std::string_view store(std::string_view text) { return m_db.storeString(text); }
-    std::span<const std::string_view> storeNames(const std::vector<std::string_view>& names);
-    static std::span<const TDbValueDescription> sortedUnique(std::vector<TDbValueDescription>& items);
-
-    TDbcLexer m_lexer;
-    std::string_view m_text;
-    TSignalDatabase& m_db;
-    TDbReadResult& m_result;
-    int m_statements = 0;
-
-    TDbMessage* m_current = nullptr;     // the message SG_ lines belong to; null after a broken BO_
-    size_t m_brokenProblem = std::string::npos;   // the broken BO_'s problem, which counts its signals
-    int m_orphans = 0;
-    TDbMessage m_independent;            // VECTOR__INDEPENDENT_SIG_MSG
-    bool m_hasIndependent = false;
-    std::unordered_map<uint64_t, int> m_messageByKey;   // first definition of each id (-2: independent)
-    std::unordered_map<std::string_view, std::string_view> m_interned;
-    std::unordered_map<std::string, std::span<const std::string_view>> m_nameLists;
-    std::string m_nameListKey;
-    std::map<std::string_view, int> m_skipped;
-
-    std::vector<Reference> m_references;
-    std::vector<TDbValueDescription> m_descriptions;
-    std::vector<TDbMuxRange> m_ranges;
-    std::vector<std::string_view> m_names;
-    TDbcAttributes m_attributes{m_db};
-};
-
-void Parser::problem(const TDbcToken& at, TDbSeverity severity, std::string message)
+void TDbcParser::problem(const TDbcToken& at, TDbSeverity severity, std::string message)
 {
     TDbProblem p;
     p.file = m_db.fileName;
@@ -168,7 +58,7 @@ void Parser::problem(const TDbcToken& at, TDbSeverity severity, std::string mess
     m_result.problems.push_back(std::move(p));
 }
 
-std::string Parser::describe(const TDbcToken& t) const
+std::string TDbcParser::describe(const TDbcToken& t) const
 {
     switch (t.kind) {
     case TDbcToken::End:
@@ -184,7 +74,7 @@ std::string Parser::describe(const TDbcToken& t) const
 }
 
 // Reading goes on after the statement's ';', or at the next line that starts with a keyword.
-void Parser::skipStatement()
+void TDbcParser::skipStatement()
 {
     for (;;) {
         const TDbcToken& t = peek();
@@ -197,7 +87,7 @@ void Parser::skipStatement()
 }
 
 // The ';' that closes a statement; a missing one before the next statement is only a warning.
-bool Parser::endStatement(const TDbcToken& keyword)
+bool TDbcParser::endStatement(const TDbcToken& keyword)
 {
     const TDbcToken& t = peek();
     if (t.is(';')) {
@@ -213,7 +103,7 @@ bool Parser::endStatement(const TDbcToken& keyword)
     return false;
 }
 
-bool Parser::expect(char punct, const TDbcToken& keyword)
+bool TDbcParser::expect(char punct, const TDbcToken& keyword)
 {
     const TDbcToken& t = peek();
     if (t.is(punct)) {
@@ -227,7 +117,7 @@ bool Parser::expect(char punct, const TDbcToken& keyword)
 
 // A number token that parse accepts, or an error that names what was expected.
 template <typename T, typename Parse>
-bool Parser::readParsed(T& value, const char* what, const char* kind, Parse parse)
+bool TDbcParser::readParsed(T& value, const char* what, const char* kind, Parse parse)
 {
     const TDbcToken& t = peek();
     if (t.kind == TDbcToken::Number) {
@@ -242,17 +132,17 @@ bool Parser::readParsed(T& value, const char* what, const char* kind, Parse pars
     return false;
 }
 
-bool Parser::readUnsigned(uint64_t& value, const char* what)
+bool TDbcParser::readUnsigned(uint64_t& value, const char* what)
 {
     return readParsed(value, what, "a whole number", parseDbcUnsigned);
 }
 
-bool Parser::readNumber(double& value, const char* what)
+bool TDbcParser::readNumber(double& value, const char* what)
 {
     return readParsed(value, what, "a number", parseDbcDouble);
 }
 
-bool Parser::readName(std::string_view& value, const char* what)
+bool TDbcParser::readName(std::string_view& value, const char* what)
 {
     const TDbcToken& t = peek();
     if (t.kind == TDbcToken::Identifier && !(t.atLineStart && isKeyword(t.text))) {
@@ -265,7 +155,7 @@ bool Parser::readName(std::string_view& value, const char* what)
     return false;
 }
 
-bool Parser::readString(std::string_view& value, const char* what)
+bool TDbcParser::readString(std::string_view& value, const char* what)
 {
     const TDbcToken& t = peek();
     if (t.kind == TDbcToken::String) {
@@ -282,7 +172,7 @@ bool Parser::readString(std::string_view& value, const char* what)
 }
 
 // A message identifier as written: bit 31 marks a 29-bit one.
-bool Parser::readMessageKey(uint64_t& key, TDbcToken& where)
+bool TDbcParser::readMessageKey(uint64_t& key, TDbcToken& where)
 {
     where = peek();
     uint64_t written = 0;
@@ -294,7 +184,7 @@ bool Parser::readMessageKey(uint64_t& key, TDbcToken& where)
     return true;
 }
 
-std::string_view Parser::intern(std::string_view text)
+std::string_view TDbcParser::intern(std::string_view text)
 {
     if (text.empty())
         return {};
@@ -307,7 +197,7 @@ std::string_view Parser::intern(std::string_view text)
 }
 
 // Networks repeat the same lists of receivers and transmitters: each distinct list is stored once.
-std::span<const std::string_view> Parser::storeNames(const std::vector<std::string_view>& names)
+std::span<const std::string_view> TDbcParser::storeNames(const std::vector<std::string_view>& names)
 {
     if (names.empty())
         return {};
@@ -325,7 +215,7 @@ std::span<const std::string_view> Parser::storeNames(const std::vector<std::stri
     return list;
 }
 
-std::span<const TDbValueDescription> Parser::sortedUnique(std::vector<TDbValueDescription>& items)
+std::span<const TDbValueDescription> TDbcParser::sortedUnique(std::vector<TDbValueDescription>& items)
 {
     // The last description of a raw value wins.
     std::stable_sort(items.begin(), items.end(),
@@ -341,7 +231,7 @@ std::span<const TDbValueDescription> Parser::sortedUnique(std::vector<TDbValueDe
     return items;
 }
 
-int Parser::run()
+int TDbcParser::run()
 {
     for (;;) {
         const TDbcToken t = next();
@@ -359,25 +249,25 @@ int Parser::run()
             warning(t, std::string(t.text) + " does not start a line");
         ++m_statements;
         const std::string_view k = t.text;
-        using Statement = void (Parser::*)(const TDbcToken&);
+        using Statement = void (TDbcParser::*)(const TDbcToken&);
         static const std::pair<std::string_view, Statement> statements[] = {
-            {"VERSION", &Parser::parseVersion},
-            {"NS_", &Parser::parseNewSymbols},
-            {"BS_", &Parser::parseBitTiming},
-            {"BU_", &Parser::parseNodes},
-            {"VAL_TABLE_", &Parser::parseValueTable},
-            {"BO_", &Parser::parseMessageLine},
-            {"SG_", &Parser::parseSignal},
-            {"BO_TX_BU_", &Parser::parseTransmitters},
-            {"CM_", &Parser::parseComment},
-            {"BA_DEF_", &Parser::parseAttributeDefinition},
-            {"BA_DEF_DEF_", &Parser::parseAttributeDefault},
-            {"BA_", &Parser::parseAttribute},
-            {"VAL_", &Parser::parseValueDescriptions},
-            {"SIG_VALTYPE_", &Parser::parseValueType},
-            {"SG_MUL_VAL_", &Parser::parseMuxValues},
+            {"VERSION", &TDbcParser::parseVersion},
+            {"NS_", &TDbcParser::parseNewSymbols},
+            {"BS_", &TDbcParser::parseBitTiming},
+            {"BU_", &TDbcParser::parseNodes},
+            {"VAL_TABLE_", &TDbcParser::parseValueTable},
+            {"BO_", &TDbcParser::parseMessageLine},
+            {"SG_", &TDbcParser::parseSignal},
+            {"BO_TX_BU_", &TDbcParser::parseTransmitters},
+            {"CM_", &TDbcParser::parseComment},
+            {"BA_DEF_", &TDbcParser::parseAttributeDefinition},
+            {"BA_DEF_DEF_", &TDbcParser::parseAttributeDefault},
+            {"BA_", &TDbcParser::parseAttribute},
+            {"VAL_", &TDbcParser::parseValueDescriptions},
+            {"SIG_VALTYPE_", &TDbcParser::parseValueType},
+            {"SG_MUL_VAL_", &TDbcParser::parseMuxValues},
         };
-        Statement parse = &Parser::skipKnown;
+        Statement parse = &TDbcParser::skipKnown;
         for (const auto& [keyword, function] : statements)
             if (keyword == k) {
                 parse = function;
@@ -387,7 +277,7 @@ int Parser::run()
     }
     if (m_statements == 0)
         return 0;
-    applyReferences();
+    applyTDbcReferences();
     finish();
     for (const auto& [keyword, count] : m_skipped)
         m_result.skippedStatements.emplace_back(std::string(keyword), count);
@@ -398,7 +288,7 @@ int Parser::run()
 }
 
 // VERSION "text"
-void Parser::parseVersion(const TDbcToken&)
+void TDbcParser::parseVersion(const TDbcToken&)
 {
     std::string_view v;
     if (readString(v, "VERSION's text"))
@@ -407,7 +297,7 @@ void Parser::parseVersion(const TDbcToken&)
 
 // NS_ : followed by keywords, one per line, indented; the list ends at the first word that starts
 // an unindented line with more on it (normally BS_).
-void Parser::parseNewSymbols(const TDbcToken&)
+void TDbcParser::parseNewSymbols(const TDbcToken&)
 {
     if (peek().is(':'))
         next();
@@ -428,7 +318,7 @@ void Parser::parseNewSymbols(const TDbcToken&)
 }
 
 // BS_ : [baudrate : BTR1 , BTR2] -- read past
-void Parser::parseBitTiming(const TDbcToken& keyword)
+void TDbcParser::parseBitTiming(const TDbcToken& keyword)
 {
     if (!expect(':', keyword))
         return;
@@ -437,7 +327,7 @@ void Parser::parseBitTiming(const TDbcToken& keyword)
 }
 
 // BU_ : NodeA NodeB ...
-void Parser::parseNodes(const TDbcToken& keyword)
+void TDbcParser::parseNodes(const TDbcToken& keyword)
 {
     if (!expect(':', keyword))
         return;
@@ -461,7 +351,7 @@ void Parser::parseNodes(const TDbcToken& keyword)
 }
 
 // <raw> "<text>" pairs up to the ';'
-bool Parser::readValuePairs(std::vector<TDbValueDescription>& into, const TDbcToken& keyword)
+bool TDbcParser::readValuePairs(std::vector<TDbValueDescription>& into, const TDbcToken& keyword)
 {
     for (;;) {
         const TDbcToken& t = peek();
@@ -489,7 +379,7 @@ bool Parser::readValuePairs(std::vector<TDbValueDescription>& into, const TDbcTo
 }
 
 // VAL_TABLE_ Name 0 "Off" 1 "On" ;
-void Parser::parseValueTable(const TDbcToken& keyword)
+void TDbcParser::parseValueTable(const TDbcToken& keyword)
 {
     const TDbcToken at = peek();
     std::string_view name;
@@ -506,7 +396,7 @@ void Parser::parseValueTable(const TDbcToken& keyword)
 }
 
 // A broken BO_ line's problem also counts the signals lost with it.
-void Parser::parseMessageLine(const TDbcToken& keyword)
+void TDbcParser::parseMessageLine(const TDbcToken& keyword)
 {
     const size_t before = m_result.problems.size();
     parseMessage(keyword);
@@ -515,7 +405,7 @@ void Parser::parseMessageLine(const TDbcToken& keyword)
 }
 
 // BO_ <id> <MessageName> : <length> <Transmitter>
-void Parser::parseMessage(const TDbcToken& keyword)
+void TDbcParser::parseMessage(const TDbcToken& keyword)
 {
     m_current = nullptr;
     TDbcToken idToken;
@@ -602,7 +492,7 @@ void Parser::parseMessage(const TDbcToken& keyword)
 }
 
 // SG_ <name> [M | m<k> | m<k>M] : <start>|<len>@<order><sign> (<factor>,<offset>) [<min>|<max>] "<unit>" <receivers>
-void Parser::parseSignal(const TDbcToken& keyword)
+void TDbcParser::parseSignal(const TDbcToken& keyword)
 {
     const TDbcToken nameToken = peek();
     std::string_view name;
@@ -734,10 +624,10 @@ void Parser::parseSignal(const TDbcToken& keyword)
 }
 
 // BO_TX_BU_ <id> : NodeA,NodeB ;
-void Parser::parseTransmitters(const TDbcToken& keyword)
+void TDbcParser::parseTransmitters(const TDbcToken& keyword)
 {
-    Reference r{};
-    r.kind = Reference::Transmitters;
+    TDbcReference r{};
+    r.kind = TDbcReference::Transmitters;
     if (!readMessageKey(r.messageKey, r.where) || !expect(':', keyword))
         return;
     r.first = m_names.size();
@@ -760,7 +650,7 @@ void Parser::parseTransmitters(const TDbcToken& keyword)
 }
 
 // CM_ "text" ; CM_ BU_ <node> "text" ; CM_ BO_ <id> "text" ; CM_ SG_ <id> <signal> "text" ; CM_ EV_ <name> "text" ;
-void Parser::parseComment(const TDbcToken& keyword)
+void TDbcParser::parseComment(const TDbcToken& keyword)
 {
     const TDbcToken& t = peek();
     std::string_view text;
@@ -769,19 +659,19 @@ void Parser::parseComment(const TDbcToken& keyword)
             m_db.comment = store(text);
         return;
     }
-    Reference r{};
+    TDbcReference r{};
     const TDbcToken objectToken = next();
     if (objectToken.isWord("BU_")) {
-        r.kind = Reference::NodeComment;
+        r.kind = TDbcReference::NodeComment;
         r.where = peek();
         if (!readName(r.name, "node name"))
             return;
     } else if (objectToken.isWord("BO_")) {
-        r.kind = Reference::MessageComment;
+        r.kind = TDbcReference::MessageComment;
         if (!readMessageKey(r.messageKey, r.where))
             return;
     } else if (objectToken.isWord("SG_")) {
-        r.kind = Reference::SignalComment;
+        r.kind = TDbcReference::SignalComment;
         if (!readMessageKey(r.messageKey, r.where) || !readName(r.signal, "signal name"))
             return;
     } else if (objectToken.isWord("EV_")) {
@@ -801,7 +691,7 @@ void Parser::parseComment(const TDbcToken& keyword)
 }
 
 // BA_DEF_ [BU_|BO_|SG_|EV_] "AttrName" INT min max | HEX min max | FLOAT min max | STRING | ENUM "a","b",... ;
-void Parser::parseAttributeDefinition(const TDbcToken& keyword)
+void TDbcParser::parseAttributeDefinition(const TDbcToken& keyword)
 {
     TDbAttributeDefinition def;
     const TDbcToken& first = peek();
@@ -884,17 +774,11 @@ static bool readLiteral(TDbcLexer& lexer, TDbcAttributeLiteral& literal)
     return false;
 }
 
-// BA_DEF_DEF_ "AttrName" <default> ;
-void Parser::parseAttributeDefault(const TDbcToken& keyword)
+// An attribute's value (a number or a string) and the ';'; the reference is kept when both are there.
+void TDbcParser::readAttributeValue(TDbcReference& r, const TDbcToken& keyword, const char* what)
 {
-    Reference r{};
-    r.kind = Reference::AttributeDefault;
-    r.where = peek();
-    if (!readString(r.name, "attribute name"))
-        return;
-    r.name = store(r.name);
     if (!readLiteral(m_lexer, r.literal)) {
-        error(peek(), "attribute " + std::string(r.name) + ": a default value expected, found " + describe(peek()));
+        error(peek(), "attribute " + std::string(r.name) + ": " + what + " expected, found " + describe(peek()));
         skipStatement();
         return;
     }
@@ -904,11 +788,23 @@ void Parser::parseAttributeDefault(const TDbcToken& keyword)
         m_references.push_back(r);
 }
 
-// BA_ "AttrName" [BU_ <node> | BO_ <id> | SG_ <id> <signal> | EV_ <name>] <value> ;
-void Parser::parseAttribute(const TDbcToken& keyword)
+// BA_DEF_DEF_ "AttrName" <default> ;
+void TDbcParser::parseAttributeDefault(const TDbcToken& keyword)
 {
-    Reference r{};
-    r.kind = Reference::Attribute;
+    TDbcReference r{};
+    r.kind = TDbcReference::AttributeDefault;
+    r.where = peek();
+    if (!readString(r.name, "attribute name"))
+        return;
+    r.name = store(r.name);
+    readAttributeValue(r, keyword, "a default value");
+}
+
+// BA_ "AttrName" [BU_ <node> | BO_ <id> | SG_ <id> <signal> | EV_ <name>] <value> ;
+void TDbcParser::parseAttribute(const TDbcToken& keyword)
+{
+    TDbcReference r{};
+    r.kind = TDbcReference::Attribute;
     const TDbcToken nameToken = peek();
     std::string_view name;
     if (!readString(name, "attribute name"))
@@ -940,19 +836,11 @@ void Parser::parseAttribute(const TDbcToken& keyword)
         if (!readName(r.signal, "environment variable name"))
             return;
     }
-    if (!readLiteral(m_lexer, r.literal)) {
-        error(peek(), "attribute " + std::string(name) + ": a value expected, found " + describe(peek()));
-        skipStatement();
-        return;
-    }
-    if (r.literal.isText)
-        r.literal.text = store(r.literal.text);
-    if (endStatement(keyword))
-        m_references.push_back(r);
+    readAttributeValue(r, keyword, "a value");
 }
 
 // VAL_ <id> <signal> <raw> "<text>" ... ;  or  VAL_ <id> <signal> <ValueTable> ;  or  VAL_ <envvar> ... ;
-void Parser::parseValueDescriptions(const TDbcToken& keyword)
+void TDbcParser::parseValueDescriptions(const TDbcToken& keyword)
 {
     if (peek().kind == TDbcToken::Identifier) {
         std::vector<TDbValueDescription> ignored;
@@ -961,8 +849,8 @@ void Parser::parseValueDescriptions(const TDbcToken& keyword)
             ++m_skipped["VAL_ (environment variable)"];
         return;
     }
-    Reference r{};
-    r.kind = Reference::ValueDescriptions;
+    TDbcReference r{};
+    r.kind = TDbcReference::ValueDescriptions;
     if (!readMessageKey(r.messageKey, r.where) || !readName(r.signal, "signal name"))
         return;
     if (peek().kind == TDbcToken::Identifier && !peek().atLineStart) {
@@ -981,10 +869,10 @@ void Parser::parseValueDescriptions(const TDbcToken& keyword)
 }
 
 // SIG_VALTYPE_ <id> <signal> : 1 ;
-void Parser::parseValueType(const TDbcToken& keyword)
+void TDbcParser::parseValueType(const TDbcToken& keyword)
 {
-    Reference r{};
-    r.kind = Reference::ValueType;
+    TDbcReference r{};
+    r.kind = TDbcReference::ValueType;
     if (!readMessageKey(r.messageKey, r.where) || !readName(r.signal, "signal name"))
         return;
     if (peek().is(':'))
@@ -1006,10 +894,10 @@ void Parser::parseValueType(const TDbcToken& keyword)
 }
 
 // SG_MUL_VAL_ <id> <muxed signal> <multiplexor> 3-3, 5-7 ;
-void Parser::parseMuxValues(const TDbcToken& keyword)
+void TDbcParser::parseMuxValues(const TDbcToken& keyword)
 {
-    Reference r{};
-    r.kind = Reference::MuxValues;
+    TDbcReference r{};
+    r.kind = TDbcReference::MuxValues;
     if (!readMessageKey(r.messageKey, r.where) || !readName(r.signal, "multiplexed signal name")
         || !readName(r.name, "multiplexor name"))
         return;
@@ -1059,7 +947,7 @@ void Parser::parseMuxValues(const TDbcToken& keyword)
     m_references.push_back(r);
 }
 
-void Parser::skipKnown(const TDbcToken& keyword)
+void TDbcParser::skipKnown(const TDbcToken& keyword)
 {
     if (std::find(std::begin(Skipped), std::end(Skipped), keyword.text) != std::end(Skipped))
         ++m_skipped[keyword.text];
@@ -1070,289 +958,9 @@ void Parser::skipKnown(const TDbcToken& keyword)
 
 // --- references, once the file is read
 
-TDbMessage* Parser::messageFor(const Reference& r, int* index)
-{
-    auto it = m_messageByKey.find(r.messageKey);
-    if (it == m_messageByKey.end()) {
-        warning(r.where, "there is no message with the identifier " + std::string(r.where.text));
-        return nullptr;
-    }
-    *index = it->second;
-    return it->second == -2 ? &m_independent : &m_db.messages[size_t(it->second)];
-}
-
-TDbSignal* Parser::signalFor(const Reference& r, int* messageIndex, int* signalIndex)
-{
-    TDbMessage* m = messageFor(r, messageIndex);
-    if (!m)
-        return nullptr;
-    const int i = m->signalIndex(r.signal);
-    if (i < 0) {
-        warning(r.where, "message " + std::string(m->name) + " has no signal " + std::string(r.signal));
-        return nullptr;
-    }
-    *signalIndex = i;
-    return &m->signals[size_t(i)];
-}
-
-void Parser::applyReferences()
-{
-    for (const Reference& r : m_references)
-        applyReference(r);
-    m_attributes.applyMeanings(m_db, [this](const TDbcToken& at, std::string message) { warning(at, std::move(message)); });
-}
-
-void Parser::applyReference(const Reference& r)
-{
-    int mi = -1, si = -1;
-    switch (r.kind) {
-    case Reference::MessageComment:
-        if (TDbMessage* m = messageFor(r, &mi))
-            m->comment = r.text;
-        break;
-    case Reference::SignalComment:
-        if (TDbSignal* s = signalFor(r, &mi, &si))
-            s->comment = r.text;
-        break;
-    case Reference::NodeComment:
-        for (TDbNode& n : m_db.nodes)
-            if (n.name == r.name) {
-                n.comment = r.text;
-                return;
-            }
-        warning(r.where, "there is no node " + std::string(r.name) + " in BU_");
-        break;
-    case Reference::Transmitters:
-        if (TDbMessage* m = messageFor(r, &mi))
-            for (size_t i = 0; i < r.count; ++i) {
-                const std::string_view n = m_names[r.first + i];
-                if (n != NoNode && std::find(m->transmitters.begin(), m->transmitters.end(), n) == m->transmitters.end()) {
-                    std::vector<std::string_view> all(m->transmitters.begin(), m->transmitters.end());
-                    all.push_back(intern(n));
-                    m->transmitters = storeNames(all);
-                }
-            }
-        break;
-    case Reference::ValueDescriptions:
-        if (TDbSignal* s = signalFor(r, &mi, &si)) {
-            std::vector<TDbValueDescription> values;
-            if (!r.name.empty()) {
-                const TDbValueTable* table = m_db.findValueTable(r.name);
-                if (!table) {
-                    warning(r.where, "signal " + std::string(s->name) + ": there is no value table "
-                                         + std::string(r.name));
-                    break;
-                }
-                values.assign(table->values.begin(), table->values.end());
-            } else {
-                values.assign(m_descriptions.begin() + long(r.first), m_descriptions.begin() + long(r.first + r.count));
-            }
-            // A signed signal's raw value may be written as its bit pattern (255 for -1).
-            if (s->isSigned && s->length < 64)
-                for (TDbValueDescription& d : values) {
-                    const int64_t span = int64_t(1) << s->length;
-                    if (d.raw >= span / 2 && d.raw < span)
-                        d.raw -= span;
-                }
-            if (!s->valueDescriptions.empty()) {
-                std::vector<TDbValueDescription> merged(s->valueDescriptions.begin(), s->valueDescriptions.end());
-                merged.insert(merged.end(), values.begin(), values.end());
-                values.swap(merged);
-            }
-            s->valueDescriptions = m_db.storeValueDescriptions(sortedUnique(values));
-        }
-        break;
-    case Reference::ValueType:
-        if (TDbSignal* s = signalFor(r, &mi, &si)) {
-            if (r.number == 1 && s->length != 32)
-                warning(r.literal.where, "signal " + std::string(s->name) + " is " + std::to_string(s->length)
-                                             + " bits long, a float needs 32; read as an integer");
-            else if (r.number == 2 && s->length != 64)
-                warning(r.literal.where, "signal " + std::string(s->name) + " is " + std::to_string(s->length)
-                                             + " bits long, a double needs 64; read as an integer");
-            else
-                s->valueType = r.number == 1 ? TDbValueType::Float
-                               : r.number == 2 ? TDbValueType::Double
-                                               : TDbValueType::Integer;
-        }
-        break;
-    case Reference::MuxValues:
-        if (TDbSignal* s = signalFor(r, &mi, &si)) {
-            TDbMessage& m = mi == -2 ? m_independent : m_db.messages[size_t(mi)];
-            const int mux = m.signalIndex(r.name);
-            if (mux < 0) {
-                warning(r.where, "signal " + std::string(s->name) + ": its multiplexor " + std::string(r.name)
-                                     + " is not in message " + std::string(m.name));
-                break;
-            }
-            if (mux == si) {
-                warning(r.where, "signal " + std::string(s->name) + " cannot multiplex itself");
-                break;
-            }
-            if (!m.signals[size_t(mux)].isMultiplexor())
-                warning(r.where, "signal " + std::string(r.name) + " selects " + std::string(s->name)
-                                     + " but is not marked as a multiplexor (M)");
-            if (!s->isMultiplexed()) {
-                warning(r.where, "signal " + std::string(s->name) + " is not marked as multiplexed (m<k>); "
-                                     "its SG_MUL_VAL_ makes it one");
-                s->muxRole = TDbMuxRole::Multiplexed;
-            }
-            std::vector<TDbMuxRange> ranges;
-            if (s->multiplexor == mux)
-                ranges.assign(s->muxRanges.begin(), s->muxRanges.end());
-            ranges.insert(ranges.end(), m_ranges.begin() + long(r.first), m_ranges.begin() + long(r.first + r.count));
-            s->multiplexor = int16_t(mux);
-            s->muxRanges = m_db.storeMuxRanges(ranges);
-        }
-        break;
-    case Reference::AttributeDefault:
-        m_attributes.setDefault(r.name, r.literal, [&](std::string message) { warning(r.where, std::move(message)); });
-        break;
-    case Reference::Attribute: {
-        TDbAttributeAssignment a;
-        a.object = r.object;
-        if (a.object == TDbObjectKind::Message) {
-            Reference at = r;
-            at.where = r.objectWhere;
-            if (!messageFor(at, &mi))
-                break;
-            a.message = mi;
-        } else if (a.object == TDbObjectKind::Signal) {
-            Reference at = r;
-            at.where = r.objectWhere;
-            if (!signalFor(at, &mi, &si))
-                break;
-            a.message = mi;
-            a.signal = si;
-        } else if (a.object == TDbObjectKind::Node) {
-            if (!m_db.findNode(r.signal)) {
-                warning(r.objectWhere, "attribute " + std::string(r.name) + ": there is no node "
-                                                   + std::string(r.signal) + " in BU_");
-                break;
-            }
-            a.objectName = intern(r.signal);
-        } else if (a.object == TDbObjectKind::EnvironmentVariable) {
-            a.objectName = intern(r.signal);
-        }
-        m_attributes.assign(
-            r.name, r.literal, a, [&](std::string message) { warning(r.where, std::move(message)); },
-            [&](std::string message) { warning(r.literal.where, std::move(message)); });
-        break;
-    }
-    }
-}
-
-// Multiplexors, overruns, case clashes: what the whole file decides.
-void Parser::finish()
-{
-    if (m_hasIndependent)
-        m_db.independentSignals = std::move(m_independent.signals);
-    for (TDbMessage& m : m_db.messages) {
-        resolveMultiplexing(m);
-        if (m.length > 8 && !m.fd)
-            m.fd = true;   // only an FD frame carries more than 8 bytes
-        if (m.fd && !isFdLength(m.length)) {
-            TDbcToken at;
-            at.line = m.line;
-            warning(at, "message " + std::string(m.name) + ": a CAN FD frame is not " + std::to_string(m.length)
-                            + " bytes long (0 to 8, 12, 16, 20, 24, 32, 48 or 64)");
-        }
-        m.signals.shrink_to_fit();
-    }
-    checkNames();
-    // The database stays loaded for the whole session: no spare capacity.
-    m_db.messages.shrink_to_fit();
-    m_db.nodes.shrink_to_fit();
-    m_db.valueTables.shrink_to_fit();
-    m_db.attributeDefinitions.shrink_to_fit();
-    m_db.attributes.shrink_to_fit();
-    m_db.independentSignals.shrink_to_fit();
-}
-
-void Parser::resolveMultiplexing(TDbMessage& m)
-{
-    int root = -1;
-    int roots = 0;
-    for (size_t i = 0; i < m.signals.size(); ++i)
-        if (m.signals[i].muxRole == TDbMuxRole::Multiplexor) {
-            if (root < 0)
-                root = int(i);
-            ++roots;
-        }
-    TDbcToken at;
-    at.line = m.line;
-    bool warnedAmbiguous = false;
-    for (TDbSignal& s : m.signals) {
-        if (!s.isMultiplexed() || s.multiplexor >= 0)
-            continue;
-        if (root < 0) {
-            warning(at, "signal " + std::string(s.name) + " of message " + std::string(m.name)
-                            + " is multiplexed, but the message has no multiplexor (M); it is never decoded");
-            continue;
-        }
-        if (roots > 1 && !warnedAmbiguous) {
-            warning(at, "message " + std::string(m.name) + " has several multiplexors (M) and no SG_MUL_VAL_; "
-                            "its multiplexed signals follow " + std::string(m.signals[size_t(root)].name));
-            warnedAmbiguous = true;
-        }
-        s.multiplexor = int16_t(root);
-    }
-    // Loops of multiplexors that select each other never decode.
-    const size_t n = m.signals.size();
-    for (size_t i = 0; i < n; ++i) {
-        size_t steps = 0;
-        int atIndex = m.signals[i].isMultiplexed() ? m.signals[i].multiplexor : -1;
-        while (atIndex >= 0 && steps <= n) {
-            ++steps;
-            const TDbSignal& up = m.signals[size_t(atIndex)];
-            atIndex = up.isMultiplexed() ? up.multiplexor : -1;
-        }
-        if (steps > n)
-            warning(at, "signal " + std::string(m.signals[i].name) + " of message " + std::string(m.name)
-                            + " is selected by a loop of multiplexors; it is never decoded");
-    }
-}
-
-static std::string lowered(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return out;
-}
-
-void Parser::checkNames()
-{
-    std::unordered_map<std::string, std::string_view> messages;
-    for (const TDbMessage& m : m_db.messages) {
-        TDbcToken at;
-        at.line = m.line;
-        auto [it, inserted] = messages.emplace(lowered(m.name), m.name);
-        if (!inserted && it->second != m.name)
-            warning(at, "message names " + std::string(it->second) + " and " + std::string(m.name)
-                            + " differ only in case");
-        else if (!inserted)
-            warning(at, "message name " + std::string(m.name) + " is used twice");
-        if (m.signals.size() < 2)
-            continue;
-        std::unordered_map<std::string, std::string_view> signals;
-        for (const TDbSignal& s : m.signals) {
-            auto [sit, sinserted] = signals.emplace(lowered(s.name), s.name);
-            if (!sinserted && sit->second != s.name)
-                warning(at, "message " + std::string(m.name) + ": signal names " + std::string(sit->second) + " and "
-                                + std::string(s.name) + " differ only in case");
-            else if (!sinserted)
-                warning(at, "message " + std::string(m.name) + " has two signals named " + std::string(s.name)
-                                + "; references go to the first");
-        }
-    }
-}
-
-} // namespace
-
 int readDbcStatements(std::string_view text, TSignalDatabase& database, TDbReadResult& result)
 {
-    Parser parser(text, database, result);
+    TDbcParser parser(text, database, result);
     return parser.run();
 }
+
