@@ -81,6 +81,19 @@ struct TrelvanoRun : ::testing::Test {
         return path;
     }
 
+    // Writes a script file into the folder and a configuration that runs it.
+    QString writeScriptConfig(const QString &configName, const QString &scriptName, const QByteArray &source,
+                              const std::vector<TTreeData> &messages = {})
+    {
+        QFile script(dir.filePath(scriptName));
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(source);
+        script.close();
+        return writeConfig(configName, messages, [&](ExplorerSettings &e) {
+            e.Scripts << QFileInfo(script).absoluteFilePath();
+        });
+    }
+
     RunResult run(const QStringList &args, const QByteArray &input = {}, int timeoutMs = 30000)
     {
         QProcess process;
@@ -230,13 +243,8 @@ TEST_F(TrelvanoRun, UnloadableConfigurationExitsWithTwoAndOneLine)
 // runs, nothing is written, the files of the configuration stay as they are.
 TEST_F(TrelvanoRun, LogDestinationIsCheckedBeforeTheStart)
 {
-    QFile script(dir.filePath("s.pas"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("procedure OnStart;\nbegin\nend;\n");
-    script.close();
-    const QString config = writeConfig("log.trx", {message(0x100, 600000, true, 0)}, [&](ExplorerSettings &e) {
-        e.Scripts << QFileInfo(script).absoluteFilePath();
-    });
+    const QString config = writeScriptConfig("log.trx", "s.pas",
+                                             "procedure OnStart;\nbegin\nend;\n", {message(0x100, 600000, true, 0)});
     QDir(dir.path()).mkdir("folder.log");
     const QByteArray configBytes = [&] {
         QFile f(config);
@@ -339,14 +347,9 @@ TEST_F(TrelvanoRun, AFileSizeLimitEndsTheLogNotTheRun)
 // ends it, and the lines that found no room are counted on standard error.
 TEST_F(TrelvanoRun, AStalledReaderOfTheOutputDoesNotStallTheRun)
 {
-    QFile script(dir.filePath("chatty.pas"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("procedure OnStart;\nvar i: Integer;\nbegin\n"
-                 "  for i := 1 to 20000 do Write(StringOfChar('x', 500));\nend;\n");
-    script.close();
-    const QString config = writeConfig("chatty.trx", {}, [&](ExplorerSettings &e) {
-        e.Scripts << QFileInfo(script).absoluteFilePath();
-    });
+    const QString config = writeScriptConfig("chatty.trx", "chatty.pas",
+                                             "procedure OnStart;\nvar i: Integer;\nbegin\n"
+                                             "  for i := 1 to 20000 do Write(StringOfChar('x', 500));\nend;\n");
     int out[2], err[2];
     ASSERT_EQ(::pipe(out), 0);
     ASSERT_EQ(::pipe(err), 0);
@@ -471,15 +474,10 @@ TEST_F(TrelvanoRun, SigtermStopsTheRunInOrder)
 TEST_F(TrelvanoRun, ScriptsSeeStartKeysAndStop)
 {
     QDir(dir.path()).mkpath("cfg");
-    QFile script(dir.filePath("cfg/hello.pas"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("procedure OnStart;\nbegin\n  Write('started');\nend;\n"
-                 "procedure OnKey(key: Char);\nbegin\n  Write('key ' + key);\nend;\n"
-                 "procedure OnStop;\nbegin\n  Write('stopping');\nend;\n");
-    script.close();
-    const QString config = writeConfig("cfg/scripted.trx", {}, [&](ExplorerSettings &e) {
-        e.Scripts << QFileInfo(script).absoluteFilePath();
-    });
+    const QString config = writeScriptConfig("cfg/scripted.trx", "cfg/hello.pas",
+                                             "procedure OnStart;\nbegin\n  Write('started');\nend;\n"
+                                             "procedure OnKey(key: Char);\nbegin\n  Write('key ' + key);\nend;\n"
+                                             "procedure OnStop;\nbegin\n  Write('stopping');\nend;\n");
     const RunResult r = run({config, "--duration", "1.5"}, "q");
     ASSERT_EQ(r.exitCode, 0) << r.err.join('\n').toStdString();
     ASSERT_EQ(r.out.size(), 7) << r.out.join('\n').toStdString();
@@ -560,14 +558,9 @@ class TrelvanoRunEndless : public TrelvanoRun, public ::testing::WithParamInterf
 
 TEST_P(TrelvanoRunEndless, EndlessScriptIsInterruptedAndTheRunStopsInOrder)
 {
-    QFile script(dir.filePath("spin.pas"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("procedure OnStart;\nbegin\n  Write('spinning');\n  while True do ;\nend;\n"
-                 "procedure OnStop;\nbegin\n  Write('stopped');\nend;\n");
-    script.close();
-    const QString config = writeConfig("spin.trx", {}, [&](ExplorerSettings &e) {
-        e.Scripts << QFileInfo(script).absoluteFilePath();
-    });
+    const QString config = writeScriptConfig("spin.trx", "spin.pas",
+                                             "procedure OnStart;\nbegin\n  Write('spinning');\n  while True do ;\nend;\n"
+                                             "procedure OnStop;\nbegin\n  Write('stopped');\nend;\n");
     QProcess process;
     process.setWorkingDirectory(dir.path());
     QStringList args{config};
