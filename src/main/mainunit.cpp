@@ -295,10 +295,8 @@ void TMainForm::createActions()
         action->setCheckable(true);
         action->setIconVisibleInMenu(false);
     }
-    actViewToolbar->setChecked(true);
-    actViewConfig->setChecked(true);
-    actViewGenerator->setChecked(true);
-    actViewOutput->setChecked(true);
+    for (QAction *action : {actViewToolbar, actViewConfig, actViewGenerator, actViewOutput})
+        setCheckedQuietly(action, true);
     actMeasureStop->setEnabled(false);
     actTraceClear->setEnabled(false);
     actTraceFind->setEnabled(false);
@@ -316,19 +314,25 @@ void TMainForm::createActions()
     connect(actProgramExit, &QAction::triggered, this, &QWidget::close);
     bind(actMeasureStart, &TMainForm::actMeasureStartExecute);
     bind(actMeasureStop, &TMainForm::actMeasureStopExecute);
-    bind(actTraceScroll, &TMainForm::actTraceScrollExecute);
-    bind(actTracePause, &TMainForm::actTracePauseExecute);
+    // The check-type actions act on toggled: a check mark changed through the
+    // accessibility interface or a tool button changes the state too, not only
+    // a trigger. The window's own changes of a mark go through setCheckedQuietly.
+    auto bindToggle = [this](QAction *action, void (TMainForm::*handler)()) {
+        connect(action, &QAction::toggled, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
+    };
+    bindToggle(actTraceScroll, &TMainForm::actTraceScrollExecute);
+    bindToggle(actTracePause, &TMainForm::actTracePauseExecute);
     bind(actTraceClear, &TMainForm::actTraceClearExecute);
     bind(actTraceCopy, &TMainForm::actTraceCopyExecute);
     bind(actTraceFind, &TMainForm::actTraceFindExecute);
     bind(actTraceFindNext, &TMainForm::actTraceFindNextExecute);
     bind(actTraceLoadLog, &TMainForm::actTraceLoadLogExecute);
     bind(actTraceSaveLog, &TMainForm::actTraceSaveLogExecute);
-    bind(actViewToolbar, &TMainForm::actViewToolbarExecute);
-    connect(actViewConfig, &QAction::triggered, this, [this](bool checked) { SetConfigExplorerVisible(checked); });
-    connect(actViewGenerator, &QAction::triggered, this, [this](bool checked) { SetGeneratorVisible(checked); });
-    connect(actViewOutput, &QAction::triggered, this, [this](bool checked) { SetOutputVisible(checked); });
-    connect(actViewSignals, &QAction::triggered, this, [this](bool checked) { SetSignalsVisible(checked); });
+    bindToggle(actViewToolbar, &TMainForm::actViewToolbarExecute);
+    connect(actViewConfig, &QAction::toggled, this, [this](bool checked) { SetConfigExplorerVisible(checked); });
+    connect(actViewGenerator, &QAction::toggled, this, [this](bool checked) { SetGeneratorVisible(checked); });
+    connect(actViewOutput, &QAction::toggled, this, [this](bool checked) { SetOutputVisible(checked); });
+    connect(actViewSignals, &QAction::toggled, this, [this](bool checked) { SetSignalsVisible(checked); });
     bind(actHelpContents, &TMainForm::actHelpContentsExecute);
     bind(actHelpAbout, &TMainForm::actHelpAboutExecute);
 }
@@ -547,7 +551,7 @@ void TMainForm::SetGeneratorVisible(bool visible)
 void TMainForm::SetSignalsVisible(bool visible)
 {
     m_signalsVisible = visible;
-    actViewSignals->setChecked(visible);
+    setCheckedQuietly(actViewSignals, visible);
     pnlSignalsWindow->setVisible(visible);
     layoutSignalsSplitter();
 }
@@ -589,7 +593,7 @@ void TMainForm::setDockedWindowVisible(bool &shown, QAction *action, QWidget *pa
 {
     if (visible)
         shown = true;
-    action->setChecked(visible);
+    setCheckedQuietly(action, visible);
     panel->setVisible(visible);
     shown = visible;
     layoutSplitters();
@@ -674,7 +678,7 @@ void TMainForm::ApplyLayout(const MainWindowLayout &layout)
     if (layout.Maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
 
-    actViewToolbar->setChecked(layout.ToolbarVisible);
+    setCheckedQuietly(actViewToolbar, layout.ToolbarVisible);
     toolBar->setVisible(layout.ToolbarVisible);
 
     m_configExplorerWidth = layout.ConfigExplorerWidth;
@@ -686,7 +690,7 @@ void TMainForm::ApplyLayout(const MainWindowLayout &layout)
     // The trace panel takes what the others leave; its stored height follows from them.
     layoutSplitters();
 
-    actTraceScroll->setChecked(layout.TraceScrolling);
+    setCheckedQuietly(actTraceScroll, layout.TraceScrolling);
     traceForm->SetScrolling(layout.TraceScrolling);
 }
 
@@ -956,7 +960,15 @@ void TMainForm::setMeasurementActions(bool running)
 
 void TMainForm::uncheckTracePause()
 {
-    actTracePause->setChecked(false);
+    setCheckedQuietly(actTracePause, false);
+}
+
+void TMainForm::setCheckedQuietly(QAction *action, bool checked)
+{
+    // Menus and tool buttons follow the action through its change events, which
+    // a signal blocker leaves alone.
+    const QSignalBlocker blocker(action);
+    action->setChecked(checked);
 }
 
 void TMainForm::traceMeasurementStarted()
@@ -1071,7 +1083,7 @@ void TMainForm::actTraceLoadLogExecute()
         traceForm->Rebuild();
         m_signalWatch->Restart();
         m_signalWatch->Update();
-        actTracePause->setChecked(false);
+        setCheckedQuietly(actTracePause, false);
         if (m_messageList->Count() > 0)
             actTraceSaveLog->setEnabled(true);
         m_measurement->ResetStatusBar();

@@ -206,6 +206,8 @@ private:
     bool ownsWindow(const QWidget *window) const;
     void createActions();
     void createMenus();
+    // Sets a check-type action's mark without running its handler.
+    static void setCheckedQuietly(QAction *action, bool checked);
     void createToolBar();
     void createPanels();
     void FormShow();

@@ -126,17 +126,14 @@ TtraceForm::TtraceForm(TMessageList &messageList, QWidget *parent)
     mnuPause->setShortcut(QKeySequence(Qt::Key_F8));
     mnuPause->setStatusTip(QStringLiteral("Pause/resume message tracing"));
     // The items hand their check mark to the main window's actions and run them.
+    // (The actions act on toggled, so setting the mark runs them.)
     connect(mnuScrolling, &QAction::triggered, this, [this](bool checked) {
-        if (m_actions.scroll) {
+        if (m_actions.scroll)
             m_actions.scroll->setChecked(checked);
-            Q_EMIT m_actions.scroll->triggered(checked);
-        }
     });
     connect(mnuPause, &QAction::triggered, this, [this](bool checked) {
-        if (m_actions.pause) {
+        if (m_actions.pause)
             m_actions.pause->setChecked(checked);
-            Q_EMIT m_actions.pause->triggered(checked);
-        }
     });
 
     mnuTimeDisplay = new QMenu(QStringLiteral("&Time Display"), this);

@@ -29,6 +29,9 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QAccessible>
+#include <QToolBar>
+#include <QToolButton>
 #include <QSplitter>
 #include <QMouseEvent>
 #include <QStatusTipEvent>
@@ -325,6 +328,53 @@ private Q_SLOTS:
         QVERIFY(m_form->MeasurementRunning());
         QTest::keyClick(m_form.get(), Qt::Key_Escape);
         QVERIFY(!m_form->MeasurementRunning());
+    }
+
+    // A check-type action changed without a trigger (a tool button toggled
+    // through the accessibility interface, a mark set) changes the state too.
+    void checkActionsActOnToggled()
+    {
+        auto *button = qobject_cast<QToolButton *>(m_form->toolBar->widgetForAction(m_form->actTracePause));
+        QVERIFY(button);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(accessible && accessible->actionInterface());
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(m_form->actTracePause->isChecked());
+        QVERIFY(m_form->traceForm->Paused());
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(!m_form->traceForm->Paused());
+
+        m_form->actViewOutput->setChecked(false);
+        QVERIFY(!m_form->pnlOutputWindow->isVisible());
+        m_form->actViewOutput->setChecked(true);
+        QVERIFY(m_form->pnlOutputWindow->isVisible());
+        m_form->actTraceScroll->setChecked(true);
+        QVERIFY(m_form->traceForm->Scrolling());
+        QVERIFY(m_form->ConfigModified());
+    }
+
+    // Tab and Shift+Tab walk through every panel of the window: the
+    // configuration tree, the trace, the generator and the output list.
+    void tabReachesEveryPanelBothWays()
+    {
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        m_form->OutputForm->OutputLines().Add(QStringLiteral("a line"));
+        m_form->OutputForm->FlushLines();
+        const QStringList panels{QStringLiteral("ttvConfig"), QStringLiteral("vstMessages"),
+                                 QStringLiteral("vstGenerator"), QStringLiteral("mmoOutput")};
+        for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            m_form->findChild<QWidget *>(QStringLiteral("ttvConfig"))->setFocus();
+            QTRY_VERIFY(QApplication::focusWidget());
+            QStringList reached;
+            for (int i = 0; i < 60 && QApplication::focusWidget(); ++i) {
+                reached.append(QApplication::focusWidget()->objectName());
+                QTest::keyClick(QApplication::focusWidget(), key,
+                                key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            }
+            for (const QString &panel : panels)
+                QVERIFY2(reached.contains(panel), qPrintable(panel + QStringLiteral(" not reached: ") + reached.join(u' ')));
+        }
     }
 
     // Escape stops the measurement after a menu was opened and closed with the

@@ -826,9 +826,9 @@ void TraceFormTest::popupMenuFocusesTheRowUnderTheMouse()
     QCOMPARE(seen.last(), QStringLiteral("-"));
     QCOMPARE(form.vstMessages->currentIndex().row(), 0);
 
-    // The Pause item runs the Pause action with its check mark.
+    // The Pause item hands its check mark to the Pause action, which acts on the change.
     bool paused = false;
-    connect(&actions.pause, &QAction::triggered, this, [&](bool checked) { paused = checked; });
+    connect(&actions.pause, &QAction::toggled, this, [&](bool checked) { paused = checked; });
     form.mnuPause->trigger();
     QVERIFY(paused);
     QVERIFY(actions.pause.isChecked());
