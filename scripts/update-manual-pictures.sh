@@ -167,7 +167,8 @@ done
 # ---------------------------------------------------------------- explorer
 # Places in the fixture's layout (window coordinates).
 explorer_can=108,89; explorer_filters=90,107; explorer_filter=110,125; explorer_scripts=62,161
-explorer_script=107,179; generator_row=260,104; trace_row=300,263; output=300,560
+explorer_script=107,179; explorer_databases=72,197; generator_row=260,104; trace_row=300,263; output=300,560
+trace_first_row=300,226
 
 at() { local p=$1; echo "${p%,*} ${p#*,}"; }
 click "$main" $(at $explorer_filters) 1 3;  menu explorer-menu-filters "$main";  keys "$main" Escape
@@ -175,6 +176,7 @@ click "$main" $(at $explorer_filter) 1 3;   menu explorer-menu-filter "$main";  
 click "$main" $(at $explorer_scripts) 1 3;  menu explorer-menu-scripts "$main";  keys "$main" Escape
 click "$main" $(at $explorer_script) 1 3;   menu explorer-menu-script "$main";   keys "$main" Escape
 click "$main" $(at $explorer_can) 1 3;      menu explorer-menu-can "$main";      keys "$main" Escape
+click "$main" $(at $explorer_databases) 1 3; menu explorer-menu-databases "$main"; keys "$main" Escape
 
 click "$main" $(at $explorer_can) 2
 dialog=$(window '^Configure CAN interface$'); shot can-interface-dialog "$dialog"
@@ -197,6 +199,16 @@ keys "$main" ctrl+f
 dialog=$(window '^Find Message$'); shot find-dialog "$dialog"
 keys "$dialog" Escape; gone '^Find Message$'
 click "$main" $(at $output) 1 3; menu output-menu "$main"; keys "$main" Escape
+
+# ---------------------------------------------------------------- signals
+# Decoded rows opened from the keyboard: the first row and the fifth (200, EngineStatus).
+click "$main" $(at $trace_first_row)
+keys "$main" Right Down Down Down Down Down Right
+crop trace-signals "$main" $trace_area
+keys "$main" alt+v s
+sleep 1
+crop signals-window "$main" $trace_area
+keys "$main" alt+v s
 
 # ---------------------------------------------------------------- about box
 click "$main" 234 8

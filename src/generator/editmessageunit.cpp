@@ -241,7 +241,18 @@ TEditMessageDialog::TEditMessageDialog(QWidget *parent) : QDialog(parent)
 
 void TEditMessageDialog::fitSize()
 {
-    setFixedSize(layout()->sizeHint().expandedTo(QSize(437, 311)));
+    // The dialog without signals, as it always was; the signal box below it
+    // when shown (laid out before the dialog shows, when layouts do not yet
+    // know what their hidden children will need).
+    if (!m_baseSize.isValid())
+        m_baseSize = layout()->sizeHint().expandedTo(QSize(437, 311));
+    QSize size = m_baseSize;
+    if (grpBoxSignals && !grpBoxSignals->isHidden()) {
+        const QSize box = grpBoxSignals->sizeHint();
+        size.rheight() += box.height() + grpBoxBackground->layout()->spacing();
+        size.setWidth(std::max(size.width(), box.width() + 40));
+    }
+    setFixedSize(size);
 }
 
 void TEditMessageDialog::SetDatabases(const TDatabaseSet *set)

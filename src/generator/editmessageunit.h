@@ -78,5 +78,6 @@ private:
     void fitSize();
 
     QLineEdit *m_dlcEdit = nullptr; // the text field inside EdtDLC
+    QSize m_baseSize;               // the dialog without the signal box
     bool m_writingFields = false;   // the signal table writes the fields: no table refresh per field
 };

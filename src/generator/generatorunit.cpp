@@ -149,7 +149,7 @@ TgeneratorForm::TgeneratorForm(TGenerator &generator, QWidget *parent)
     layout->addWidget(pnlTitle);
     layout->addWidget(vstGenerator, 1);
 
-    vstGenerator->header()->resizeSection(TGeneratorModel::ColMessage, 160);
+    vstGenerator->header()->resizeSection(TGeneratorModel::ColMessage, 110);
     RefreshColumns();
 }
 

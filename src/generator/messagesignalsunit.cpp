@@ -58,9 +58,9 @@ TMessageSignalsBox::TMessageSignalsBox(QWidget *parent) : QGroupBox(QStringLiter
     tblSignals->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                 QAbstractItemView::AnyKeyPressed);
     tblSignals->horizontalHeader()->setStretchLastSection(true);
-    tblSignals->horizontalHeader()->resizeSection(ColSignal, 130);
-    tblSignals->horizontalHeader()->resizeSection(ColValue, 130);
-    tblSignals->horizontalHeader()->resizeSection(ColUnit, 50);
+    tblSignals->horizontalHeader()->resizeSection(ColSignal, 110);
+    tblSignals->horizontalHeader()->resizeSection(ColValue, 110);
+    tblSignals->horizontalHeader()->resizeSection(ColUnit, 45);
     tblSignals->setMinimumHeight(140);
     connect(tblSignals, &QTableWidget::cellChanged, this, &TMessageSignalsBox::cellEdited);
 

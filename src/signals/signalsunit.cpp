@@ -73,7 +73,7 @@ TSignalsForm::TSignalsForm(TSignalWatchModel &model, QWidget *parent) : QWidget(
     header->setSectionsMovable(true);
     header->setHighlightSections(false);
     header->setStretchLastSection(true);
-    static constexpr int widths[TSignalWatchModel::ColumnCount] = {120, 130, 80, 50, 70, 90, 70, 70, 60};
+    static constexpr int widths[TSignalWatchModel::ColumnCount] = {100, 110, 70, 45, 60, 70, 60, 60, 50};
     for (int column = 0; column < TSignalWatchModel::ColumnCount; ++column)
         header->resizeSection(column, widths[column]);
     connect(vstSignals, &QWidget::customContextMenuRequested, this, &TSignalsForm::popupMenu);

@@ -68,6 +68,7 @@ private Q_SLOTS:
         dialog.SetDatabases(&m_databases.Set());
         dialog.LoadFromData(body());
         QVERIFY(!dialog.grpBoxSignals->isHidden());
+        QVERIFY(dialog.height() >= TEditMessageDialog().height() + dialog.grpBoxSignals->sizeHint().height());
         QCOMPARE(dialog.LblMessageName->text(), QStringLiteral("Body"));
         QCOMPARE(column(dialog, TMessageSignalsBox::ColSignal),
                  (QStringList{QStringLiteral("Speed"), QStringLiteral("Mode"), QStringLiteral("DoorState")}));
