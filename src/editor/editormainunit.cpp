@@ -261,7 +261,10 @@ void TMainForm::createActions()
     connect(actEditPaste, &QAction::triggered, this, [this] { runOnEditor([](TEditorTabsheet &p) { p.Editor->paste(); }); });
     connect(actEditSelectAll, &QAction::triggered, this,
             [this] { runOnEditor([](TEditorTabsheet &p) { p.Editor->selectAll(true); }); });
-    connect(actSearchFind, &QAction::triggered, this, &TMainForm::actSearchFindExecute);
+    connect(actSearchFind, &QAction::triggered, this, [this] {
+        FindDialog->setReplaceMode(false);
+        actSearchFindExecute();
+    });
     connect(actSearchFindNext, &QAction::triggered, this, &TMainForm::actSearchFindNextExecute);
     connect(actSearchReplace, &QAction::triggered, this, &TMainForm::actSearchReplaceExecute);
     connect(actSearchGotoLine, &QAction::triggered, this, &TMainForm::actSearchGotoLineExecute);
@@ -1001,8 +1004,6 @@ void TMainForm::JumpToMessagePosition(const QString &line)
 
 void TMainForm::actSearchFindExecute()
 {
-    if (sender() == actSearchFind)
-        FindDialog->setReplaceMode(false);
     FindDialog->setFindText(LastSearch);
     FindDialog->show();
     FindDialog->raise();

@@ -186,6 +186,7 @@ void TEditorTabsheet::LoadFromFile(const QString &path)
 {
     const TScriptText file = readScriptFile(path);
     m_loading = true;
+    Editor->setReadOnly(false); // a read-only editor would keep its old text
     Editor->setText(file.text);
     m_loading = false;
     Encoding = file.encoding;

@@ -126,6 +126,15 @@ private Q_SLOTS:
         page->Editor->setFocus();
         QTest::keyClicks(page->Editor, QStringLiteral("typed"));
         QCOMPARE(page->Editor->text(), QStringLiteral("// ro\n"));
+        // Changed outside while read-only: the reload shows the new text, still read-only.
+        QTest::qWait(20);
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
+        QVERIFY(writeFile(file, "// new\n"));
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0444) == 0);
+        form.confirmAnswers = {true};
+        form.CheckOutsideChanges();
+        QCOMPARE(page->Editor->text(), QStringLiteral("// new\n"));
+        QVERIFY(page->Editor->isReadOnly());
         // Made writable outside: the page follows.
         QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
         form.CheckOutsideChanges();
