@@ -131,6 +131,8 @@ TEST(Reader, ProblemsNameTheirPlace)
          "no multiplexor", 1, 1},
         {"unclosed string", "BO_ 1 M: 8 X\nCM_ BO_ 1 \"open\nBO_ 2 N: 8 X\n", 2, 11, TDbSeverity::Error, "not closed", 2, 0},
         {"missing semicolon", "BO_ 1 M: 8 X\nCM_ BO_ 1 \"c\"\nBO_ 2 N: 8 X\n", 3, 1, TDbSeverity::Warning, "';'", 2, 0},
+        {"FD frame of no FD length", "BO_ 1 M: 10 X\n", 1, 1, TDbSeverity::Warning, "not 10 bytes long", 1, 0},
+        {"length above 64", "BO_ 1 M: 65 X\n", 1, 10, TDbSeverity::Warning, "taken as 64", 1, 0},
         {"column in characters", "VERSION \"\xC3\xA4\xC3\xB6\" x\nBO_ 1 M: 8 X\n", 1, 14, TDbSeverity::Error, "keyword", 1, 0},
         {"case clash", "BO_ 1 M: 8 X\n SG_ Speed : 0|8@1+ (1,0) [0|0] \"\" X\n SG_ SPEED : 8|8@1+ (1,0) [0|0] \"\" X\n", 1, 0,
          TDbSeverity::Warning, "differ only in case", 1, 2},
