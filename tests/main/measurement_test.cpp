@@ -178,6 +178,30 @@ TEST_F(MeasurementFixture, LoopbackStartWritesExactlyTheTwoStartLines)
     measurement().Stop();
 }
 
+TEST_F(MeasurementFixture, AMissingDatabaseIsOneLineAndTheMeasurementStarts)
+{
+    const QString dbc = dir.filePath(QStringLiteral("body.dbc"));
+    QFile file(dbc);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("VERSION \"\"\n\nBU_: ECU\n\nBO_ 256 Engine: 8 ECU\n SG_ Speed : 0|8@1+ (1,0) [0|255] \"\" ECU\n");
+    file.close();
+    const QString gone = dir.filePath(QStringLiteral("gone.dbc"));
+    explorer.Databases = {dbc, gone};
+    ASSERT_TRUE(measurement().Start());
+    ASSERT_EQ(output.Count(), 3);
+    EXPECT_EQ(output.Get(0).toStdString(),
+              QStringLiteral("[ERROR] Signal database \"%1\" not loaded: the file does not exist.")
+                  .arg(QDir::toNativeSeparators(gone))
+                  .toStdString());
+    EXPECT_TRUE(startLine.match(output.Get(1)).hasMatch()) << output.Get(1).toStdString();
+    EXPECT_NE(databases.Set().find(0x100, false), nullptr);
+    measurement().Stop();
+    // Unchanged files are not read again, and the missing one is named again.
+    ASSERT_TRUE(measurement().Start());
+    EXPECT_TRUE(output.Get(0).startsWith(QStringLiteral("[ERROR] Signal database")));
+    measurement().Stop();
+}
+
 TEST_F(MeasurementFixture, UsingLineNamesChannelAndBitRate)
 {
     explorer.CanName = QStringLiteral("My bench");
