@@ -164,6 +164,11 @@ TEditorTabsheet::TEditorTabsheet(QWidget *owner)
                 textModified(position, type, text, length);
             });
     connect(Editor, &QsciScintilla::cursorPositionChanged, this, [this](int line, int) { caretMoved(line); });
+    // Back at the text of the file (undone to it, or saved): no line counts as edited.
+    connect(Editor, &QsciScintilla::modificationChanged, this, [this](bool modified) {
+        if (!modified)
+            Editor->SendScintilla(Sci::SCI_MARKERDELETEALL, EditedLineMarker);
+    });
     connect(Editor, &QsciScintillaBase::SCN_CHARADDED, this, &TEditorTabsheet::characterAdded);
     connect(Editor, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
         if (updated & (Sci::SC_UPDATE_SELECTION | Sci::SC_UPDATE_CONTENT))
@@ -260,6 +265,8 @@ void TEditorTabsheet::textModified(int position, int type, const char *text, int
     if (m_loading || m_trimming || !(type & (Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT)))
         return;
     const int line = int(Editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, position));
+    // The view reports caret moves only when it paints; an edit says where the caret was.
+    m_caretLine = line;
     if (!(type & Sci::SC_MOD_INSERTTEXT)) {
         markEdited(line, line);
         return;

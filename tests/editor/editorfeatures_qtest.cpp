@@ -534,6 +534,30 @@ private Q_SLOTS:
             QCOMPARE(editor->SendScintilla(Sci::SCI_INDICATORVALUEAT, 9L, long(partner)), 1L);
     }
 
+    // Only lines the user changed lose their trailing blanks; an edit undone changes nothing.
+    void undoneEditLeavesTheTrailingBlanks()
+    {
+        TestForm form;
+        form.show();
+        const QString file = script(QStringLiteral("t.pas"), "x := 1;   \ny := 2;\n");
+        form.OpenFile(file);
+        QsciScintilla *editor = form.ActivePage()->Editor;
+        editor->setCursorPosition(0, 2);
+        editor->setFocus();
+        QTest::keyClicks(editor, QStringLiteral("z"));
+        editor->undo();
+        QVERIFY(!editor->isModified());
+        QTest::keyClick(editor, Qt::Key_Down);
+        QTest::qWait(50);
+        QCOMPARE(editor->text(), QStringLiteral("x := 1;   \ny := 2;\n"));
+        QVERIFY(!editor->isModified());
+        // A real edit of the line: its blanks go when the caret leaves it.
+        editor->setCursorPosition(0, 2);
+        QTest::keyClicks(editor, QStringLiteral("z"));
+        QTest::keyClick(editor, Qt::Key_Down);
+        QTRY_COMPARE(editor->text(), QStringLiteral("x z:= 1;\ny := 2;\n")); // once the view has caught up
+    }
+
     void editorShowsTheCaretLineAndFoldsBlocks()
     {
         TEditorTabsheet page;
