@@ -30,6 +30,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -242,6 +243,29 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 1003);
         QVERIFY2(lines.at(1001).endsWith(QStringLiteral("more messages not listed")), qPrintable(lines.at(1001)));
         QVERIFY(lines.last().startsWith(QStringLiteral("Compile failed")));
+    }
+
+    // The window goes on serving events while a compile runs; closing it waits for the end.
+    void windowStaysResponsiveWhileCompiling()
+    {
+        TestForm form;
+        form.show();
+        QByteArray text;
+        for (int n = 0; n < 4000; ++n)
+            text += "procedure Work" + QByteArray::number(n) + "(a: Integer);\nvar\n  s: Integer;\nbegin\n"
+                    "  s := a * 2;\n  Write(Format('%d', [s]));\nend;\n";
+        form.OpenFile(script(QStringLiteral("big.pas"), text));
+        bool sawCompiling = false;
+        QTimer::singleShot(0, &form, [&] {
+            sawCompiling = form.Compiling();
+            QVERIFY(!form.actBuildCompile->isEnabled());
+            QVERIFY(form.close() == false); // refused for now
+        });
+        form.actBuildCompile->trigger();
+        QVERIFY(sawCompiling);
+        QVERIFY(!form.Compiling());
+        QVERIFY(form.OutputText().contains(QStringLiteral("Compile successful")));
+        QVERIFY(!form.isVisible()); // closed once the compile had ended
     }
 
     void missingCommandLineScriptIsNamed()
