@@ -161,6 +161,13 @@ const ConfigTreeModel::Node *ConfigTreeModel::nodeAt(const QModelIndex &index) c
     return &m_children[parent][size_t(index.row())];
 }
 
+QVariant ConfigTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && section == 0 && role == Qt::DisplayRole)
+        return QStringLiteral("Configuration");
+    return QAbstractItemModel::headerData(section, orientation, role);
+}
+
 QVariant ConfigTreeModel::data(const QModelIndex &index, int role) const
 {
     const Node *node = nodeAt(index);

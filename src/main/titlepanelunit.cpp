@@ -43,6 +43,7 @@ TTitlePanel::TTitlePanel(Qt::Orientation orientation, const QString &title, cons
         m_btnClose->setIconSize(QSize(10, 10));
         m_btnClose->setIcon(imageListIcon(ImageIndex::ClosePanel));
         m_btnClose->setToolTip(closeHint);
+        m_btnClose->setAccessibleName(closeHint);
         m_btnClose->setStatusTip(closeHint);
         connect(m_btnClose, &QToolButton::clicked, this, &TTitlePanel::closeClicked);
     }

@@ -29,6 +29,11 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include "config/canconfigunit.h"
+#include "filters/filterconfigunit.h"
+#include "generator/editmessageunit.h"
+#include "support/accessiblenames.h"
+#include "trace/findmsgunit.h"
 #include <QAccessible>
 #include <QToolBar>
 #include <QToolButton>
@@ -328,6 +333,25 @@ private Q_SLOTS:
         QVERIFY(m_form->MeasurementRunning());
         QTest::keyClick(m_form.get(), Qt::Key_Escape);
         QVERIFY(!m_form->MeasurementRunning());
+    }
+
+    // Every control of the window and of its dialogs has a name a screen reader can read.
+    void everyControlHasAnAccessibleName()
+    {
+        m_form->OutputForm->OutputLines().Add(QStringLiteral("a line"));
+        m_form->OutputForm->FlushLines();
+        QVERIFY2(unnamedControls(m_form.get()).isEmpty(), qPrintable(unnamedControls(m_form.get()).join(u' ')));
+        TFindMsgDialog find;
+        TFilterConfigDialog filter;
+        TEditMessageDialog message;
+        TCanConfigDialog can{CanSettings()};
+        for (QDialog *dialog : std::initializer_list<QDialog *>{&find, &filter, &message, &can}) {
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            QVERIFY2(unnamedControls(dialog).isEmpty(),
+                     qPrintable(dialog->windowTitle() + QStringLiteral(": ") + unnamedControls(dialog).join(u' ')));
+            dialog->hide();
+        }
     }
 
     // A check-type action changed without a trigger (a tool button toggled
