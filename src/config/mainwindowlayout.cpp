@@ -42,6 +42,13 @@ void saveMainWindowSection(ConfigStore &store, const MainWindowLayout &layout)
     store.SetValue(Height, layout.TraceHeight);
     store.SetValue(Scrolling, layout.TraceScrolling);
     store.CloseKey();
+
+    if (layout.SignalsVisible) {
+        store.OpenKey(QStringLiteral("SignalsWindow"));
+        store.SetValue(Visible, layout.SignalsVisible);
+        store.SetValue(Width, layout.SignalsWidth);
+        store.CloseKey();
+    }
     store.CloseKey();
 }
 
@@ -76,6 +83,11 @@ MainWindowLayout loadMainWindowSection(ConfigStore &store)
     store.OpenKey(QStringLiteral("TraceWindow"));
     layout.TraceHeight = store.GetValue(Height, d.TraceHeight);
     layout.TraceScrolling = store.GetValue(Scrolling, d.TraceScrolling);
+    store.CloseKey();
+
+    store.OpenKey(QStringLiteral("SignalsWindow"));
+    layout.SignalsVisible = store.GetValue(Visible, d.SignalsVisible);
+    layout.SignalsWidth = store.GetValue(Width, d.SignalsWidth);
     store.CloseKey();
     store.CloseKey();
     return layout;

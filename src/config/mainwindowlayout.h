@@ -18,12 +18,15 @@ struct MainWindowLayout {
     int OutputHeight = 100;            // pixels
     int TraceHeight = 309;             // pixels
     bool TraceScrolling = false;       // the trace window's scrolling mode
+    bool SignalsVisible = false;       // the Signals window beside the trace
+    int SignalsWidth = 430;            // pixels
 
     bool operator==(const MainWindowLayout &) const = default;
 };
 
 // The section MainWindow with its nested sections Toolbar, ConfigExplorer,
-// GeneratorWindow, OutputWindow and TraceWindow.
+// GeneratorWindow, OutputWindow and TraceWindow, and SignalsWindow only while
+// the Signals window is shown (a file without it reads as hidden).
 void saveMainWindowSection(ConfigStore &store, const MainWindowLayout &layout);
 // Missing or malformed keys read as the defaults above.
 MainWindowLayout loadMainWindowSection(ConfigStore &store);

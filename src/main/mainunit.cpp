@@ -485,6 +485,7 @@ void TMainForm::createPanels()
     connect(spltTraceSignals, &QSplitter::splitterMoved, this, [this] {
         if (m_signalsVisible)
             m_signalsWidth = pnlSignalsWindow->width();
+        SetConfigModified(true);
     });
     spltGeneratorTrace->addWidget(pnlGeneratorWindow);
     spltGeneratorTrace->addWidget(spltTraceSignals);
@@ -554,6 +555,7 @@ void TMainForm::SetSignalsVisible(bool visible)
     setCheckedQuietly(actViewSignals, visible);
     pnlSignalsWindow->setVisible(visible);
     layoutSignalsSplitter();
+    SetConfigModified(true);
 }
 
 void TMainForm::layoutSignalsSplitter()
@@ -635,6 +637,7 @@ void TMainForm::layoutSplitters()
 {
     for (QSplitter *splitter : {spltOutputMain, spltConfigExplMain, spltGeneratorTrace})
         layoutSplitter(splitter);
+    layoutSignalsSplitter();
 }
 
 // The user dragged a splitter: its docked panel keeps the new extent.
@@ -664,6 +667,8 @@ MainWindowLayout TMainForm::CurrentLayout() const
     layout.TraceHeight = pnlTraceWindow->isVisible() ? pnlTraceWindow->height()
                                                      : MainWindowLayout().TraceHeight;
     layout.TraceScrolling = actTraceScroll->isChecked();
+    layout.SignalsVisible = m_signalsVisible;
+    layout.SignalsWidth = m_signalsWidth;
     return layout;
 }
 
@@ -692,6 +697,8 @@ void TMainForm::ApplyLayout(const MainWindowLayout &layout)
 
     setCheckedQuietly(actTraceScroll, layout.TraceScrolling);
     traceForm->SetScrolling(layout.TraceScrolling);
+    m_signalsWidth = layout.SignalsWidth;
+    SetSignalsVisible(layout.SignalsVisible);
 }
 
 // ---------------------------------------------------------------- first showing, closing

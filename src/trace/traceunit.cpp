@@ -313,6 +313,11 @@ void TtraceForm::mnuCopyClick()
 
 void TtraceForm::vstMessagesHeaderClick(int column)
 {
+    // The Message column comes from the databases, not from the frames: it does not sort.
+    if (column == TTraceModel::ColMessage) {
+        vstMessages->horizontalHeader()->setSortIndicator(m_model->SortColumn(), m_model->SortOrder());
+        return;
+    }
     // A click makes the column the sort column and reverses the direction,
     // also when the column changes. (Right clicks never reach here.)
     const Qt::SortOrder order =

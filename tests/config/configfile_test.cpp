@@ -252,6 +252,21 @@ TEST_F(ConfigFileTest, DatabasesMessageWidthAndTimeDisplayAreStoredOnlyWhenUsed)
     EXPECT_FALSE(plain.contains("Display"));
 }
 
+TEST_F(ConfigFileTest, TheSignalsWindowIsKeptOnlyWhileShown)
+{
+    ConfigUnderTest saved(settingsFolder());
+    saved.config.MainWindow.SignalsVisible = true;
+    saved.config.MainWindow.SignalsWidth = 380;
+    saved.config.SaveConfiguration(path("shown.trx"));
+    ConfigUnderTest loaded(settingsFolder());
+    ASSERT_TRUE(loaded.config.LoadConfiguration(path("shown.trx")));
+    EXPECT_EQ(loaded.config.MainWindow, saved.config.MainWindow);
+
+    loaded.config.MainWindow.SignalsVisible = false;
+    loaded.config.SaveConfiguration(path("hidden.trx"));
+    EXPECT_FALSE(readFile(path("hidden.trx")).contains("SignalsWindow"));
+}
+
 TEST_F(ConfigFileTest, ADamagedTimeDisplayReadsAsTheDefault)
 {
     writeFile(path("t.trx"), "<CONFIG><TraceWindow><Display Time=\"7\"/></TraceWindow>"
