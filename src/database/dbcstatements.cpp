@@ -715,6 +715,9 @@ void TDbcParser::parseAttributeDefinition(const TDbcToken& keyword)
     std::string_view name;
     if (!readString(name, "attribute name"))
         return;
+    // An escaped name lives in the lexer's scratch only until a few more strings are read.
+    const std::string nameText(name);
+    name = nameText;
     const TDbcToken typeToken = peek();
     std::string_view type;
     if (!readName(type, "attribute type (INT, HEX, FLOAT, STRING or ENUM)"))

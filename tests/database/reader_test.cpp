@@ -199,3 +199,19 @@ TEST(Reader, EncodingsAndLineEnds)
         EXPECT_EQ(r.problems[0].line, 4);
     }
 }
+
+TEST(Reader, EscapedTextsSurviveTheTextsAfterThem)
+{
+    const TDbReadResult r = readDbcText("BU_: A\nBA_DEF_ BU_ \"A\\\"B\" ENUM \"x\\\"1\",\"x\\\"2\",\"x\\\"3\",\"x\\\"4\";\n"
+                                        "CM_ BU_ A \"c\\\"d\";\n",
+                                        "e.dbc");
+    ASSERT_TRUE(r.database);
+    EXPECT_TRUE(r.problems.empty()) << problemsText(r);
+    ASSERT_EQ(r.database->attributeDefinitions.size(), 1u);
+    const TDbAttributeDefinition& def = r.database->attributeDefinitions[0];
+    EXPECT_EQ(def.name, "A\"B");
+    ASSERT_EQ(def.enumValues.size(), 4u);
+    EXPECT_EQ(def.enumValues[0], "x\"1");
+    EXPECT_EQ(def.enumValues[3], "x\"4");
+    EXPECT_EQ(r.database->nodes[0].comment, "c\"d");
+}
