@@ -1,0 +1,313 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The sample store of the plotted signals and its decimation to pixel columns.
+
+#include "plots/plotdecimation.h"
+#include "plots/plotsamplestore.h"
+
+#include "can/canmsg.h"
+#include "database/dbcreader.h"
+#include "trace/messagelist.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// The brute-force answer: every sample's column by its time.
+std::vector<TPlotColumn> naiveColumns(const std::vector<TPlotSample> &samples, double t0, double t1, size_t n)
+{
+    std::vector<TPlotColumn> out(n);
+    const double w = (t1 - t0) / double(n);
+    for (const TPlotSample &s : samples) {
+        if (double(s.timeUs) < t0 || double(s.timeUs) >= t1 || !std::isfinite(s.value))
+            continue;
+        size_t c = std::min(size_t(std::floor((double(s.timeUs) - t0) / w)), n - 1);
+        TPlotColumn &col = out[c];
+        if (!col.valid) {
+            col.valid = true;
+            col.min = col.max = col.first = s.value;
+        }
+        col.min = std::min(col.min, s.value);
+        col.max = std::max(col.max, s.value);
+        col.last = s.value;
+    }
+    return out;
+}
+
+TPlotSeries seriesOf(const std::vector<TPlotSample> &samples)
+{
+    TPlotSeries series;
+    for (const TPlotSample &s : samples)
+        series.Append(s.timeUs, s.value);
+    return series;
+}
+
+} // namespace
+
+TEST(PlotDecimation, EveryColumnKeepsItsMinimumAndMaximum)
+{
+    struct Case {
+        const char *name;
+        size_t samples;
+        int64_t step;      // microseconds between samples
+        double t0, t1;     // the view
+        size_t columns;
+    };
+    const Case cases[] = {
+        {"fewer samples than columns", 50, 1000, 0, 50000, 800},
+        {"many samples per column", 200000, 100, 0, 2e7, 640},
+        {"view inside the data", 100000, 250, 3.3e6, 1.7e7, 333},
+        {"view wider than the data", 5000, 1000, -2e6, 9e6, 500},
+        {"one column", 9000, 10, 0, 1e5, 1},
+    };
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0.0, 10.0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TPlotSample> samples;
+        for (size_t i = 0; i < c.samples; ++i)
+            samples.push_back({int64_t(i) * c.step, noise(random)});
+        const TPlotSeries series = seriesOf(samples);
+        std::vector<TPlotColumn> got(c.columns);
+        decimate(series, c.t0, c.t1, got);
+        const std::vector<TPlotColumn> want = naiveColumns(samples, c.t0, c.t1, c.columns);
+        for (size_t i = 0; i < c.columns; ++i) {
+            ASSERT_EQ(got[i].valid, want[i].valid) << "column " << i;
+            if (!want[i].valid)
+                continue;
+            EXPECT_EQ(got[i].min, want[i].min) << "column " << i;
+            EXPECT_EQ(got[i].max, want[i].max) << "column " << i;
+            EXPECT_EQ(got[i].first, want[i].first) << "column " << i;
+            EXPECT_EQ(got[i].last, want[i].last) << "column " << i;
+        }
+    }
+}
+
+TEST(PlotDecimation, AnIsolatedSpikeIsDrawn)
+{
+    // One sample of 1000 among a million zeros, in a view of 300 columns.
+    TPlotSeries series;
+    for (int64_t i = 0; i < 1000000; ++i)
+        series.Append(i * 10, i == 654321 ? 1000.0 : 0.0);
+    std::vector<TPlotColumn> columns(300);
+    decimate(series, 0, 1e7, columns);
+    int spikes = 0;
+    for (const TPlotColumn &c : columns) {
+        ASSERT_TRUE(c.valid);
+        EXPECT_EQ(c.min, 0.0);
+        spikes += c.max == 1000.0;
+    }
+    EXPECT_EQ(spikes, 1);
+    EXPECT_EQ(columns[size_t(6543210.0 / (1e7 / 300))].max, 1000.0);
+}
+
+TEST(PlotDecimation, ValuesThatAreNotFiniteAreGaps)
+{
+    TPlotSeries series;
+    const double values[] = {1, 2, NaN, 4, std::numeric_limits<double>::infinity(), 6, 7, -std::numeric_limits<double>::infinity(), 9};
+    for (int i = 0; i < 9; ++i)
+        series.Append(i * 1000, values[i]);
+    std::vector<TPlotColumn> columns(9);
+    decimate(series, 0, 9000, columns);
+    const bool valid[] = {true, true, false, true, false, true, true, false, true};
+    const bool breakBefore[] = {false, false, false, true, false, true, false, false, true};
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(columns[size_t(i)].valid, valid[i]);
+        EXPECT_EQ(columns[size_t(i)].breakBefore, breakBefore[i]);
+    }
+    // A gap inside one column is kept: the column is marked, its bar spans the values.
+    std::vector<TPlotColumn> one(1);
+    decimate(series, 0, 9000, one);
+    EXPECT_EQ(one[0].min, 1.0);
+    EXPECT_EQ(one[0].max, 9.0);
+    EXPECT_TRUE(one[0].breakAfter);
+}
+
+TEST(PlotDecimation, EdgesAreTheSamplesJustOutsideTheView)
+{
+    TPlotSeries series;
+    for (int i = 0; i < 10000; ++i)
+        series.Append(i * 100, i);
+    std::vector<TPlotColumn> columns(10);
+    const TPlotEdges edges = decimate(series, 5050, 5950, columns);
+    ASSERT_TRUE(edges.hasBefore);
+    EXPECT_EQ(edges.before.timeUs, 5000);
+    ASSERT_TRUE(edges.hasAfter);
+    EXPECT_EQ(edges.after.timeUs, 6000);
+    // Nothing in view: the neighbours still let a line cross it.
+    const TPlotEdges between = decimate(series, 5001, 5099, columns);
+    EXPECT_FALSE(columns[0].valid);
+    EXPECT_TRUE(between.hasBefore && between.hasAfter);
+}
+
+TEST(PlotSeries, TimeGoingBackwardsIsCountedAndSorted)
+{
+    TPlotSeries series;
+    const int64_t times[] = {0, 10, 20, 15, 30, 5, 40};
+    for (int64_t t : times)
+        series.Append(t, double(t));
+    EXPECT_EQ(series.OutOfOrder(), 2u);
+    EXPECT_EQ(series.Sort(), 2u);
+    EXPECT_TRUE(series.Sorted());
+    std::vector<int64_t> after;
+    series.ForEach([&](int64_t t, double v) {
+        after.push_back(t);
+        EXPECT_EQ(double(t), v);
+    });
+    EXPECT_EQ(after, (std::vector<int64_t>{0, 5, 10, 15, 20, 30, 40}));
+}
+
+TEST(PlotSeries, LongPausesAndLookupsByTime)
+{
+    // Times that do not fit a chunk's 32-bit offsets start new chunks.
+    TPlotSeries series;
+    const int64_t hour = 3600LL * 1000000;
+    series.Append(0, 1);
+    series.Append(2 * hour, 2);
+    series.Append(2 * hour + 1, 3);
+    series.Append(5 * hour, 4);
+    EXPECT_EQ(series.Count(), 4u);
+    TPlotSample s;
+    EXPECT_FALSE(series.At(-1, s));
+    ASSERT_TRUE(series.At(hour, s));
+    EXPECT_EQ(s.value, 1.0);
+    ASSERT_TRUE(series.At(2 * hour + 5, s));
+    EXPECT_EQ(s.value, 3.0);
+    ASSERT_TRUE(series.At(6 * hour, s));
+    EXPECT_EQ(s.value, 4.0);
+    std::vector<TPlotColumn> columns(6);
+    decimate(series, 0, 6.0 * double(hour), columns);
+    EXPECT_EQ(columns[0].first, 1.0);
+    EXPECT_EQ(columns[2].min, 2.0);
+    EXPECT_EQ(columns[2].max, 3.0);
+    EXPECT_EQ(columns[5].last, 4.0);
+    EXPECT_FALSE(columns[4].valid);
+}
+
+TEST(PlotSeries, AtMostSixteenBytesASample)
+{
+    TPlotSeries series;
+    for (int64_t i = 0; i < 1000000; ++i)
+        series.Append(i * 1000, double(i));
+    EXPECT_LE(double(series.MemoryBytes()) / double(series.Count()), 16.0);
+}
+
+constexpr std::string_view Dbc = R"(VERSION ""
+NS_ :
+BS_:
+BU_: ECU
+BO_ 256 Engine: 8 ECU
+ SG_ EngineSpeed : 0|16@1+ (0.25,0) [0|16383.75] "rpm" Vector__XXX
+ SG_ Gear : 24|3@1+ (1,0) [0|7] "" Vector__XXX
+BO_ 512 Body: 8 ECU
+ SG_ Mode M : 16|8@1+ (1,0) [0|255] "" Vector__XXX
+ SG_ DoorState m1 : 24|8@1+ (1,0) [0|255] "" Vector__XXX
+ SG_ Lamp m2 : 24|8@1+ (1,0) [0|255] "%" Vector__XXX
+VAL_ 256 Gear 0 "Park" 1 "Reverse" 2 "Neutral" 3 "Drive" ;
+)";
+
+class PlotSampleStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TDbReadResult r = readDbcText(Dbc, "plots.dbc");
+        ASSERT_TRUE(r.database);
+        set.add(r.database);
+    }
+    static TCanMsg frame(uint32_t id, int64_t time, std::initializer_list<uint8_t> bytes)
+    {
+        TCanMsg msg;
+        msg.id = id;
+        msg.timestamp = time;
+        msg.dlc = uint8_t(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), msg.data);
+        return msg;
+    }
+    TDatabaseSet set;
+};
+
+TEST_F(PlotSampleStoreTest, StoresOnlyThePlottedSignalsAsTheyAreDecoded)
+{
+    TPlotSampleStore store(set);
+    const int speed = store.Add({"Engine", "EngineSpeed"});
+    store.Feed(frame(0x100, 1000, {0x40, 0x1F, 0, 2, 0, 0, 0, 0}));   // 8000 * 0.25
+    store.Feed(frame(0x200, 1500, {0, 0, 0, 0, 0, 0, 0, 0}));         // another message
+    store.Feed(frame(0x100, 2000, {0x80, 0x3E, 0, 2, 0, 0, 0, 0}));
+    const TPlotSeries &series = store.At(speed).series;
+    ASSERT_EQ(series.Count(), 2u);
+    TPlotSample s;
+    ASSERT_TRUE(series.At(1000, s));
+    EXPECT_EQ(s.value, 2000.0);
+    EXPECT_EQ(series.LastValue(), 4000.0);
+    EXPECT_EQ(store.SampleCount(), 2u);   // the message's other signals are not kept
+}
+
+TEST_F(PlotSampleStoreTest, AMultiplexedSignalHasGapsWhereItIsAbsent)
+{
+    TPlotSampleStore store(set);
+    const int door = store.Add({"Body", "DoorState"});
+    // Mode (byte 2) selects DoorState (1) or Lamp (2) in byte 3.
+    const uint8_t modes[] = {1, 1, 2, 2, 2, 1};
+    for (int i = 0; i < 6; ++i)
+        store.Feed(frame(0x200, i * 1000, {0, 0, modes[i], uint8_t(i), 0, 0, 0, 0}));
+    std::vector<double> values;
+    store.At(door).series.ForEach([&](int64_t, double v) { values.push_back(v); });
+    ASSERT_EQ(values.size(), 4u);   // 0, 1, one gap for the three absent frames, 5
+    EXPECT_EQ(values[0], 0.0);
+    EXPECT_EQ(values[1], 1.0);
+    EXPECT_TRUE(std::isnan(values[2]));
+    EXPECT_EQ(values[3], 5.0);
+}
+
+TEST_F(PlotSampleStoreTest, ASignalAddedAfterwardsIsFilledFromTheList)
+{
+    TMessageList list;
+    for (int i = 0; i < 20000; ++i) {
+        list.Add(frame(0x100, i * 100, {uint8_t(i), uint8_t(i >> 8), 0, 0, 0, 0, 0, 0}), 1);
+        list.Add(frame(0x300, i * 100 + 50, {1, 2, 3}), 1);
+    }
+    TPlotSampleStore store(set);
+    const int speed = store.Add({"Engine", "EngineSpeed"});
+    store.Fill(speed, list);
+    const TPlotSeries &series = store.At(speed).series;
+    ASSERT_EQ(series.Count(), 20000u);
+    TPlotSample s;
+    ASSERT_TRUE(series.At(12345 * 100, s));
+    EXPECT_EQ(s.value, 12345 * 0.25);
+}
+
+TEST_F(PlotSampleStoreTest, UnknownSignalsStayAsMissing)
+{
+    TPlotSampleStore store(set);
+    const int ghost = store.Add({"Engine", "NoSuchSignal"});
+    const int nobody = store.Add({"NoMessage", "X"});
+    store.Feed(frame(0x100, 0, {1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(store.At(ghost).match, nullptr);
+    EXPECT_EQ(store.At(nobody).match, nullptr);
+    EXPECT_EQ(store.At(ghost).key.text(), "Engine.NoSuchSignal");
+    EXPECT_EQ(store.SampleCount(), 0u);
+    // The same name twice shares one series; the last user frees it.
+    const int again = store.Add({"Engine", "NoSuchSignal"});
+    EXPECT_EQ(again, ghost);
+    store.Release(ghost);
+    EXPECT_EQ(store.Find({"Engine", "NoSuchSignal"}), ghost);
+    store.Release(ghost);
+    EXPECT_EQ(store.Find({"Engine", "NoSuchSignal"}), -1);
+}
+
+TEST(PlotSignalKey, ParsesMessageDotSignal)
+{
+    TPlotSignalKey key;
+    ASSERT_TRUE(TPlotSignalKey::parse("Engine.EngineSpeed", key));
+    EXPECT_EQ(key.message, "Engine");
+    EXPECT_EQ(key.signal, "EngineSpeed");
+    EXPECT_FALSE(TPlotSignalKey::parse("Engine", key));
+    EXPECT_FALSE(TPlotSignalKey::parse(".X", key));
+    EXPECT_FALSE(TPlotSignalKey::parse("X.", key));
+}
