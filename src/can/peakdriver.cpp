@@ -1,5 +1,7 @@
 #include "can/peakdriver.h"
 
+#include <cstdio>
+
 #include <stdexcept>
 
 namespace {
@@ -105,10 +107,23 @@ bool TPeakDriver::Connect()
 {
     if (IsConnected())
         Disconnect();
-    if (!m_pcan.Load())
+    m_connectError.clear();
+    auto statusText = [](TPCANStatus status) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%X", unsigned(status));
+        return std::string(text);
+    };
+    if (!m_pcan.Load()) {
+        m_connectError = "The PEAK adapter library " + m_pcan.LibraryPath() + " cannot be used (" + m_pcan.LoadError()
+                         + "); PEAK's PCAN-Basic library for Linux and the adapter's driver must be installed";
         return false;
-    if (m_pcan.CAN_Initialize(ChannelHandle, GetPcanBaudrate(Baudrate), 0, 0, 0) != PCAN_ERROR_OK)
+    }
+    if (const TPCANStatus status = m_pcan.CAN_Initialize(ChannelHandle, GetPcanBaudrate(Baudrate), 0, 0, 0);
+        status != PCAN_ERROR_OK) {
+        m_connectError = "No PEAK adapter answers on this channel (PCAN-Basic status " + statusText(status)
+                         + "): is the adapter plugged in, its driver loaded and the channel free of other programs?";
         return false;
+    }
 
     // Throw away what waited in the queue before the measurement. An adapter that
     // keeps failing reads must not hold the main thread here.
@@ -124,8 +139,9 @@ bool TPeakDriver::Connect()
             break;
     }
 
-    if (m_pcan.InstallReceiveEvent(ChannelHandle, RxEvent) != PCAN_ERROR_OK) {
+    if (const TPCANStatus status = m_pcan.InstallReceiveEvent(ChannelHandle, RxEvent); status != PCAN_ERROR_OK) {
         m_pcan.CAN_Uninitialize(ChannelHandle);  // leave no channel open behind a failed connect
+        m_connectError = "The PEAK adapter's receive event cannot be set up (PCAN-Basic status " + statusText(status) + ")";
         return false;
     }
     m_pcan.CAN_Reset(ChannelHandle);

@@ -48,6 +48,9 @@ public:
     ~TPeakDriver() override;
 
     bool Connect() override;
+    // Why the last Connect failed: the adapter library is missing (or not
+    // PCAN-Basic), or no adapter answers on the channel.
+    std::string ConnectError() const override { return m_connectError; }
     void Disconnect() override;
     bool Transmit(const TCanMsg &Msg) override;
 
@@ -73,6 +76,7 @@ private:
     TAutoResetEvent RxEvent;
     std::unique_ptr<TCanThread> RxThread;
     bool m_receptionFailed = false;
+    std::string m_connectError;
 
     friend class TCanThread;
 };

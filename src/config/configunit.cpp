@@ -5,6 +5,7 @@
 #include "config/scripteditorlauncher.h"
 #include "filters/filterconfigunit.h"
 #include "main/applicationunit.h"
+#include "main/filedialogfolder.h"
 #include "main/imagelistunit.h"
 #include "main/outputlines.h"
 #include "main/titlepanelunit.h"
@@ -477,7 +478,7 @@ void TConfigForm::RemoveSelectedFilter()
 QString TConfigForm::chooseScriptFile()
 {
     // A name that does not exist yet is welcome: the explorer creates the script.
-    QFileDialog dialog(dialogOwner(), QStringLiteral("Select script file"));
+    QFileDialog dialog(dialogOwner(), QStringLiteral("Select script file"), FileDialogFolder());
     dialog.setObjectName(QStringLiteral("OpenScriptDialog"));
     dialog.setProperty("helpKeyword", property("helpKeyword"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -486,6 +487,7 @@ QString TConfigForm::chooseScriptFile()
     dialog.setDefaultSuffix(QStringLiteral("pas"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
+    RememberFileDialogFolder(dialog.selectedFiles().constFirst());
     return dialog.selectedFiles().constFirst();
 }
 
@@ -518,7 +520,7 @@ void TConfigForm::RemoveSelectedScript()
 
 QStringList TConfigForm::chooseDatabaseFiles()
 {
-    QFileDialog dialog(dialogOwner(), QStringLiteral("Select database file"));
+    QFileDialog dialog(dialogOwner(), QStringLiteral("Select database file"), FileDialogFolder());
     dialog.setObjectName(QStringLiteral("OpenDatabaseDialog"));
     dialog.setProperty("helpKeyword", property("helpKeyword"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -526,6 +528,8 @@ QStringList TConfigForm::chooseDatabaseFiles()
     dialog.setNameFilter(QStringLiteral("DBC Database (*.dbc)"));
     if (dialog.exec() != QDialog::Accepted)
         return {};
+    if (!dialog.selectedFiles().isEmpty())
+        RememberFileDialogFolder(dialog.selectedFiles().constFirst());
     return dialog.selectedFiles();
 }
 

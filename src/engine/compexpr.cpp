@@ -744,7 +744,13 @@ Val Compiler::Impl::lvalue(Expr* e) {
     }
 }
 
-Val Compiler::Impl::exprField(Expr* e) { return fieldAccess(lvalue(e->left), e); }
+// Reading an element or a field reads the variable that holds it.
+static Val usedBase(Val base, Compiler::Impl& c) {
+    if (base.loc.sym) c.markUsed(base.loc.sym, false);
+    return base;
+}
+
+Val Compiler::Impl::exprField(Expr* e) { return fieldAccess(usedBase(lvalue(e->left), *this), e); }
 
 // base.name for a record, an exception, an object or a class.
 Val Compiler::Impl::fieldAccess(Val base, Expr* e) {
@@ -797,7 +803,7 @@ Val Compiler::Impl::exprIndex(Expr* e, ElementRun* run) {
     auto indexedProperty = [&](const ClassMember* m) { return m && m->property && !m->sig->params.empty(); };
     if (b->kind == ExprKind::Field) {
         // obj.Strings[i]: the index belongs to the property
-        Val base = lvalue(b->left);
+        Val base = usedBase(lvalue(b->left), *this);
         if (base.type->isError) return err;
         if (isClassValue(base) && indexedProperty(findMember(base.type->classId, b->lower)))
             return classMember(base, b->lower, b->text, e->args, true, false, b->pos);
@@ -809,7 +815,7 @@ Val Compiler::Impl::exprIndex(Expr* e, ElementRun* run) {
         if (with && with->withLoc.type->isObject() && indexedProperty(findMember(with->withLoc.type->classId, b->lower)))
             return classMember(withObject(with), b->lower, b->text, e->args, true, false, b->pos);
     }
-    Val base = lvalue(b);
+    Val base = usedBase(lvalue(b), *this);
     if (base.type->isObject() && !base.isTypeRef) {
         // obj[i]: the default property
         const ClassMember* m = findDefaultProperty(base.type->classId);

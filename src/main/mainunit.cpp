@@ -16,6 +16,7 @@
 #include "main/aboutunit.h"
 #include "main/applicationunit.h"
 #include "main/busloadestimator.h"
+#include "main/filedialogfolder.h"
 #include "main/imagelistunit.h"
 #include "main/manualfolder.h"
 #include "main/measurement.h"
@@ -534,6 +535,9 @@ int TMainForm::GetBusload() const
 
 void TMainForm::UpdateCaption()
 {
+    // The configuration's folder is where the user works: file dialogs start there.
+    if (ConfigFileName() != ConfigFile::Untitled && QFileInfo(ConfigFileName()).isAbsolute())
+        RememberFileDialogFolder(ConfigFileName());
     setWindowTitle(ProgramName + QStringLiteral(" - ") + ConfigFileName());
 }
 
@@ -889,20 +893,21 @@ void TMainForm::showMessage(QMessageBox::Icon icon, const QString &caption, cons
 
 QString TMainForm::chooseOpenFileName()
 {
-    QFileDialog dialog(this);
+    QFileDialog dialog(this, QString(), FileDialogFolder());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(ConfigFilter);
     dialog.setDefaultSuffix(QStringLiteral("trx"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
+    RememberFileDialogFolder(dialog.selectedFiles().constFirst());
     return dialog.selectedFiles().constFirst();
 }
 
 QString TMainForm::chooseSaveFileName()
 {
     // Asks before overwriting an existing file, for this run of the dialog only.
-    QFileDialog dialog(this, QStringLiteral("Save configuration as"));
+    QFileDialog dialog(this, QStringLiteral("Save configuration as"), FileDialogFolder());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(ConfigFilter);
@@ -910,12 +915,13 @@ QString TMainForm::chooseSaveFileName()
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
+    RememberFileDialogFolder(dialog.selectedFiles().constFirst());
     return dialog.selectedFiles().constFirst();
 }
 
 QString TMainForm::chooseLogFileName(bool save, TLogFormat &format)
 {
-    QFileDialog dialog(this);
+    QFileDialog dialog(this, QString(), FileDialogFolder());
     dialog.setNameFilters(LogFileFilters(!save));
     dialog.setDefaultSuffix(LogFormats().front().suffix);
     connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &filter) {
@@ -934,6 +940,7 @@ QString TMainForm::chooseLogFileName(bool save, TLogFormat &format)
         return {};
     // A typed extension that names a format wins over the file type left selected.
     const QString fileName = dialog.selectedFiles().constFirst();
+    RememberFileDialogFolder(fileName);
     format = SaveLogFormatFor(fileName, LogFormatOfFilter(dialog.selectedNameFilter()));
     return fileName;
 }

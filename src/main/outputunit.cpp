@@ -1,5 +1,6 @@
 #include "main/outputunit.h"
 
+#include "main/filedialogfolder.h"
 #include "main/imagelistunit.h"
 #include "main/outputlistunit.h"
 #include "main/titlepanelunit.h"
@@ -308,9 +309,18 @@ void TOutputForm::btnClearClick()
 
 QString TOutputForm::chooseSaveFileName()
 {
-    // QFileDialog asks before overwriting an existing file.
-    return QFileDialog::getSaveFileName(this, QString(), QString(),
-                                        QStringLiteral("Text files (*.txt);;All files (*.*)"));
+    // Asks before overwriting an existing file; a name typed without an
+    // extension gets ".txt".
+    QFileDialog dialog(this, QStringLiteral("Save output as"), FileDialogFolder());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*.*)")});
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    RememberFileDialogFolder(dialog.selectedFiles().constFirst());
+    return dialog.selectedFiles().constFirst();
 }
 
 void TOutputForm::btnSaveClick()

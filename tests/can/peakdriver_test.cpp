@@ -154,6 +154,8 @@ TEST_F(PeakDriverTest, ConnectFailures)
         auto driver = makeDriver();
         EXPECT_FALSE(driver->Connect());
         EXPECT_FALSE(driver->IsConnected());
+        EXPECT_NE(driver->ConnectError().find("No PEAK adapter answers"), std::string::npos) << driver->ConnectError();
+        EXPECT_NE(driver->ConnectError().find("0x4000000"), std::string::npos);
     }
     {
         // Installing the receive event fails: the channel is closed again.
@@ -162,6 +164,7 @@ TEST_F(PeakDriverTest, ConnectFailures)
         auto driver = makeDriver();
         EXPECT_FALSE(driver->Connect());
         EXPECT_FALSE(driver->IsConnected());
+        EXPECT_NE(driver->ConnectError().find("receive event"), std::string::npos);
         EXPECT_FALSE(fakepcan::channel(usb1).initialized);
         EXPECT_EQ(fakepcan::channel(usb1).uninitializeCalls, 1);
     }
@@ -174,6 +177,10 @@ TEST_F(PeakDriverTest, MissingOrIncompleteLibraryOnlyFailsConnect)
         EXPECT_FALSE(driver.Connect()) << path;
         EXPECT_FALSE(driver.IsConnected());
         EXPECT_FALSE(driver.library().LoadError().empty());
+        // The output window says what is missing, not only that the start failed.
+        EXPECT_NE(driver.ConnectError().find("library"), std::string::npos);
+        EXPECT_NE(driver.ConnectError().find(path), std::string::npos);
+        EXPECT_NE(driver.ConnectError().find(driver.library().LoadError()), std::string::npos);
         EXPECT_FALSE(driver.Transmit(TCanMsg{}));
     }
     TPeakDriver vendorDefault(hwPeakPci, 1);
