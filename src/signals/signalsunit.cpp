@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
@@ -90,6 +91,14 @@ TSignalsForm::TSignalsForm(TSignalWatchModel &model, QWidget *parent) : QWidget(
     PopupMenuSignals->addAction(mnuClear);
     SetPlotAvailable(false);
 
+    lblDropped = new QLabel(this);
+    lblDropped->setObjectName(QStringLiteral("lblDropped"));
+    lblDropped->setAccessibleName(QStringLiteral("Signals left out"));
+    lblDropped->setWordWrap(true);
+    lblDropped->hide();
+    connect(&m_model, &QAbstractItemModel::dataChanged, this, &TSignalsForm::showDropped);
+    connect(&m_model, &QAbstractItemModel::modelReset, this, &TSignalsForm::showDropped);
+
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(2, 2, 2, 2);
     bar->setSpacing(4);
@@ -102,6 +111,7 @@ TSignalsForm::TSignalsForm(TSignalWatchModel &model, QWidget *parent) : QWidget(
     layout->addWidget(pnlTitle);
     layout->addLayout(bar);
     layout->addWidget(vstSignals, 1);
+    layout->addWidget(lblDropped);
     setFocusProxy(vstSignals);
 }
 
@@ -115,6 +125,16 @@ QList<quint64> TSignalsForm::SelectedKeys() const
     for (int row : rows)
         keys.append(m_model.KeyOfRow(row));
     return keys;
+}
+
+void TSignalsForm::showDropped()
+{
+    const uint64_t dropped = m_model.DroppedSamples();
+    lblDropped->setVisible(dropped > 0);
+    if (dropped > 0)
+        lblDropped->setText(QStringLiteral("The grid holds %1 signals at most: %2 values of further signals were left out.")
+                                .arg(m_model.Capacity())
+                                .arg(dropped));
 }
 
 void TSignalsForm::SetPlotAvailable(bool available)

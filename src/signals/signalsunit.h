@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class QAction;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QTableView;
@@ -33,6 +34,7 @@ public:
     QLineEdit *edtFilter = nullptr;
     QToolButton *btnClear = nullptr;
     QTableView *vstSignals = nullptr;
+    QLabel *lblDropped = nullptr; // shown only when the grid was full and left signals out
     QMenu *PopupMenuSignals = nullptr;
     QAction *mnuPlot = nullptr;
     QAction *mnuClear = nullptr;
@@ -45,6 +47,7 @@ Q_SIGNALS:
 private:
     void popupMenu(const QPoint &position);
     void requestPlot();
+    void showDropped();
 
     TSignalWatchModel &m_model;
     bool m_plotAvailable = false;

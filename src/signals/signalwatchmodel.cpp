@@ -40,7 +40,7 @@ void TSignalWatchModel::BeginUpdate()
 
 int TSignalWatchModel::addRow(uint64_t key, Names names)
 {
-    if (m_entries.size() >= size_t(MaxEntries))
+    if (m_entries.size() >= size_t(m_capacity))
         return -1;
     Entry entry;
     entry.key = key;

@@ -78,9 +78,12 @@ public:
     uint64_t KeyOfRow(int row) const;
     QString CellText(int row, int column) const;
 
-    static constexpr int MaxEntries = 1000000; // signals kept at most; more are counted as dropped
+    // Signals kept at most; values of further signals are counted, and the window says so.
+    static constexpr int MaxEntries = 1000000;
+    int Capacity() const { return m_capacity; }
+    void SetCapacity(int capacity) { m_capacity = capacity; }
     uint64_t DroppedSamples() const { return m_dropped; }
-    void CountDropped() { ++m_dropped; }
+    void CountDropped() { ++m_dropped; m_changed = true; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -119,4 +122,5 @@ private:
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_changed = false;
     uint64_t m_dropped = 0;
+    int m_capacity = MaxEntries;
 };

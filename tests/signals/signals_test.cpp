@@ -244,3 +244,14 @@ TEST_F(SignalWatchTest, AnEmptiedListOrReloadStartsOverAndClearGoesOnFromHere)
     watch.Update();
     EXPECT_EQ(model.rowCount(), 0);
 }
+
+TEST_F(SignalWatchTest, AFullGridCountsTheValuesItLeavesOut)
+{
+    model.SetCapacity(2);
+    add(frame(0x100, false, {0x40, 0x26, 0x5A, 0x01, 0, 0, 0, 0})); // three signals
+    add(frame(0x100, false, {0x40, 0x26, 0x5A, 0x01, 0, 0, 0, 0}));
+    watch.Update();
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.DroppedSamples(), 2u); // Gear, twice
+    EXPECT_EQ(row("EngineSpeed")[TSignalWatchModel::ColCount], "2");
+}
