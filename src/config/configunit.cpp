@@ -568,7 +568,7 @@ QString TConfigForm::scriptEditorExecutable() const
 
 bool TConfigForm::startEditor(const QString &editor, const QString &script)
 {
-    return startScriptEditor(editor, script);
+    return startScriptEditor(editor, script, m_explorer->settings().Databases);
 }
 
 void TConfigForm::EditScript(const QModelIndex &node)

@@ -43,7 +43,10 @@ QString scriptEditorMissingText()
         + QStringLiteral(".");
 }
 
-bool startScriptEditor(const QString &editor, const QString &script)
+bool startScriptEditor(const QString &editor, const QString &script, const QStringList &databases)
 {
-    return QProcess::startDetached(editor, {script});
+    QStringList args{script};
+    for (const QString &database : databases)
+        args << QStringLiteral("--db") << database;
+    return QProcess::startDetached(editor, args);
 }

@@ -1,9 +1,11 @@
 #pragma once
 // Starting the script editor Quillotra on a script: its executable lies beside
-// our own, it gets the script's full path as its only argument and runs on its
-// own (a running editor takes the file over from the new start).
+// our own, it gets the script's full path and the configuration's signal
+// databases and runs on its own (a running editor takes them over from the
+// new start).
 
 #include <QString>
+#include <QStringList>
 
 // The editor's file name on this platform ("Quillotra", "Quillotra.exe").
 QString scriptEditorFileName();
@@ -11,6 +13,7 @@ QString scriptEditorFileName();
 QString scriptEditorPath();
 // The error text shown when the editor's executable is missing.
 QString scriptEditorMissingText();
-// Starts editor with script as its single argument (no shell involved) and
-// does not wait for it. False when it could not be started.
-bool startScriptEditor(const QString &editor, const QString &script);
+// Starts editor with script as its first argument, then the signal databases
+// compiles check names against as "--db FILE" (no shell involved), and does
+// not wait for it. False when it could not be started.
+bool startScriptEditor(const QString &editor, const QString &script, const QStringList &databases = {});

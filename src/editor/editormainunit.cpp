@@ -1,6 +1,7 @@
 #include "editor/editormainunit.h"
 
 #include "editor/compileoutput.h"
+#include "editor/editorarguments.h"
 #include "editor/editortab.h"
 #include "editor/finddialogunit.h"
 #include "editor/settingsdialogunit.h"
@@ -12,6 +13,8 @@
 #include "main/imagelistunit.h"
 #include "main/manualfolder.h"
 #include "main/titlepanelunit.h"
+#include "database/databaseset.h"
+#include "database/dbcreader.h"
 #include "scripting/scriptengine.h"
 
 #include "editor/qscintilla.h"
@@ -678,22 +681,42 @@ void TMainForm::OpenCommandLineFile(const QStringList &arguments)
                         .arg(QDir::toNativeSeparators(file.absoluteFilePath())));
 }
 
+void TMainForm::SetDatabaseFiles(const QStringList &files)
+{
+    auto set = std::make_shared<TDatabaseSet>();
+    for (const QString &file : files) {
+        TDbReadResult read = readDbcFile(file.toStdString());
+        if (!read.database)
+            m_outputLines.Add(QStringLiteral("[Warning] Signal database \"%1\" not loaded: %2")
+                                  .arg(QDir::toNativeSeparators(file),
+                                       read.problems.empty() ? QStringLiteral("it cannot be read")
+                                                             : QString::fromStdString(read.problems.front().toString())));
+        else
+            set->add(read.database);
+    }
+    m_databaseFiles = files;
+    m_databases = files.isEmpty() ? nullptr : std::move(set);
+}
+
 void TMainForm::HandOver(int argumentCount, const QStringList &arguments)
 {
+    QStringList rest = arguments, databases;
+    if (takeDatabaseArguments(rest, databases) && !databases.isEmpty())
+        SetDatabaseFiles(databases);
     if (isMinimized())
         showNormal();
     raise();
     activateWindow();
-    if (argumentCount < 1 || arguments.isEmpty())
+    if (argumentCount < 1 || rest.isEmpty())
         return;
     // The sender makes its path absolute; a relative one would name a file of
     // some other folder here.
-    const QFileInfo file(arguments.first());
+    const QFileInfo file(rest.first());
     if (file.isAbsolute() && file.isFile())
-        OpenFile(arguments.first());
+        OpenFile(rest.first());
     else
         showWarning(QStringLiteral("The script \"%1\" does not exist.")
-                        .arg(QDir::toNativeSeparators(arguments.first())));
+                        .arg(QDir::toNativeSeparators(rest.first())));
 }
 
 // ---------------------------------------------------------------- outside changes
@@ -907,6 +930,7 @@ void TMainForm::actBuildCompileExecute()
     // The compile runs beside the window, which stays responsive; the command
     // returns when it has ended.
     const QString fileName = page->FileName;
+    const std::shared_ptr<const TDatabaseSet> databases = m_databases;
     TOutputLines lines;
     QString error;
     QEventLoop loop;
@@ -916,7 +940,7 @@ void TMainForm::actBuildCompileExecute()
     statusPanels[0]->setText(QStringLiteral("Compiling..."));
     std::thread worker([&] {
         try {
-            CompileScriptFile(fileName, &lines);
+            CompileScriptFile(fileName, &lines, databases.get());
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());
         }

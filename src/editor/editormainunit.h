@@ -12,6 +12,8 @@
 #include "main/outputlines.h"
 
 #include <QMainWindow>
+
+#include <memory>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -32,6 +34,8 @@ class QUrl;
 class TEditorTabsheet;
 class TFindDialog;
 class TTitlePanel;
+
+class TDatabaseSet;
 
 namespace Quillotra {
 
@@ -60,8 +64,13 @@ public:
     // page's caption. Runs soon after every change; tests call it directly.
     void UpdateActions();
 
-    // A second start handed over its arguments: restore the window, open the file.
+    // A second start handed over its arguments: restore the window, open the
+    // file, take the databases it names ("--db FILE") when it names any.
     void HandOver(int argumentCount, const QStringList &arguments);
+    // The signal databases compiles check names against (Trelvano passes its
+    // configuration's); a file that cannot be read is named in the message list.
+    void SetDatabaseFiles(const QStringList &files);
+    QStringList DatabaseFiles() const { return m_databaseFiles; }
 
     // Compares every open file with what its page last read or wrote and
     // offers to reload changed ones; marks deleted and read-only files.
@@ -190,6 +199,9 @@ private:
     QTimer *m_outsideCheckTimer = nullptr;
     bool m_checkingOutside = false;
     bool m_compiling = false;
+    QStringList m_databaseFiles;
+    // shared with a compile running beside the window while a hand-over replaces it
+    std::shared_ptr<const TDatabaseSet> m_databases;
     bool m_closeAfterCompile = false;
     TEditorSettingsStore m_settingsStore;
     TEditorSettings m_settings;

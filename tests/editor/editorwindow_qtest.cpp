@@ -133,6 +133,32 @@ private Q_SLOTS:
         QVERIFY2(form.OutputText().contains(QStringLiteral("Compile successful")), qPrintable(form.OutputText()));
     }
 
+    // Trelvano hands over its configuration's databases: compiles check the
+    // script's signal names against them; a later hand-over without any keeps them.
+    void handedOverDatabasesCheckSignalNames()
+    {
+        TestForm form;
+        const QString dbc = script(QStringLiteral("e.dbc"), "BU_: E\nBO_ 256 Engine: 2 E\n SG_ Speed : 0|16@1+ (1,0) [0|0] \"\" E\n");
+        const QString a = script(QStringLiteral("a.pas"),
+                                 "procedure OnMessage(msg: TScriptMsg);\nbegin\n  Write(FloatToStr(GetSignal(msg, 'Sped')));\nend;\n");
+        form.HandOver(1, {a});
+        form.actBuildCompile->trigger();
+        QVERIFY2(form.OutputText().contains(QStringLiteral("Compile successful")), qPrintable(form.OutputText()));
+
+        form.HandOver(3, {a, QStringLiteral("--db"), dbc});
+        QCOMPARE(form.DatabaseFiles(), QStringList{dbc});
+        form.HandOver(1, {a});
+        QCOMPARE(form.DatabaseFiles(), QStringList{dbc});
+        form.UpdateActions(); // Compile is enabled again once the window is idle
+        form.actBuildCompile->trigger();
+        QVERIFY2(form.OutputText().contains(QStringLiteral("[Error] (3:35): unknown signal 'Sped'")),
+                 qPrintable(form.OutputText()));
+
+        form.SetDatabaseFiles({path(QStringLiteral("missing.dbc"))});
+        QVERIFY2(form.OutputText().contains(QStringLiteral("Signal database \"") + path(QStringLiteral("missing.dbc"))),
+                 qPrintable(form.OutputText()));
+    }
+
     void newFileThatCannotBeCreatedAddsNoPage()
     {
         TestForm form;

@@ -1,6 +1,7 @@
 // Quillotra: the script editor that comes with Trelvano. One instance per user:
 // a later start hands its file to the running one and ends without a window.
 
+#include "editor/editorarguments.h"
 #include "editor/editormainunit.h"
 #include "editor/instancewaitunit.h"
 #include "editor/singleinstance.h"
@@ -18,9 +19,12 @@ int main(int argc, char **argv)
     const QStringList args = CommandLineArguments(argc, argv);
     if (const int answered = AnswerHelpOrVersion(args, ProgramHelp()); answered >= 0)
         return answered;
+    QStringList scriptArgs = args, databases;
+    if (!takeDatabaseArguments(scriptArgs, databases))
+        return UsageError(ProgramHelp(), QStringLiteral("Option --db needs a file."));
     QStringList arguments;
     // Every argument is handed over, the first one is opened.
-    if (!FileArguments(args, ProgramHelp(), std::numeric_limits<int>::max(), arguments))
+    if (!FileArguments(scriptArgs, ProgramHelp(), std::numeric_limits<int>::max(), arguments))
         return ExitUsage;
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("Quillotra"));
@@ -30,7 +34,7 @@ int main(int argc, char **argv)
 
     // Instances know each other by the file name of their executable.
     TSingleInstance instance(QFileInfo(TApplication::applicationFilePath()).fileName());
-    const QStringList handedOver = handOverArguments(arguments);
+    const QStringList handedOver = handOverArguments(arguments) + databaseArguments(databases);
     TSingleInstance::Role role = instance.start(handedOver);
     // While the running instance lives this start opens nothing itself.
     if (role == TSingleInstance::Role::Unanswered)
@@ -45,6 +49,7 @@ int main(int argc, char **argv)
     const QIcon fallbackIcon = imageListIcon(ImageIndex::EditScript);
     TApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.trelvano.Quillotra"), fallbackIcon));
     QObject::connect(&instance, &TSingleInstance::handOverReceived, &mainForm, &Quillotra::TMainForm::HandOver);
+    mainForm.SetDatabaseFiles(databases);
     mainForm.OpenCommandLineFile(arguments);
     mainForm.show();
     mainForm.activateWindow();
