@@ -49,6 +49,11 @@ bool TCanDriver::Transmit(const TCanMsg &)
     return IsConnected();
 }
 
+bool TCanDriver::TransmitFd(const TCanFdMsg &)
+{
+    return IsConnected() && FdCapable();
+}
+
 uint32_t TCanDriver::GetBaudrate() const
 {
     return BitsPerSecond(Baudrate);
@@ -93,4 +98,9 @@ bool TCanDriver::checkSendable(const TCanMsg &Msg)
     if (m_unsendableIdCount < MaxUnsendableIds)
         m_unsendableIds[size_t(m_unsendableIdCount++)] = {Msg.id, Msg.ext, 1};
     return false;
+}
+
+bool TCanDriver::checkSendable(const TCanFdMsg &Msg)
+{
+    return Msg.msg.dlc <= 15 && checkSendable(Msg.msg);
 }

@@ -17,6 +17,8 @@ class TCanDriver;
 class TTimeManager;
 
 using TCanMsgEvent = TDelegate<void(TCanDriver *Sender, const TCanMsg &Msg)>;
+// A CAN FD frame, received or transmitted.
+using TCanFdMsgEvent = TDelegate<void(TCanDriver *Sender, const TCanFdMsg &Msg)>;
 // Code 0: the controller reported bus off (the only code any driver raises).
 using TCanErrorEvent = TDelegate<void(TCanDriver *Sender, int32_t Code)>;
 
@@ -57,7 +59,14 @@ public:
     // loopback's bound on answering); 0 for drivers that never refuse.
     virtual uint64_t RefusedFrames() const { return 0; }
     // Hands a frame to the bus; false (and no event) when not connected or refused.
+    // A classic data frame, a remote frame (Msg.remote) or, on drivers that
+    // can, an error frame.
     virtual bool Transmit(const TCanMsg &Msg);
+    // Hands a CAN FD frame to the bus; false (and no event) when not connected,
+    // refused, or when the interface carries no CAN FD frames (FdCapable).
+    virtual bool TransmitFd(const TCanFdMsg &Msg);
+    // The open interface carries CAN FD frames.
+    virtual bool FdCapable() const { return false; }
 
     // Frames refused since the driver was created because their identifier
     // does not fit their frame format: the bus would carry another identifier
@@ -87,6 +96,8 @@ public:
     TCanMsgEvent OnMsgReceived;     // each frame received from the bus
     TCanMsgEvent OnMsgTransmitted;  // each frame successfully handed to the bus
     TCanErrorEvent OnBusError;      // bus error status
+    TCanFdMsgEvent OnFdMsgReceived;    // each CAN FD frame received from the bus
+    TCanFdMsgEvent OnFdMsgTransmitted; // each CAN FD frame successfully handed to the bus
 
     static constexpr int32_t DefaultBaudrate = 2;  // 500 kbit/s
 
@@ -96,6 +107,8 @@ protected:
     // A hardware driver's check before it sends: false, and the frame counted,
     // for an identifier its frame format cannot hold. Allocates nothing.
     bool checkSendable(const TCanMsg &Msg);
+    // The same for a CAN FD frame, whose DLC code must also be 0 to 15.
+    bool checkSendable(const TCanFdMsg &Msg);
 
     bool Connected = false;                // channel is open
     int32_t Baudrate = DefaultBaudrate;    // bit-rate index

@@ -24,6 +24,9 @@ public:
     bool Connect() override;
     void Disconnect() override;
     bool Transmit(const TCanMsg &Msg) override;
+    // CAN FD frames come back as classic ones do, through the CAN FD events.
+    bool TransmitFd(const TCanFdMsg &Msg) override;
+    bool FdCapable() const override { return true; }
 
     static constexpr int MaxNesting = 16;            // Transmit calls inside each other's events
     static constexpr int MaxFramesPerBurst = 200000; // frames of one outermost Transmit, nested ones included
@@ -31,6 +34,9 @@ public:
     uint64_t RefusedFrames() const override { return m_refused; }
 
 private:
+    // Counts the frame against the bounds; false when it is refused.
+    bool admit();
+
     uint64_t m_refused = 0;
     int m_depth = 0;  // Transmit calls currently raising their events
     int m_burst = 0;  // frames looped back since the outermost Transmit began

@@ -21,9 +21,27 @@ public:
     // Adds the length of one frame on the bus, running or not: 8 bits per data
     // byte, 11 or 29 identifier bits, 23 further bits of the frame, an estimate
     // of the stuff bits and 13 bits of trailer and inter-frame space.
+    // A remote frame counts without data; an error frame (no frame of its own
+    // on the bus: it cuts another) counts nothing.
     void AddMessage(const TCanMsg& Msg)
     {
-        BitCount += m_frameBits[Msg.ext ? 1 : 0][Msg.dlc];
+        if (Msg.error)
+            return;
+        BitCount += m_frameBits[Msg.ext ? 1 : 0][Msg.remote ? 0 : Msg.dlc];
+    }
+
+    // Adds a CAN FD frame (dlc its DLC code): the arbitration phase, the
+    // trailer and, without a bit-rate switch, the data phase at BitRate; with
+    // one the data phase (ESI, DLC, data, stuff count, CRC and their stuff
+    // bits) at DataBitRate.
+    void AddFdMessage(const TCanMsg& Msg)
+    {
+        const TFdFrameBits& bits = m_fdFrameBits[Msg.ext ? 1 : 0][Msg.dlc & 15];
+        BitCount += bits.nominal;
+        if (Msg.brs)
+            DataBitCount += bits.data;
+        else
+            BitCount += bits.data;
     }
 
     // Computes Load from the bits counted since the last update and starts a
@@ -34,6 +52,8 @@ public:
     void Update();
 
     int32_t BitRate = 500000;   // bits per second
+    int32_t DataBitRate = 2000000; // bits per second of a CAN FD data phase with a bit-rate switch; 0 or below: BitRate
+    uint64_t DataBitCount = 0;  // bits counted at DataBitRate since the last Update
     uint64_t BitCount = 0;      // bits counted since the last Update (64 bits: a long pause of the trace cannot wrap it)
     int64_t LastUpdateMs = 0;   // clock milliseconds of the last Update or of the start
     int32_t Load = 0;           // last computed load in percent, 0 to 100
@@ -48,4 +68,9 @@ private:
 
     bool m_running = false;
     uint16_t m_frameBits[2][256]; // bits on the bus of a frame by [ext][dlc]
+    struct TFdFrameBits {
+        uint16_t nominal; // arbitration phase and trailer
+        uint16_t data;    // data phase
+    };
+    TFdFrameBits m_fdFrameBits[2][16]; // by [ext][DLC code]
 };

@@ -107,6 +107,12 @@ bool TMeasurement::Start()
     m_driver->OnMsgTransmitted = TCanMsgEvent(this, [](void *self, TCanDriver *, const TCanMsg &msg) {
         static_cast<TMeasurement *>(self)->HandleMsgTransmitted(msg);
     });
+    m_driver->OnFdMsgReceived = TCanFdMsgEvent(this, [](void *self, TCanDriver *, const TCanFdMsg &msg) {
+        static_cast<TMeasurement *>(self)->HandleFdMsgReceived(msg);
+    });
+    m_driver->OnFdMsgTransmitted = TCanFdMsgEvent(this, [](void *self, TCanDriver *, const TCanFdMsg &msg) {
+        static_cast<TMeasurement *>(self)->HandleFdMsgTransmitted(msg);
+    });
     m_driver->SetBaudrate(explorer.CanBaudrate);
 
     if (!m_driver->Connect()) {
@@ -239,7 +245,22 @@ void TMeasurement::HandleMsgReceived(const TCanMsg &msg)
     ++m_rxCount;
     m_parts.busload.AddMessage(msg);
     traced(m_parts.messageList.Add(msg, dirReceived)); // the filters act here, only on the trace
-    m_parts.scripts.FireOnMessage(msg);
+    if (!msg.remote && !msg.error && !msg.fd) // the scripts' record holds classic data frames only
+        m_parts.scripts.FireOnMessage(msg);
+}
+
+void TMeasurement::HandleFdMsgReceived(const TCanFdMsg &msg)
+{
+    ++m_rxCount;
+    m_parts.busload.AddFdMessage(msg.msg);
+    traced(m_parts.messageList.Add(msg, dirReceived));
+}
+
+void TMeasurement::HandleFdMsgTransmitted(const TCanFdMsg &msg)
+{
+    ++m_txCount;
+    m_parts.busload.AddFdMessage(msg.msg);
+    traced(m_parts.messageList.Add(msg, dirTransmitted));
 }
 
 void TMeasurement::HandleMsgTransmitted(const TCanMsg &msg)

@@ -69,6 +69,8 @@ public:
     // The driver's events.
     void HandleMsgReceived(const TCanMsg &msg);
     void HandleMsgTransmitted(const TCanMsg &msg);
+    void HandleFdMsgReceived(const TCanFdMsg &msg);
+    void HandleFdMsgTransmitted(const TCanFdMsg &msg);
     // tmrMeasurementTimer: the running indicator advances, the status bar updates.
     void TimerTick();
 

@@ -4,13 +4,17 @@
 #include "signals/signaldatabases.h"
 #include "signals/signaltext.h"
 
+#include "trace/messagelist.h"
+
 #include <cstring>
 
 namespace {
 
 bool sameFrame(const TCanMsg &a, const TCanMsg &b)
 {
-    return a.id == b.id && a.ext == b.ext && a.dlc == b.dlc && std::memcmp(a.data, b.data, sizeof a.data) == 0;
+    // A stored CAN FD frame's data is the address of its payload, which is as good.
+    return a.id == b.id && KeyFlags(a) == KeyFlags(b) && a.fd == b.fd && a.dlc == b.dlc &&
+           std::memcmp(a.data, b.data, sizeof a.data) == 0;
 }
 
 QString text(std::string_view view)
@@ -29,7 +33,8 @@ const TDbFrameMatch *TDatabaseTraceDecoder::decode(const TCanMsg &msg) const
     const TDatabaseSet &set = m_databases.Set();
     m_cached = msg;
     m_cachedValid = true;
-    m_cachedMatch = set.find(msg.id, msg.ext);
+    // Remote and error frames hold no signals.
+    m_cachedMatch = msg.remote || msg.error ? nullptr : set.find(msg.id, msg.ext);
     m_present.clear();
     if (!m_cachedMatch)
         return nullptr;
@@ -37,7 +42,7 @@ const TDbFrameMatch *TDatabaseTraceDecoder::decode(const TCanMsg &msg) const
     if (m_signals.size() < count)
         m_signals.resize(count);
     // A frame shorter than the message leaves out the signals it does not hold.
-    m_cachedMatch->decoder.decode(msg.data, std::min<size_t>(msg.dlc, 8), std::span(m_signals.data(), count));
+    m_cachedMatch->decoder.decode(StoredPayload(msg), size_t(StoredLength(msg)), std::span(m_signals.data(), count));
     for (size_t i = 0; i < count; ++i) {
         if (m_signals[i].present)
             m_present.push_back(int(i));

@@ -55,7 +55,7 @@ bool TLogWriter::open(const QString &fileName, int64_t startTimeUs)
 bool TLogWriter::fits(const TCanMsg &msg) const
 {
     // The own format carries any 32-bit identifier, as it always did.
-    if (msg.dlc > 8 || (m_format != TLogFormat::Trelvano && msg.id > (msg.ext ? 0x1FFFFFFFu : 0x7FFu)))
+    if (msg.dlc > 8 || msg.fd || msg.remote || msg.error || (m_format != TLogFormat::Trelvano && msg.id > (msg.ext ? 0x1FFFFFFFu : 0x7FFu)))
         return false;
     // Compared without adding, so that no sum overflows. Candump has no negative times.
     const int64_t lowest = m_format == TLogFormat::Candump ? 0 : -logtext::MaxLogTimeUs;

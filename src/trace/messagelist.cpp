@@ -3,6 +3,7 @@
 #include "filters/messagefilter.h"
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -15,10 +16,10 @@ namespace {
 constexpr uint32_t InitialSlots = 64; // power of two
 
 // Hash of a message key (direction, id, ext).
-inline uint64_t keyHash(uint32_t id, bool ext, int32_t direction)
+inline uint64_t keyHash(uint32_t id, uint32_t flags, int32_t direction)
 {
     uint64_t h = uint64_t(id) * 0x9E3779B97F4A7C15ull;
-    h ^= (uint64_t(uint32_t(direction)) * 2 + (ext ? 1 : 0)) * 0xC2B2AE3D27D4EB4Full;
+    h ^= (uint64_t(uint8_t(direction)) * 8 + flags) * 0xC2B2AE3D27D4EB4Full;
     h ^= h >> 31;
     h *= 0xBF58476D1CE4E5B9ull;
     h ^= h >> 29;
@@ -56,6 +57,10 @@ void TMessageList::Clear()
     m_slotMask = InitialSlots - 1;
     m_keyCount = 0;
     m_startTime = 0;
+    m_payloadBlocks.clear();
+    m_payloadUsed = PayloadBlockBytes;
+    m_channels.clear();
+    m_channelsLost = 0;
 }
 
 void TMessageList::Swap(TMessageList& other) noexcept
@@ -67,10 +72,14 @@ void TMessageList::Swap(TMessageList& other) noexcept
     std::swap(m_slotMask, other.m_slotMask);
     std::swap(m_keyCount, other.m_keyCount);
     std::swap(m_startTime, other.m_startTime);
+    m_payloadBlocks.swap(other.m_payloadBlocks);
+    std::swap(m_payloadUsed, other.m_payloadUsed);
+    m_channels.swap(other.m_channels);
+    std::swap(m_channelsLost, other.m_channelsLost);
 }
 
 // The slot that holds the key, or the empty slot where it would go.
-TMessageList::Slot* TMessageList::findSlot(uint64_t hash, uint32_t id, bool ext, int32_t direction) const
+TMessageList::Slot* TMessageList::findSlot(uint64_t hash, uint32_t id, uint32_t flags, int32_t direction) const
 {
     const uint32_t tag = tagOf(hash);
     size_t pos = size_t(hash) & m_slotMask;
@@ -80,7 +89,7 @@ TMessageList::Slot* TMessageList::findSlot(uint64_t hash, uint32_t id, bool ext,
             return slot;
         if (slot->tag == tag) {
             const TMsgListEntry* e = Get(slot->index);
-            if (e->msg.id == id && e->msg.ext == ext && e->direction == direction)
+            if (e->msg.id == id && KeyFlags(e->msg) == flags && e->direction == uint8_t(direction))
                 return slot;
         }
         pos = (pos + 1) & m_slotMask;
@@ -101,7 +110,7 @@ void TMessageList::growIndex()
         if (old[i].index < 0)
             continue;
         const TMsgListEntry* e = Get(old[i].index);
-        const uint64_t hash = keyHash(e->msg.id, e->msg.ext, e->direction);
+        const uint64_t hash = keyHash(e->msg.id, KeyFlags(e->msg), e->direction);
         size_t pos = size_t(hash) & m_slotMask;
         while (m_slots[pos].index >= 0)
             pos = (pos + 1) & m_slotMask;
@@ -135,7 +144,39 @@ void TMessageList::addChunk()
     m_chunks.push_back(std::move(chunk));
 }
 
-int32_t TMessageList::Add(const TCanMsg& msg, int32_t direction)
+int32_t TMessageList::Add(const TCanMsg& msg, int32_t direction, uint8_t channel)
+{
+    if (msg.fd) { // the classic record holds the first eight bytes of the payload
+        TCanFdMsg fd;
+        fd.msg = msg;
+        std::memcpy(fd.data, msg.data, sizeof msg.data);
+        return Add(fd, direction, channel);
+    }
+    return store(msg, direction, channel, nullptr);
+}
+
+int32_t TMessageList::Add(const TCanFdMsg& msg, int32_t direction, uint8_t channel)
+{
+    TCanMsg head = msg.msg;
+    head.fd = true;
+    head.remote = false;
+    head.dlc &= 15;
+    return store(head, direction, channel, msg.data);
+}
+
+const uint8_t* TMessageList::keepPayload(const uint8_t* payload, size_t length)
+{
+    if (m_payloadUsed + length > PayloadBlockBytes) {
+        m_payloadBlocks.push_back(std::make_unique_for_overwrite<uint8_t[]>(PayloadBlockBytes));
+        m_payloadUsed = 0;
+    }
+    uint8_t* kept = m_payloadBlocks.back().get() + m_payloadUsed;
+    std::memcpy(kept, payload, length);
+    m_payloadUsed += length;
+    return kept;
+}
+
+int32_t TMessageList::store(const TCanMsg& msg, int32_t direction, uint8_t channel, const uint8_t* fdPayload)
 {
     // Only received frames are filtered.
     if (direction == dirReceived && m_filterManager && !m_filterManager->Passes(msg.id, msg.ext))
@@ -146,16 +187,20 @@ int32_t TMessageList::Add(const TCanMsg& msg, int32_t direction)
     // Storage first, so that running out of memory leaves the list as it was.
     // The failure is told here, not thrown: a frame arrives deep inside a
     // driver or a timer pass, which would swallow it.
-    const uint64_t hash = keyHash(msg.id, msg.ext, direction);
+    const uint32_t flags = KeyFlags(msg);
+    const uint64_t hash = keyHash(msg.id, flags, direction);
     Slot* slot = nullptr;
+    const uint8_t* payload = nullptr;
     try {
         if (uint32_t(m_count) / ChunkSize == m_chunks.size())
             addChunk();
-        slot = findSlot(hash, msg.id, msg.ext, direction);
+        slot = findSlot(hash, msg.id, flags, direction);
         if (slot->index < 0 && (m_keyCount + 1) * 2 > m_slotMask + 1) {
             growIndex();
-            slot = findSlot(hash, msg.id, msg.ext, direction);
+            slot = findSlot(hash, msg.id, flags, direction);
         }
+        if (fdPayload)
+            payload = keepPayload(fdPayload, CanFdLength(msg.dlc));
     } catch (const std::bad_alloc&) {
         m_outOfMemory = true;
         return -1;
@@ -173,7 +218,9 @@ int32_t TMessageList::Add(const TCanMsg& msg, int32_t direction)
     }
 
     const int32_t index = m_count;
-    new (&entryAt(index)) TMsgListEntry{direction, msg, count, cycleTime};
+    TMsgListEntry* entry = new (&entryAt(index)) TMsgListEntry{uint8_t(direction), channel, msg, count, cycleTime};
+    if (fdPayload)
+        std::memcpy(entry->msg.data, &payload, sizeof payload);
     slot->index = index;
     ++m_count;
     return index;
@@ -181,7 +228,29 @@ int32_t TMessageList::Add(const TCanMsg& msg, int32_t direction)
 
 int32_t TMessageList::FindLatest(const TCanMsg& msg, int32_t direction) const
 {
-    return findSlot(keyHash(msg.id, msg.ext, direction), msg.id, msg.ext, direction)->index;
+    const uint32_t flags = KeyFlags(msg);
+    return findSlot(keyHash(msg.id, flags, direction), msg.id, flags, direction)->index;
+}
+
+uint8_t TMessageList::Channel(std::string_view name)
+{
+    if (name.empty())
+        return 0;
+    for (size_t i = 0; i < m_channels.size(); ++i)
+        if (m_channels[i] == name)
+            return uint8_t(i + 1);
+    if (m_channels.size() >= size_t(MaxChannels)) {
+        ++m_channelsLost;
+        return 0;
+    }
+    m_channels.emplace_back(name);
+    return uint8_t(m_channels.size());
+}
+
+const std::string& TMessageList::ChannelName(uint8_t channel) const
+{
+    static const std::string none;
+    return channel >= 1 && channel <= m_channels.size() ? m_channels[channel - 1u] : none;
 }
 
 int32_t TUniqueMessageIdList::Add(uint32_t id, bool ext)

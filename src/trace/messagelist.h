@@ -10,7 +10,10 @@
 #include "can/canmsg.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -21,13 +24,39 @@ constexpr int32_t dirTransmitted = 0;
 constexpr int32_t dirReceived = 1;
 
 // One traced message; written once by TMessageList::Add and never changed.
+// Direction and channel take a byte each, the frame's kind and flags share
+// its last byte: a classic message costs 32 bytes.
 struct TMsgListEntry {
-    int32_t direction;  // 1 received ("Rx"), 0 transmitted ("Tx")
-    TCanMsg msg;        // copy of the frame, time stamp included
+    uint8_t direction;  // 1 received ("Rx"), 0 transmitted ("Tx")
+    uint8_t channel;    // 0 none (the measurement's interface); else TMessageList::ChannelName
+    TCanMsg msg;        // copy of the frame, time stamp included; for a CAN FD frame (msg.fd)
+                        // data holds the address of its payload in the list's side store
     uint32_t count;     // entries of this key so far, this one included
     uint32_t cycleTime; // microseconds since the previous entry of this key (low 32 bits);
                         // for the first entry of a key, the low 32 bits of its own time stamp
 };
+
+static_assert(sizeof(TMsgListEntry) == 32, "a classic stored message takes 32 bytes");
+
+// The payload of a stored message and its length (a remote frame has none);
+// only for the record of a TMsgListEntry.
+inline const uint8_t* StoredPayload(const TCanMsg& msg)
+{
+    if (!msg.fd)
+        return msg.data;
+    const uint8_t* payload;
+    std::memcpy(&payload, msg.data, sizeof payload);
+    return payload;
+}
+inline int StoredLength(const TCanMsg& msg) { return msg.fd ? CanFdLength(msg.dlc) : ClassicLength(msg); }
+inline const uint8_t* EntryData(const TMsgListEntry& entry) { return StoredPayload(entry.msg); }
+inline int EntryLength(const TMsgListEntry& entry) { return StoredLength(entry.msg); }
+
+// The bits besides the identifier that tell one message key from another.
+inline uint32_t KeyFlags(const TCanMsg& msg)
+{
+    return uint32_t(msg.ext) | uint32_t(msg.remote) << 1 | uint32_t(msg.error) << 2;
+}
 
 class TMessageList final {
 public:
@@ -43,7 +72,20 @@ public:
     // Stores the frame and returns the index of the new entry, or -1 when a
     // filter stopped it (received frames only), the list is full or memory
     // ran out (OutOfMemory() tells; the list stays as it was).
-    int32_t Add(const TCanMsg& msg, int32_t direction);
+    // A CAN FD frame's payload goes to the side store. channel is 0 or a
+    // number from Channel.
+    int32_t Add(const TCanMsg& msg, int32_t direction, uint8_t channel = 0);
+    int32_t Add(const TCanFdMsg& msg, int32_t direction, uint8_t channel = 0);
+
+    // The channel number of a name (a log's interface, channel or bus), added
+    // when new: 0 for an empty name, and for every name beyond MaxChannels
+    // (counted in ChannelsLost).
+    uint8_t Channel(std::string_view name);
+    // The name of a channel number; empty for 0 or an unknown number.
+    const std::string& ChannelName(uint8_t channel) const;
+    int ChannelCount() const { return int(m_channels.size()); }
+    uint64_t ChannelsLost() const { return m_channelsLost; }
+    static constexpr int MaxChannels = 255;
 
     // An Add since the last Clear found no memory for its entry.
     bool OutOfMemory() const { return m_outOfMemory; }
@@ -96,7 +138,9 @@ private:
     {
         return m_chunks[static_cast<uint32_t>(index) / ChunkSize].get()[static_cast<uint32_t>(index) % ChunkSize];
     }
-    Slot* findSlot(uint64_t hash, uint32_t id, bool ext, int32_t direction) const;
+    Slot* findSlot(uint64_t hash, uint32_t id, uint32_t flags, int32_t direction) const;
+    int32_t store(const TCanMsg& msg, int32_t direction, uint8_t channel, const uint8_t* fdPayload);
+    const uint8_t* keepPayload(const uint8_t* payload, size_t length);
     void growIndex();
     void addChunk();
 
@@ -113,6 +157,12 @@ private:
     int64_t m_startTime = 0;           // microseconds since 1970 of time stamp 0; 0 unknown
     size_t m_chunkLimit = SIZE_MAX;
     bool m_outOfMemory = false;
+    // CAN FD payloads, in blocks that never move until Clear.
+    static constexpr size_t PayloadBlockBytes = size_t(1) << 20;
+    std::vector<std::unique_ptr<uint8_t[]>> m_payloadBlocks;
+    size_t m_payloadUsed = PayloadBlockBytes;  // bytes used of the newest block
+    std::vector<std::string> m_channels;       // channel number - 1 -> name
+    uint64_t m_channelsLost = 0;
 };
 
 // One element of TUniqueMessageIdList.

@@ -1,5 +1,6 @@
 #include "trace/tracemodel.h"
 
+#include "can/canerrortext.h"
 #include "timing/roundhalfaway.h"
 #include "trace/tracedecoder.h"
 
@@ -18,7 +19,7 @@ const QString ColumnTitles[TTraceModel::ColumnCount] = {
 
 uint64_t keyOf(const TMsgListEntry &entry)
 {
-    return uint64_t(entry.msg.id) | (uint64_t(entry.msg.ext) << 32) | (uint64_t(uint32_t(entry.direction)) << 33);
+    return uint64_t(entry.msg.id) | (uint64_t(KeyFlags(entry.msg)) << 32) | (uint64_t(entry.direction) << 35);
 }
 
 uint64_t hashOf(uint64_t key)
@@ -42,7 +43,7 @@ int compareBy(int column, const TMsgListEntry &a, const TMsgListEntry &b)
         return cmp(a.direction == dirReceived ? 0 : 1, b.direction == dirReceived ? 0 : 1);
     case TTraceModel::ColDlc:
     case TTraceModel::ColData: // by length, not by the bytes
-        return cmp(a.msg.dlc, b.msg.dlc);
+        return cmp(TTraceModel::ShownLength(a), TTraceModel::ShownLength(b));
     case TTraceModel::ColCycleTime:
         return cmp(a.cycleTime, b.cycleTime);
     case TTraceModel::ColCount:
@@ -64,7 +65,7 @@ int64_t sortKeyOf(int column, const TMsgListEntry &entry)
         return entry.direction == dirReceived ? 0 : 1;
     case TTraceModel::ColDlc:
     case TTraceModel::ColData:
-        return entry.msg.dlc;
+        return TTraceModel::ShownLength(entry);
     case TTraceModel::ColCycleTime:
         return entry.cycleTime;
     case TTraceModel::ColCount:
@@ -644,18 +645,29 @@ QString TTraceModel::CellText(const TMsgListEntry &entry, int column)
             text += QLatin1Char('x');
         return text;
     }
-    case ColDir:
-        return entry.direction == dirReceived ? QStringLiteral("Rx") : QStringLiteral("Tx");
+    case ColDir: {
+        QString text = entry.direction == dirReceived ? QStringLiteral("Rx") : QStringLiteral("Tx");
+        if (msg.fd)
+            text += msg.brs ? QStringLiteral(" FD BRS") : QStringLiteral(" FD");
+        if (msg.esi)
+            text += QStringLiteral(" ESI");
+        return text;
+    }
     case ColDlc:
-        return QString::number(msg.dlc);
+        return QString::number(ShownLength(entry));
     case ColData: {
+        if (msg.remote)
+            return QStringLiteral("Remote");
+        if (msg.error)
+            return QString::fromStdString(CanErrorText(msg.id));
         static constexpr char Hex[] = "0123456789ABCDEF";
-        const int bytes = std::min<int>(msg.dlc, 8);
+        const int bytes = EntryLength(entry);
+        const uint8_t *data = EntryData(entry);
         QString text(bytes * 3, Qt::Uninitialized);
         QChar *out = text.data();
         for (int i = 0; i < bytes; ++i) {
-            *out++ = QLatin1Char(Hex[msg.data[i] >> 4]);
-            *out++ = QLatin1Char(Hex[msg.data[i] & 0xF]);
+            *out++ = QLatin1Char(Hex[data[i] >> 4]);
+            *out++ = QLatin1Char(Hex[data[i] & 0xF]);
             *out++ = QLatin1Char(' ');
         }
         return text;
@@ -882,6 +894,10 @@ QVariant TTraceModel::data(const QModelIndex &index, int role) const
         return CellText(*entry, index.column());
     case Qt::DecorationRole:
         return index.column() == ColTime ? m_timeDecoration : QVariant();
+    case Qt::ToolTipRole: // the bytes of a long frame that an elided cell cuts
+        if (index.column() == ColData && EntryLength(*entry) > 8)
+            return CellText(*entry, ColData).trimmed();
+        return QVariant();
     case Qt::TextAlignmentRole: {
         const bool centred = index.column() == ColDir || index.column() == ColDlc || index.column() == ColCycleTime;
         return int((centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);

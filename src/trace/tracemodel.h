@@ -92,6 +92,8 @@ public:
     // Cell text of an entry as the grid shows it, without a database (the
     // Message column is then empty); empty for a column outside 0 to 7.
     static QString CellText(const TMsgListEntry &entry, int column);
+    // The DLC column's number: a CAN FD frame's length, a remote frame's requested length, else the DLC.
+    static int ShownLength(const TMsgListEntry &entry) { return entry.msg.fd ? EntryLength(entry) : entry.msg.dlc; }
 
     // What the Time column shows: seconds since the measurement start, seconds
     // since the trace's previous frame, or the wall-clock date and time.

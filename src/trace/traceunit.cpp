@@ -307,7 +307,8 @@ bool TtraceForm::HasFocusedMsg() const
 void TtraceForm::mnuCopyClick()
 {
     const TMsgListEntry *entry = m_model->Entry(focusedRow());
-    if (entry && m_generator)
+    // The generator's clipboard holds classic frames only.
+    if (entry && m_generator && !entry->msg.fd && !entry->msg.error)
         m_generator->SetClipboardMsg(entry->msg);
 }
 

@@ -211,3 +211,58 @@ TEST(LoopBackDriver, HandlerExceptionLeavesTheDriverUsable)
     driver.Transmit(frame(0, 1));
     EXPECT_EQ(received, TLoopBackDriver::MaxNesting) << "the nesting count was restored";
 }
+
+TEST(LoopBackDriver, FdFramesComeBackThroughTheFdEvents)
+{
+    TLoopBackDriver driver(hwLoopback, 1);
+    std::vector<std::pair<char, TCanFdMsg>> events;
+    struct FdRecorder {
+        std::vector<std::pair<char, TCanFdMsg>> *events;
+        void transmitted(TCanDriver *, const TCanFdMsg &msg) { events->push_back({'T', msg}); }
+        void received(TCanDriver *, const TCanFdMsg &msg) { events->push_back({'R', msg}); }
+    } recorder{&events};
+    Recorder classic;
+    classic.attach(driver);
+    driver.OnFdMsgTransmitted = TCanFdMsgEvent::bind<&FdRecorder::transmitted>(&recorder);
+    driver.OnFdMsgReceived = TCanFdMsgEvent::bind<&FdRecorder::received>(&recorder);
+    EXPECT_TRUE(driver.Connect());
+    EXPECT_TRUE(driver.FdCapable());
+
+    TCanFdMsg msg;
+    msg.msg.id = 0x1234567;
+    msg.msg.ext = true;
+    msg.msg.fd = true;
+    msg.msg.brs = true;
+    msg.msg.dlc = 15;
+    for (int i = 0; i < 64; ++i)
+        msg.data[i] = uint8_t(i * 3);
+    ASSERT_TRUE(driver.TransmitFd(msg));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_TRUE(classic.events.empty());
+    EXPECT_EQ(events[0].first, 'T');
+    EXPECT_EQ(events[1].first, 'R');
+    for (const auto &[kind, got] : events) {
+        EXPECT_EQ(+got.msg.id, 0x1234567u);
+        EXPECT_TRUE(got.msg.ext && got.msg.fd && got.msg.brs && !got.msg.esi);
+        EXPECT_EQ(got.Length(), 64);
+        EXPECT_EQ(std::memcmp(got.data, msg.data, 64), 0);
+    }
+
+    // What CAN FD cannot carry is refused without events.
+    events.clear();
+    TCanFdMsg remote = msg;
+    remote.msg.remote = true;
+    TCanFdMsg badDlc = msg;
+    badDlc.msg.dlc = 16;
+    EXPECT_FALSE(driver.TransmitFd(remote));
+    EXPECT_FALSE(driver.TransmitFd(badDlc));
+    EXPECT_TRUE(events.empty());
+
+    // Remote frames travel as classic frames, flag kept.
+    TCanMsg request = frame(0x321, 4);
+    request.remote = true;
+    ASSERT_TRUE(driver.Transmit(request));
+    ASSERT_EQ(classic.events.size(), 2u);
+    EXPECT_TRUE(classic.events[1].msg.remote);
+    EXPECT_EQ(classic.events[1].msg.dlc, 4);
+}

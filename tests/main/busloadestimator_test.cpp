@@ -166,3 +166,72 @@ TEST(BusloadEstimator, ReadsTheTimeManagersClock)
     EXPECT_GE(start, 0);
     EXPECT_LE(start, timeManager.GetTimestamp() / 1000);
 }
+
+TEST(BusloadEstimator, RemoteAndErrorFrames)
+{
+    TBusloadEstimator estimator;
+    TCanMsg remote = frame(false, 8);
+    remote.remote = true;
+    estimator.AddMessage(remote); // no data bits: the length of a frame of DLC 0
+    EXPECT_EQ(estimator.BitCount, 47u);
+    TCanMsg error = frame(false, 8);
+    error.error = true;
+    estimator.AddMessage(error);
+    EXPECT_EQ(estimator.BitCount, 47u);
+}
+
+TEST(BusloadEstimator, FdFrameLengthsByPhase)
+{
+    // nominal: arbitration (17 or 36 bits and their stuff bits) and trailer (13);
+    // data: ESI, DLC, data, their stuff bits, stuff count (4), CRC (17/21), fixed stuff bits (6/7).
+    const struct {
+        bool ext;
+        uint8_t dlc;
+        uint64_t nominal, data;
+    } cases[] = {
+        {false, 0, 30, 32},   // 5 bits: no stuff bit
+        {false, 8, 30, 97},   // 69 bits: 1 stuff bit
+        {false, 10, 30, 162}, // 16 bytes: 133 bits, 2 stuff bits, still the short CRC
+        {false, 11, 30, 199}, // 20 bytes: CRC of 21 bits, 7 fixed stuff bits
+        {true, 15, 49, 555},  // 64 bytes: 517 bits and 6 stuff bits
+    };
+    for (const auto &c : cases) {
+        TBusloadEstimator estimator;
+        TCanMsg msg = frame(c.ext, c.dlc);
+        msg.fd = true;
+        estimator.AddFdMessage(msg); // without a bit-rate switch all at the nominal rate
+        EXPECT_EQ(estimator.BitCount, c.nominal + c.data) << int(c.dlc);
+        EXPECT_EQ(estimator.DataBitCount, 0u);
+        msg.brs = true;
+        estimator.BitCount = 0;
+        estimator.AddFdMessage(msg);
+        EXPECT_EQ(estimator.BitCount, c.nominal) << int(c.dlc);
+        EXPECT_EQ(estimator.DataBitCount, c.data) << int(c.dlc);
+    }
+}
+
+TEST(BusloadEstimator, FdLoadWeighsTheDataPhaseByItsBitRate)
+{
+    TBusloadEstimator estimator;
+    ManualClock clock;
+    clock.attach(estimator);
+    estimator.BitRate = 500000;
+    estimator.DataBitRate = 2000000;
+    estimator.SetRunning(true);
+    TCanMsg msg = frame(false, 15);
+    msg.fd = true;
+    msg.brs = true;
+    for (int i = 0; i < 100; ++i)
+        estimator.AddFdMessage(msg); // 30 bits at 500 kbit/s and 555 at 2 Mbit/s: 337.5 us each
+    clock.us = 100000;
+    estimator.Update();
+    EXPECT_EQ(estimator.Load, 34); // 33.75 ms of 100
+    EXPECT_EQ(estimator.DataBitCount, 0u);
+
+    msg.brs = false;
+    for (int i = 0; i < 10; ++i)
+        estimator.AddFdMessage(msg); // 585 bits at 500 kbit/s: 1.17 ms each
+    clock.us = 200000;
+    estimator.Update();
+    EXPECT_EQ(estimator.Load, 12);
+}

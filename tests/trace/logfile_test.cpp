@@ -240,7 +240,7 @@ TEST(LogFile, ParseLogLine)
             EXPECT_EQ(direction, 42);
             continue;
         }
-        TMsgListEntry e{direction, msg, 1, 0};
+        TMsgListEntry e{uint8_t(direction), 0, msg, 1, 0};
         expectEntry(&e, c.expected);
         for (size_t i = c.expected.data.size(); i < 8; ++i)
             EXPECT_EQ(msg.data[i], 0) << i;

@@ -25,7 +25,7 @@ int32_t backwardScan(const TMessageList& list, uint32_t id, bool ext, int32_t di
 {
     for (int32_t i = list.Count() - 1; i >= 0; --i) {
         const TMsgListEntry* e = list.Get(i);
-        if (e->direction == direction && e->msg.id == id && e->msg.ext == ext)
+        if (e->direction == uint8_t(direction) && e->msg.id == id && e->msg.ext == ext)
             return i;
     }
     return -1;
