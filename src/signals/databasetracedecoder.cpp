@@ -64,6 +64,13 @@ int TDatabaseTraceDecoder::SignalCount(const TCanMsg &msg) const
     return int(m_present.size());
 }
 
+bool TDatabaseTraceDecoder::MayHaveSignals(const TCanMsg &msg) const
+{
+    // No decode: rows are asked whether they open on every paint.
+    const TDbFrameMatch *match = msg.dlc > 0 ? m_databases.Set().find(msg.id, msg.ext) : nullptr;
+    return match && match->decoder.signalCount() > 0;
+}
+
 TTraceDecoder::SignalCells TDatabaseTraceDecoder::Signal(const TCanMsg &msg, int index) const
 {
     SignalCells cells;

@@ -19,6 +19,7 @@ public:
 
     QString MessageName(const TCanMsg &msg) const override;
     int SignalCount(const TCanMsg &msg) const override;
+    bool MayHaveSignals(const TCanMsg &msg) const override;
     SignalCells Signal(const TCanMsg &msg, int index) const override;
 
     // The databases were loaded anew: nothing decoded before is kept.

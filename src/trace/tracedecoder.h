@@ -18,6 +18,9 @@ public:
     // Signals present in the frame (those whose bits it holds, of the
     // multiplexed ones those its multiplexor selects); 0 for an unknown id.
     virtual int SignalCount(const TCanMsg &msg) const = 0;
+    // Whether the frame's row can open: a cheap guess that SignalCount
+    // confirms when the row is opened (a frame too short for every signal opens to nothing).
+    virtual bool MayHaveSignals(const TCanMsg &msg) const { return SignalCount(msg) > 0; }
 
     struct SignalCells {
         QString name;  // "EngineSpeed"

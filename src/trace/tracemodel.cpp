@@ -786,7 +786,10 @@ bool TTraceModel::hasChildren(const QModelIndex &parent) const
 {
     if (!parent.isValid())
         return !m_rows.empty();
-    return parent.internalId() == 0 && childCount(parent.row()) > 0;
+    if (parent.internalId() != 0 || !m_decoder)
+        return false;
+    const TMsgListEntry *entry = Entry(parent.row());
+    return entry && m_decoder->MayHaveSignals(entry->msg);
 }
 
 Qt::ItemFlags TTraceModel::flags(const QModelIndex &index) const
