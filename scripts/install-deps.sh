@@ -8,6 +8,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build
   qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev
+  qt6-svg-dev             # the plots are written as SVG
   libpugixml-dev libgtest-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick fonts-dejavu-core
   clang libclang-rt-14-dev

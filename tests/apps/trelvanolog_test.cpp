@@ -578,3 +578,76 @@ TEST_F(TrelvanoLog, InfoListsADatabasesMessagesSignalsAndProblems)
     EXPECT_TRUE(brokenOut.contains("    broken.dbc:7:")) << brokenOut.toStdString();
     EXPECT_TRUE(brokenOut.contains("    broken.dbc:6:")) << "the signal past the message's end" << brokenOut.toStdString();
 }
+
+namespace {
+
+// Width and height from a PNG's header; 0x0 for no PNG.
+std::pair<quint32, quint32> pngSize(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {0, 0};
+    const QByteArray head = f.read(24);
+    if (head.size() < 24 || !head.startsWith("\x89PNG\r\n\x1a\n") || head.mid(12, 4) != "IHDR")
+        return {0, 0};
+    auto be32 = [&](int at) {
+        return quint32(uchar(head[at])) << 24 | quint32(uchar(head[at + 1])) << 16 | quint32(uchar(head[at + 2])) << 8
+            | quint32(uchar(head[at + 3]));
+    };
+    return {be32(16), be32(20)};
+}
+
+} // namespace
+
+TEST_F(TrelvanoLog, PlotDrawsTheSignalsOfALogAsPngOrSvg)
+{
+    const QString db = FixtureDir + "/vehicle.dbc";
+    const QString log = FixtureDir + "/drive.log";
+    const Result png = run({"plot", "--db", db, log, "--signal", "Engine.EngineSpeed", "--signal", "Engine.Gear",
+                            "-o", "out.png", "--size", "640x360"});
+    EXPECT_EQ(png.exitCode, 0) << png.err.join('\n').toStdString();
+    EXPECT_EQ(pngSize(path("out.png")), (std::pair<quint32, quint32>(640, 360)));
+    EXPECT_EQ(run({"plot", "--db", db, log, "--signal", "Engine.EngineSpeed", "-o", "out.png"}).exitCode, 0);
+    EXPECT_EQ(pngSize(path("out.png")), (std::pair<quint32, quint32>(1600, 900))) << "the default size";
+
+    const Result svg = run({"plot", "--db=" + db, log, "--signal=Battery.CellA", "-o", "out.SVG"});
+    EXPECT_EQ(svg.exitCode, 0) << svg.err.join('\n').toStdString();
+    QFile file(path("out.SVG"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("<svg")) << "an SVG document";
+    EXPECT_TRUE(text.contains("Battery.CellA")) << "with the legend";
+
+    // A signal no database has is drawn as missing and reported; the others are still drawn.
+    const Result missing = run({"plot", "--db", db, log, "--signal", "Engine.Nothing", "--signal", "Engine.Gear", "-o", "m.png"});
+    EXPECT_EQ(missing.exitCode, 1);
+    ASSERT_FALSE(missing.err.isEmpty());
+    EXPECT_TRUE(missing.err.join('\n').contains("Engine.Nothing: no database has this signal"));
+    EXPECT_NE(pngSize(path("m.png")).first, 0u);
+}
+
+TEST_F(TrelvanoLog, PlotCommandLinesThatAreWrongExitWithTwo)
+{
+    writeText(path("in.log"), "(1.000000) can0 123#01\n");
+    writeText(path("a.dbc"), "VERSION \"\"\n");
+    const QStringList cases[] = {
+        {"plot", "--db", "a.dbc", "in.log", "-o", "x.png"},                                 // no signal
+        {"plot", "--db", "a.dbc", "in.log", "--signal", "Engine", "-o", "x.png"},           // no dot
+        {"plot", "--db", "a.dbc", "in.log", "--signal", "A.B"},                             // no output
+        {"plot", "in.log", "--signal", "A.B", "-o", "x.png"},                               // no database
+        {"plot", "--db", "a.dbc", "--signal", "A.B", "-o", "x.png"},                        // no log
+        {"plot", "--db", "a.dbc", "in.log", "--signal", "A.B", "-o", "x.png", "--size", "9x9"},
+        {"plot", "--db", "a.dbc", "in.log", "--signal", "A.B", "-o", "x.png", "--size", "wide"},
+        {"plot", "--db", "a.dbc", "in.log", "--signal", "A.B", "-o", "x.jpg"},
+        {"plot", "--db", "a.dbc", "in.log", "--signal", "A.B", "-o", "in.log"},
+    };
+    for (const QStringList &args : cases) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const Result r = run(args);
+        EXPECT_EQ(r.exitCode, 2);
+        ASSERT_FALSE(r.err.isEmpty());
+    }
+    QFile in(path("in.log"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), "(1.000000) can0 123#01\n");
+}

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sample store of the plotted signals and its decimation to pixel columns.
 
+#include "plots/plotcsv.h"
 #include "plots/plotdecimation.h"
 #include "plots/plotsamplestore.h"
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <sstream>
 
 namespace {
 
@@ -310,4 +312,25 @@ TEST(PlotSignalKey, ParsesMessageDotSignal)
     EXPECT_FALSE(TPlotSignalKey::parse("Engine", key));
     EXPECT_FALSE(TPlotSignalKey::parse(".X", key));
     EXPECT_FALSE(TPlotSignalKey::parse("X.", key));
+}
+
+TEST_F(PlotSampleStoreTest, CsvHoldsTheVisibleSamplesInTimeOrder)
+{
+    TPlotSampleStore store(set);
+    TPlotLayout layout;
+    layout.panes.push_back({{{{"Engine", "EngineSpeed"}, 0, store.Add({"Engine", "EngineSpeed"})}}});
+    layout.panes.push_back({{{{"Body", "DoorState"}, 0, store.Add({"Body", "DoorState"})},
+                             {{"Body", "Ghost"}, 0, store.Add({"Body", "Ghost"})}}});
+    store.Feed(frame(0x100, 1000000, {0x40, 0x1F, 0, 0, 0, 0, 0, 0}));     // 2000 rpm at 1 s
+    store.Feed(frame(0x200, 1000000, {0, 0, 1, 1, 0, 0, 0, 0}));           // door open
+    store.Feed(frame(0x200, 1500000, {0, 0, 2, 7, 0, 0, 0, 0}));           // lamp: a gap, no row
+    store.Feed(frame(0x100, 2000001, {0x41, 0x1F, 0, 0, 0, 0, 0, 0}));     // 2000.25 rpm
+    store.Feed(frame(0x100, 9000000, {0, 0, 0, 0, 0, 0, 0, 0}));           // outside the range
+    std::ostringstream out;
+    const size_t rows = writePlotCsv(out, layout, store, {0.0, 5e6});
+    EXPECT_EQ(rows, 3u);
+    EXPECT_EQ(out.str(), "time,signal,value\n"
+                         "1.000000,Engine.EngineSpeed,2000\n"
+                         "1.000000,Body.DoorState,1\n"
+                         "2.000001,Engine.EngineSpeed,2000.25\n");
 }

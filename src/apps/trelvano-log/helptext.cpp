@@ -6,8 +6,8 @@
 
 TProgramHelp ProgramHelp()
 {
-    return {QStringLiteral("trelvano-log"), logToolUsage(), QStringLiteral(R"(Log files without windows: signals decoded to CSV, conversions between log
-formats, and summaries of logs and signal databases. Logs are read in every
+    return {QStringLiteral("trelvano-log"), logToolUsage(), QStringLiteral(R"(Log files without windows: signals decoded to CSV or drawn as plots,
+conversions between log formats, and summaries of logs and signal databases. Logs are read in every
 format Trelvano loads (its own, candump, Vector ASC, PEAK TRC), recognised by
 their content; they are read as a stream, so a log of any size fits.
 
@@ -26,6 +26,12 @@ Commands:
       writes the frames of the log IN to OUT in the format NAME, else in the
       one OUT's extension names: .log Trelvano's own, .asc Vector ASC,
       .trc PEAK TRC 2.1. Format names: %1
+  plot --db FILE [--db FILE ...] IN --signal MESSAGE.SIGNAL [--signal ...]
+       -o OUT.png|OUT.svg [--size WxH]
+      draws the named signals of the log IN as the plot window does, one
+      pane per signal on a shared time axis, and writes a PNG or SVG image
+      of WxH pixels (default 1600x900). A signal no database has is drawn
+      as missing and reported.
 
 A log named - is read from standard input (zcat drive.log.gz | trelvano-log
 decode --db car.dbc -). Options take their value as the next argument or
@@ -43,6 +49,7 @@ Exit codes:
 Example:
   trelvano-log decode --db powertrain.dbc drive.asc -o drive.csv
   trelvano-log convert capture.log capture.asc
-  trelvano-log info powertrain.dbc drive.asc)")
+  trelvano-log info powertrain.dbc drive.asc
+  trelvano-log plot --db powertrain.dbc drive.asc --signal Engine.EngineSpeed -o speed.png)")
                 .arg(LogFormatNames())};
 }

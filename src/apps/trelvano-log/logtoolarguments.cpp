@@ -7,7 +7,9 @@ QString logToolUsage()
 {
     return QStringLiteral("Usage: trelvano-log decode --db FILE [--db FILE ...] IN [-o OUT.csv]\n"
                           "       trelvano-log info FILE...\n"
-                          "       trelvano-log convert IN OUT [--format NAME]");
+                          "       trelvano-log convert IN OUT [--format NAME]\n"
+                          "       trelvano-log plot --db FILE [--db FILE ...] IN --signal MESSAGE.SIGNAL [--signal ...]\n"
+                          "                         -o OUT.png|OUT.svg [--size WxH]");
 }
 
 bool parseLogToolArguments(const QStringList &args, TLogToolCommand &command, QString &error)
@@ -24,6 +26,8 @@ bool parseLogToolArguments(const QStringList &args, TLogToolCommand &command, QS
         command.action = TLogToolAction::Info;
     else if (verb == QLatin1String("convert"))
         command.action = TLogToolAction::Convert;
+    else if (verb == QLatin1String("plot"))
+        command.action = TLogToolAction::Plot;
     else {
         error = QStringLiteral("Unknown command: %1").arg(verb);
         return false;
@@ -53,7 +57,11 @@ bool parseLogToolArguments(const QStringList &args, TLogToolCommand &command, QS
         const bool takesValue = (command.action == TLogToolAction::Decode &&
                                  (arg == QLatin1String("--db") || arg == QLatin1String("-o") ||
                                   arg == QLatin1String("--output"))) ||
-                                (command.action == TLogToolAction::Convert && arg == QLatin1String("--format"));
+                                (command.action == TLogToolAction::Convert && arg == QLatin1String("--format")) ||
+                                (command.action == TLogToolAction::Plot &&
+                                 (arg == QLatin1String("--db") || arg == QLatin1String("-o") ||
+                                  arg == QLatin1String("--output") || arg == QLatin1String("--signal") ||
+                                  arg == QLatin1String("--size")));
         if (!takesValue) {
             error = QStringLiteral("Unknown option for %1: %2").arg(verb, args.at(i));
             return false;
@@ -71,6 +79,23 @@ bool parseLogToolArguments(const QStringList &args, TLogToolCommand &command, QS
         }
         if (arg == QLatin1String("--db")) {
             command.databases << value;
+        } else if (arg == QLatin1String("--signal")) {
+            const int dot = value.indexOf(QLatin1Char('.'));
+            if (dot <= 0 || dot == value.size() - 1) {
+                error = QStringLiteral("--signal takes MESSAGE.SIGNAL: %1").arg(value);
+                return false;
+            }
+            command.signalNames << value;
+        } else if (arg == QLatin1String("--size")) {
+            const QStringList parts = value.toLower().split(QLatin1Char('x'));
+            bool wide = false, high = false;
+            const int width = parts.size() == 2 ? parts[0].toInt(&wide) : 0;
+            const int height = parts.size() == 2 ? parts[1].toInt(&high) : 0;
+            if (!wide || !high || width < 100 || height < 100 || width > 16384 || height > 16384) {
+                error = QStringLiteral("--size takes WIDTHxHEIGHT in pixels, 100 to 16384 each: %1").arg(value);
+                return false;
+            }
+            command.size = QSize(width, height);
         } else if (arg == QLatin1String("--format")) {
             if (!formatName.isEmpty()) {
                 error = QStringLiteral("Option --format given twice.");
@@ -96,6 +121,25 @@ bool parseLogToolArguments(const QStringList &args, TLogToolCommand &command, QS
         if (command.inputs.size() != 1) {
             error = command.inputs.isEmpty() ? QStringLiteral("decode needs a log file.")
                                              : QStringLiteral("decode takes one log file.");
+            return false;
+        }
+        return true;
+    case TLogToolAction::Plot:
+        if (command.databases.isEmpty()) {
+            error = QStringLiteral("plot needs at least one --db FILE.");
+            return false;
+        }
+        if (command.inputs.size() != 1) {
+            error = command.inputs.isEmpty() ? QStringLiteral("plot needs a log file.")
+                                             : QStringLiteral("plot takes one log file.");
+            return false;
+        }
+        if (command.signalNames.isEmpty()) {
+            error = QStringLiteral("plot needs at least one --signal MESSAGE.SIGNAL.");
+            return false;
+        }
+        if (command.output.isEmpty()) {
+            error = QStringLiteral("plot needs -o OUT.png or -o OUT.svg.");
             return false;
         }
         return true;

@@ -2,6 +2,7 @@
 // trelvano-log decode --db FILE [--db FILE ...] IN [-o OUT.csv]
 // trelvano-log info FILE...
 // trelvano-log convert IN OUT [--format NAME]
+// trelvano-log plot --db FILE IN --signal MESSAGE.SIGNAL [...] -o OUT.png|OUT.svg [--size WxH]
 //
 // Log files without windows. Exit codes: 0 done, 1 bad input (reported as
 // FILE:LINE: ... on standard error), 2 a wrong command line.
@@ -9,6 +10,7 @@
 #include "convertcommand.h"
 #include "decodecommand.h"
 #include "infocommand.h"
+#include "plotcommand.h"
 #include "logtoolarguments.h"
 #include "textoutput.h"
 
@@ -29,6 +31,8 @@ int main(int argc, char *argv[])
         return runDecode(command.databases, command.inputs.first(), command.output);
     case TLogToolAction::Convert:
         return runConvert(command.inputs.first(), command.output, *command.format);
+    case TLogToolAction::Plot:
+        return runPlot(command.databases, command.inputs.first(), command.signalNames, command.output, command.size);
     case TLogToolAction::Info:
         break;
     }
