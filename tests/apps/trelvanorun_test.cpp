@@ -151,6 +151,23 @@ TEST_F(TrelvanoRun, CyclicStartMessageAndTriggerKeysFromStandardInput)
                                      "Tx Std 200 1 00", "Rx Std 200 1 00"}));
 }
 
+// The configuration's databases load at the start as in the window: a missing
+// one is a line of the output, and the measurement runs.
+TEST_F(TrelvanoRun, AMissingDatabaseIsALineAndTheRunGoesOn)
+{
+    const QString config = writeConfig("db.trx", {message(0x100, 600000, true, 0)}, [&](ExplorerSettings &e) {
+        e.Databases << dir.filePath("gone.dbc");
+    });
+    const RunResult r = run({config, "--duration", "0.3"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.join('\n').toStdString();
+    ASSERT_GE(r.out.size(), 2) << r.out.join('\n').toStdString();
+    EXPECT_EQ(r.out[0].toStdString(),
+              QStringLiteral("[ERROR] Signal database \"%1\" not loaded: the file does not exist.")
+                  .arg(QDir::toNativeSeparators(dir.filePath("gone.dbc")))
+                  .toStdString());
+    EXPECT_TRUE(startLine.match(r.out[1]).hasMatch()) << r.out[1].toStdString();
+}
+
 // The filters of the configuration keep received frames out of the trace and
 // the log; transmitted frames and the counters are not filtered.
 TEST_F(TrelvanoRun, FiltersOfTheConfigurationThinOutTraceAndLog)
