@@ -123,19 +123,15 @@ void TMessageList::addChunk()
     if (m_chunks.size() >= m_chunkLimit)
         throw std::bad_alloc();
 #ifdef __linux__
-    // Map twice the size and keep the aligned middle, so that the chunk can
-    // sit in one huge page. Pages are touched only as entries are written.
-    const size_t span = 2 * ChunkBytes;
-    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // Plain pages, touched one by one as entries are written: a page fault now
+    // and then costs a frame next to nothing. A chunk backed by one huge page
+    // was cheaper in faults, but its first touch zeroed 2 MiB at once and held
+    // the main thread for milliseconds: at a full bus the window sent fewer
+    // frames and the generator's periods came late.
+    void* mapped = mmap(nullptr, ChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         throw std::bad_alloc();
-    const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
-    const uintptr_t aligned = (start + ChunkBytes - 1) & ~uintptr_t(ChunkBytes - 1);
-    if (aligned > start)
-        munmap(mapped, aligned - start);
-    if (aligned + ChunkBytes < start + span)
-        munmap(reinterpret_cast<void*>(aligned + ChunkBytes), start + span - aligned - ChunkBytes);
-    madvise(reinterpret_cast<void*>(aligned), ChunkBytes, MADV_HUGEPAGE);
+    const uintptr_t aligned = reinterpret_cast<uintptr_t>(mapped);
 #else
     // Raw storage; where the system has no anonymous mappings, plain aligned memory.
     const uintptr_t aligned = reinterpret_cast<uintptr_t>(::operator new(ChunkBytes, std::align_val_t(4096)));

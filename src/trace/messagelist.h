@@ -122,8 +122,7 @@ public:
     static constexpr int32_t MaxCount = INT32_MAX;
 
 private:
-    // A chunk fills one 2 MiB page, which the kernel may back with a huge
-    // page: one page fault per chunk instead of one per 4 KiB.
+    // Entries come in chunks of 2 MiB, mapped as plain pages.
     static constexpr size_t ChunkBytes = size_t(2) << 20;
     static constexpr uint32_t ChunkSize = uint32_t(ChunkBytes / sizeof(TMsgListEntry)); // entries
 
