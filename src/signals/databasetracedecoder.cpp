@@ -52,7 +52,8 @@ const TDbFrameMatch *TDatabaseTraceDecoder::decode(const TCanMsg &msg) const
 
 QString TDatabaseTraceDecoder::MessageName(const TCanMsg &msg) const
 {
-    const TDbFrameMatch *match = m_databases.Set().find(msg.id, msg.ext);
+    // An error frame's identifier bits are its error classes.
+    const TDbFrameMatch *match = msg.error ? nullptr : m_databases.Set().find(msg.id, msg.ext);
     return match ? text(match->message->name) : QString();
 }
 
@@ -67,7 +68,8 @@ int TDatabaseTraceDecoder::SignalCount(const TCanMsg &msg) const
 bool TDatabaseTraceDecoder::MayHaveSignals(const TCanMsg &msg) const
 {
     // No decode: rows are asked whether they open on every paint.
-    const TDbFrameMatch *match = msg.dlc > 0 ? m_databases.Set().find(msg.id, msg.ext) : nullptr;
+    const bool holdsData = !msg.remote && !msg.error && StoredLength(msg) > 0;
+    const TDbFrameMatch *match = holdsData ? m_databases.Set().find(msg.id, msg.ext) : nullptr;
     return match && match->decoder.signalCount() > 0;
 }
 

@@ -42,12 +42,15 @@ void TSignalWatch::Update()
         m_signals.resize(set.maxSignalCount());
     m_model.BeginUpdate();
     for (const int32_t end = m_list.Count(); m_nextIndex < end; ++m_nextIndex) {
-        const TCanMsg &msg = m_list.Get(m_nextIndex)->msg;
-        const TDbFrameMatch *match = set.find(msg.id, msg.ext);
+        const TMsgListEntry &entry = *m_list.Get(m_nextIndex);
+        const TCanMsg &msg = entry.msg;
+        // Remote and error frames hold no signals (an error frame's identifier bits are its classes).
+        const TDbFrameMatch *match = msg.remote || msg.error ? nullptr : set.find(msg.id, msg.ext);
         if (!match)
             continue;
         const size_t count = match->decoder.signalCount();
-        match->decoder.decode(msg.data, std::min<size_t>(msg.dlc, 8), std::span(m_signals.data(), count));
+        // A CAN FD payload lies in the message list's side store.
+        match->decoder.decode(EntryData(entry), size_t(EntryLength(entry)), std::span(m_signals.data(), count));
         for (size_t i = 0; i < count; ++i) {
             const TDecodedSignal &decoded = m_signals[i];
             if (!decoded.present)

@@ -255,3 +255,21 @@ TEST_F(SignalWatchTest, AFullGridCountsTheValuesItLeavesOut)
     EXPECT_EQ(model.DroppedSamples(), 2u); // Gear, twice
     EXPECT_EQ(row("EngineSpeed")[TSignalWatchModel::ColCount], "2");
 }
+
+TEST_F(SignalWatchTest, RemoteAndErrorFramesHoldNoSignals)
+{
+    TCanMsg remote = frame(0x100, false, {0x40, 0x26});
+    remote.remote = true;
+    TCanMsg error = frame(0x100, false, {0x40, 0x26});
+    error.error = true;
+    add(remote);
+    add(error);
+    watch.Update();
+    EXPECT_EQ(model.rowCount(), 0);
+    const TDatabaseTraceDecoder decoder(databases);
+    EXPECT_EQ(str(decoder.MessageName(remote)), "Engine");
+    EXPECT_EQ(decoder.SignalCount(remote), 0);
+    EXPECT_FALSE(decoder.MayHaveSignals(remote));
+    EXPECT_TRUE(decoder.MessageName(error).isEmpty());
+    EXPECT_FALSE(decoder.MayHaveSignals(error));
+}
