@@ -184,19 +184,14 @@ TOutputForm::TOutputForm(QWidget *parent)
     // Every row is as wide as the longest line so far (lines are never cut), and
     // the newest line stays in view: once per batch of lines.
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
-        const QFontMetrics metrics = mmoOutput->fontMetrics();
-        for (int row = first; row <= last; ++row)
-            m_widestLine = std::max(m_widestLine, metrics.horizontalAdvance(m_lines.Get(row)) + TextMargins);
-        mmoOutput->SetRowWidth(m_widestLine);
+        fitRowWidth(first, last);
         mmoOutputChange();
         mmoOutput->scrollToBottom();
     });
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &TOutputForm::mmoOutputChange);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         m_widestLine = 0;
-        for (int row = 0; row < m_model->rowCount(); ++row)
-            m_widestLine = std::max(m_widestLine, mmoOutput->fontMetrics().horizontalAdvance(m_lines.Get(row)) + TextMargins);
-        mmoOutput->SetRowWidth(m_widestLine);
+        fitRowWidth(0, m_model->rowCount() - 1);
         mmoOutputChange();
     });
 
@@ -220,6 +215,14 @@ TOutputForm::~TOutputForm()
 void TOutputForm::ClearOutput()
 {
     m_lines.Clear();
+}
+
+void TOutputForm::fitRowWidth(int first, int last)
+{
+    const QFontMetrics metrics = mmoOutput->fontMetrics();
+    for (int row = first; row <= last; ++row)
+        m_widestLine = std::max(m_widestLine, metrics.horizontalAdvance(m_lines.Get(row)) + TextMargins);
+    mmoOutput->SetRowWidth(m_widestLine);
 }
 
 void TOutputForm::FlushLines()

@@ -93,6 +93,8 @@ protected:
 private:
     void SetOutputEmpty(bool value);
     void mmoOutputChange();
+    // Widens the rows to the widest of these lines, if wider.
+    void fitRowWidth(int first, int last);
     QList<int> selectedRows() const;
 
     TOutputLines m_lines;

@@ -30,30 +30,8 @@ uint64_t hashOf(uint64_t key)
     return key ^ (key >> 32);
 }
 
-// -1, 0 or 1: the rows' order by the sort key of a column, ascending.
-int compareBy(int column, const TMsgListEntry &a, const TMsgListEntry &b)
-{
-    auto cmp = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
-    switch (column) {
-    case TTraceModel::ColTime:
-        return cmp(int64_t(a.msg.timestamp), int64_t(b.msg.timestamp));
-    case TTraceModel::ColId:
-        return cmp(uint32_t(a.msg.id), uint32_t(b.msg.id));
-    case TTraceModel::ColDir: // received before transmitted
-        return cmp(a.direction == dirReceived ? 0 : 1, b.direction == dirReceived ? 0 : 1);
-    case TTraceModel::ColDlc:
-    case TTraceModel::ColData: // by length, not by the bytes
-        return cmp(TTraceModel::ShownLength(a), TTraceModel::ShownLength(b));
-    case TTraceModel::ColCycleTime:
-        return cmp(a.cycleTime, b.cycleTime);
-    case TTraceModel::ColCount:
-        return cmp(a.count, b.count);
-    default:
-        return 0;
-    }
-}
-
-// The sort key of a column as one number, ordered as compareBy orders.
+// The sort key of a column as one number (received before transmitted; Data
+// by length, not by the bytes; 0 for a column without one).
 int64_t sortKeyOf(int column, const TMsgListEntry &entry)
 {
     switch (column) {
@@ -73,6 +51,14 @@ int64_t sortKeyOf(int column, const TMsgListEntry &entry)
     default:
         return 0;
     }
+}
+
+// -1, 0 or 1: the rows' order by the sort key of a column, ascending.
+int compareBy(int column, const TMsgListEntry &a, const TMsgListEntry &b)
+{
+    const int64_t x = sortKeyOf(column, a);
+    const int64_t y = sortKeyOf(column, b);
+    return x < y ? -1 : (y < x ? 1 : 0);
 }
 
 } // namespace
