@@ -1,7 +1,10 @@
 #include "trace/candumplog.h"
 
+#include "can/canerrortext.h"
 #include "trace/logclock.h"
 #include "trace/logtext.h"
+
+#include <cstring>
 
 using namespace logtext;
 
@@ -16,16 +19,23 @@ bool parseSeconds(std::string_view text, int64_t &timeUs)
            timeUs <= MaxLogTimeUs;
 }
 
-// An identifier of 3 (standard) or 8 (extended) hexadecimal digits. Other is
-// an error frame; Bad a malformed identifier or one out of range.
+// An identifier of 3 (standard) or 8 (extended) hexadecimal digits, or an
+// error frame's classes with the error flag; Bad a malformed identifier or
+// one out of range.
 TLogLine parseId(std::string_view id, TCanMsg &msg)
 {
     uint32_t value;
     if ((id.size() != 3 && id.size() != 8) || !parseHex(id, value))
         return TLogLine::Bad;
     msg.ext = id.size() == 8;
-    if (msg.ext && (value & ErrorFlag))
-        return TLogLine::Other;
+    if (msg.ext && (value & ErrorFlag)) {
+        if (value & ~(ErrorFlag | errClassMask))
+            return TLogLine::Bad;
+        msg.ext = false;
+        msg.error = true;
+        msg.id = value & errClassMask;
+        return TLogLine::Frame;
+    }
     if (value > (msg.ext ? 0x1FFFFFFFu : 0x7FFu))
         return TLogLine::Bad;
     msg.id = value;
@@ -50,29 +60,60 @@ TLogLine parseLogLine(const std::string_view *words, size_t count, TLogRecord &r
     if (id != TLogLine::Frame)
         return id;
     std::string_view data = frame.substr(hash + 1);
-    if (!data.empty() && data.front() == '#')
-        return TLogLine::Other;  // CAN FD
-    if (!data.empty() && (data.front() == 'R' || data.front() == 'r'))
-        return TLogLine::Other;  // remote frame
-    if (const size_t dlcCode = data.find('_'); dlcCode != std::string_view::npos)
+    const bool fd = !data.empty() && data.front() == '#';
+    if (fd) { // 123##<flags><data>: a hexadecimal digit of flags (1 BRS, 2 ESI), then the bytes
+        if (data.size() < 2 || hexDigit(data[1]) < 0 || msg.error)
+            return TLogLine::Bad;
+        const int flags = hexDigit(data[1]);
+        msg.fd = true;
+        msg.brs = (flags & 1) != 0;
+        msg.esi = (flags & 2) != 0;
+        data = data.substr(2);
+    } else if (!data.empty() && (data.front() == 'R' || data.front() == 'r')) {
+        // 123#R, 123#R3: a remote frame, with the length it requests
+        if (msg.error || data.size() > 2)
+            return TLogLine::Bad;
+        uint8_t length = 0;
+        if (data.size() == 2) {
+            const int digit = hexDigit(data[1]);
+            if (digit < 0 || digit > 8)
+                return TLogLine::Bad;
+            length = uint8_t(digit);
+        }
+        msg.remote = true;
+        msg.dlc = length;
+        data = {};
+    } else if (const size_t dlcCode = data.find('_'); dlcCode != std::string_view::npos) {
         data = data.substr(0, dlcCode);  // a DLC code above 8 for 8 bytes
+    }
 
-    uint8_t dlc = 0;
+    const unsigned maxBytes = fd ? 64 : 8;
+    uint8_t *const bytes = fd ? record.fdData : msg.data;
+    unsigned length = 0;
     for (size_t i = 0; i < data.size();) {
         if (data[i] == '.') {  // optional separator between bytes
             ++i;
             continue;
         }
-        if (dlc == 8 || i + 1 >= data.size())
+        if (length == maxBytes || i + 1 >= data.size())
             return TLogLine::Bad;
         const int high = hexDigit(data[i]);
         const int low = hexDigit(data[i + 1]);
         if (high < 0 || low < 0)
             return TLogLine::Bad;
-        msg.data[dlc++] = uint8_t(high * 16 + low);
+        bytes[length++] = uint8_t(high * 16 + low);
         i += 2;
     }
-    msg.dlc = dlc;
+    if (fd) {
+        const uint8_t dlc = CanFdDlcOf(length);
+        if (CanFdLength(dlc) != length) // not a length a CAN FD frame can have
+            return TLogLine::Bad;
+        std::memset(record.fdData + length, 0, sizeof record.fdData - length);
+        std::memcpy(msg.data, record.fdData, 8);
+        msg.dlc = dlc;
+    } else if (!msg.remote) {
+        msg.dlc = uint8_t(length);
+    }
 
     int32_t direction = 1;
     if (count >= 4) {
@@ -177,27 +218,53 @@ TLogLine ParseCandumpLine(std::string_view line, TLogRecord &record)
     return parseScreenLine(words, count, record);
 }
 
-char *FormatCandumpLine(const TCanMsg &msg, int32_t direction, int64_t timeUs, char *out)
+char *FormatCandumpLine(const TCanMsg &msg, int32_t direction, int64_t timeUs, char *out, const uint8_t *payload,
+                        std::string_view channel)
 {
+    if (!payload)
+        payload = msg.data;
+    // A name the line can hold as one word; else the interface every classic line names.
+    bool plainName = !channel.empty() && channel.size() <= 32;
+    for (char c : channel)
+        plainName = plainName && !isSpace(c) && c != '#';
+    if (plainName && channel.find_first_not_of("0123456789") == std::string_view::npos)
+        plainName = false; // another format's channel number
     const uint64_t time = timeUs >= 0 ? uint64_t(timeUs) : 0;
     *out++ = '(';
     out = putDecimal(out, time / 1000000, 10);
     *out++ = '.';
     out = putDecimal(out, time % 1000000, 6);
-    for (char c : std::string_view(") can0 "))
+    *out++ = ')';
+    *out++ = ' ';
+    for (char c : plainName ? channel : std::string_view("can0"))
         *out++ = c;
-    out = msg.ext ? putHex(out, msg.id & 0x1FFFFFFF, 8) : putHex(out, msg.id & 0x7FF, 3);
+    *out++ = ' ';
+    if (msg.error)
+        out = putHex(out, ErrorFlag | (msg.id & errClassMask), 8);
+    else
+        out = msg.ext ? putHex(out, msg.id & 0x1FFFFFFF, 8) : putHex(out, msg.id & 0x7FF, 3);
     *out++ = '#';
-    const unsigned bytes = msg.dlc < 8 ? msg.dlc : 8;
+    unsigned bytes = msg.dlc < 8 ? msg.dlc : 8;
+    if (msg.remote) {
+        *out++ = 'R';
+        if (msg.dlc > 0)
+            *out++ = char('0' + bytes);
+        bytes = 0;
+    } else if (msg.fd) {
+        *out++ = '#';
+        *out++ = "0123"[(msg.brs ? 1 : 0) | (msg.esi ? 2 : 0)];
+        bytes = CanFdLength(msg.dlc);
+    }
     for (unsigned i = 0; i < bytes; ++i)
-        out = putHexByte(out, msg.data[i]);
+        out = putHexByte(out, payload[i]);
     *out++ = ' ';
     *out++ = direction == 0 ? 'T' : 'R';
     return out;
 }
 
-std::string CandumpLine(const TCanMsg &msg, int32_t direction, int64_t timeUs)
+std::string CandumpLine(const TCanMsg &msg, int32_t direction, int64_t timeUs, const uint8_t *payload,
+                        std::string_view channel)
 {
-    char buffer[64];
-    return std::string(buffer, FormatCandumpLine(msg, direction, timeUs, buffer));
+    char buffer[256];
+    return std::string(buffer, FormatCandumpLine(msg, direction, timeUs, buffer, payload, channel));
 }

@@ -17,9 +17,11 @@
 //    (2015-07-10 08:17:32.249713)  can0  RX - -  18FEF100   [0]
 //     can0  123   [2]  01 02
 //
-// Remote frames (123#R, "remote request"), error frames (the error flag in an
-// 8-digit id) and CAN FD frames (123##..., a two-digit length "[03]") are
-// recognised and left out.
+// The log format also holds remote frames (123#R, 123#R4 with the length
+// they request), error frames (the error flag 20000000 in an 8-digit id with
+// the classes) and CAN FD frames (123##<flags digit: 1 BRS, 2 ESI><bytes>);
+// in the screen format remote, error and CAN FD frames are recognised and
+// left out.
 
 #include "trace/logrecord.h"
 
@@ -29,7 +31,11 @@
 TLogLine ParseCandumpLine(std::string_view line, TLogRecord &record);
 
 // The line of a frame at timeUs microseconds since 1970 (or since the start of
-// a log without a start time), without line end.
-std::string CandumpLine(const TCanMsg &msg, int32_t direction, int64_t timeUs);
-// Writes it into out (at least 64 bytes); returns the end.
-char *FormatCandumpLine(const TCanMsg &msg, int32_t direction, int64_t timeUs, char *out);
+// a log without a start time), without line end. payload: the frame's bytes
+// (nullptr: msg.data); channel: the interface it names, "can0" when empty or
+// a number.
+std::string CandumpLine(const TCanMsg &msg, int32_t direction, int64_t timeUs, const uint8_t *payload = nullptr,
+                        std::string_view channel = {});
+// Writes it into out (at least 200 bytes); returns the end.
+char *FormatCandumpLine(const TCanMsg &msg, int32_t direction, int64_t timeUs, char *out,
+                        const uint8_t *payload = nullptr, std::string_view channel = {});

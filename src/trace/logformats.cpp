@@ -178,7 +178,11 @@ bool LoadLogFile(const QString &FileName, TMessageList &List, TLogLoadReport &re
             processEvents();
         if (reader.frames() == 1 && frame.absoluteTime)
             startTime = frame.timeUs;
-        loaded.Add(frame.msg, frame.direction);
+        const uint8_t channel = loaded.Channel(frame.channel);
+        if (frame.msg.fd)
+            loaded.Add(frame.fdMsg(), frame.direction, channel);
+        else
+            loaded.Add(frame.msg, frame.direction, channel);
         return true;
     });
     report.badLines = reader.badLines();
@@ -214,7 +218,7 @@ bool SaveLogFile(TLogFormat format, const QString &FileName, const TMessageList 
         const TMsgListEntry *entry = List.Get(i);
         if (!entry)
             return false;  // the list was cleared meanwhile: the file is incomplete
-        if (!writer.write(entry->msg, entry->direction))
+        if (!writer.write(entry->msg, entry->direction, EntryData(*entry), List.ChannelName(entry->channel)))
             return false;
     }
     if (report) {

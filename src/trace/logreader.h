@@ -21,6 +21,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,15 @@ struct TLogFrame {
     bool absoluteTime = false;
     int64_t lineNumber = 0;    // 1-based line of the file
     std::string_view channel;  // as the log writes it; empty where the format has none. Valid during the call only
+    const uint8_t *fdData = nullptr; // a CAN FD frame's (msg.fd) 64 payload bytes; valid during the call only
+
+    TCanFdMsg fdMsg() const
+    {
+        TCanFdMsg fd;
+        fd.msg = msg;
+        std::memcpy(fd.data, fdData, sizeof fd.data);
+        return fd;
+    }
 };
 
 // Parses the lines of one format, keeping what its header lines tell.
@@ -136,6 +146,7 @@ bool TLogFileReader::forEachFrame(Handle &&handle, OnBadLine &&onBadLine)
                 frame.timeUs = frame.absoluteTime ? reader.timeBase() + record.timeUs : record.timeUs;
                 frame.lineNumber = m_lines;
                 frame.channel = record.channel;
+                frame.fdData = record.fdData;
                 return bool(handle(static_cast<const TLogFrame &>(frame)));
             case TLogLine::Bad:
                 countBad(line);

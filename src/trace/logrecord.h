@@ -7,7 +7,9 @@
 #include <string_view>
 
 struct TLogRecord {
-    TCanMsg msg;                 // timestamp not used; data bytes beyond dlc are 0
+    TCanMsg msg;                 // timestamp not used; data bytes beyond dlc are 0; a CAN FD frame
+                                 // (msg.fd, dlc its DLC code) holds its first 8 bytes here and all in fdData
+    uint8_t fdData[64] = {};     // a CAN FD frame's payload; bytes beyond its length are 0
     int32_t direction = 1;       // 1 received, 0 transmitted
     int64_t timeUs = 0;          // the line's own time in microseconds (absolute or from the file's start)
     std::string_view channel;    // as the line writes it (interface name, channel or bus number), a view
@@ -16,6 +18,6 @@ struct TLogRecord {
 
 enum class TLogLine {
     Frame,  // a CAN frame the trace can hold: record filled
-    Other,  // a header, comment, event or frame kind the trace does not hold (remote, error, CAN FD)
+    Other,  // a header, comment, event or frame kind the trace does not hold
     Bad,    // a line that does not parse
 };

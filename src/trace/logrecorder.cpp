@@ -26,7 +26,7 @@ bool TLogRecorder::open(const QString &fileName, const TMessageList &list)
     m_open = true;
     for (int32_t i = 0; i < list.Count(); ++i) {
         const TMsgListEntry *entry = list.Get(i);
-        if (!m_writer.write(entry->msg, entry->direction)) {
+        if (!m_writer.write(entry->msg, entry->direction, EntryData(*entry), list.ChannelName(entry->channel))) {
             fail();
             return false;
         }
@@ -55,7 +55,7 @@ void TLogRecorder::traced(const TMsgListEntry &entry)
 {
     if (!m_open || m_failed)
         return;
-    if (!m_writer.write(entry.msg, entry.direction)) {
+    if (!m_writer.write(entry.msg, entry.direction, EntryData(entry))) {
         fail();
         return;
     }

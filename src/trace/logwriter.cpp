@@ -12,7 +12,7 @@
 namespace {
 
 constexpr size_t BlockSize = 256 * 1024;
-constexpr size_t MaxLine = 128;  // longest frame line of any format, line end included
+constexpr size_t MaxLine = 512;  // longest frame line of any format, line end included
 
 int trcVersion(TLogFormat format) { return format == TLogFormat::PeakTrc11 ? 11 : 21; }
 
@@ -52,18 +52,39 @@ bool TLogWriter::open(const QString &fileName, int64_t startTimeUs)
     return true;
 }
 
+bool LogFormatCarries(TLogFormat format, const TCanMsg &msg)
+{
+    if (!msg.fd && !msg.remote && !msg.error)
+        return true;
+    switch (format) {
+    case TLogFormat::Candump:
+        return true;
+    case TLogFormat::Trelvano:
+    case TLogFormat::VectorAsc:
+    case TLogFormat::PeakTrc21:
+    case TLogFormat::PeakTrc11:
+        return false;
+    }
+    return false;
+}
+
 bool TLogWriter::fits(const TCanMsg &msg) const
 {
+    if (!LogFormatCarries(m_format, msg))
+        return false;
     // The own format carries any 32-bit identifier, as it always did.
-    if (msg.dlc > 8 || msg.fd || msg.remote || msg.error || (m_format != TLogFormat::Trelvano && msg.id > (msg.ext ? 0x1FFFFFFFu : 0x7FFu)))
+    if (msg.dlc > (msg.fd ? 15 : 8) ||
+        (m_format != TLogFormat::Trelvano && !msg.error && msg.id > (msg.ext ? 0x1FFFFFFFu : 0x7FFu)))
         return false;
     // Compared without adding, so that no sum overflows. Candump has no negative times.
     const int64_t lowest = m_format == TLogFormat::Candump ? 0 : -logtext::MaxLogTimeUs;
     return msg.timestamp >= lowest - m_timeShift && msg.timestamp <= logtext::MaxLogTimeUs - m_timeShift;
 }
 
-bool TLogWriter::write(const TCanMsg &msg, int32_t direction)
+bool TLogWriter::write(const TCanMsg &msg, int32_t direction, const uint8_t *payload, std::string_view channel)
 {
+    if (!payload)
+        payload = msg.data;
     if (!m_ok)
         return false;
     if (!fits(msg)) {
@@ -78,7 +99,7 @@ bool TLogWriter::write(const TCanMsg &msg, int32_t direction)
         out = FormatLogFileLine(msg, direction, out);
         break;
     case TLogFormat::Candump:
-        out = FormatCandumpLine(msg, direction, m_startTime + msg.timestamp, out);
+        out = FormatCandumpLine(msg, direction, m_startTime + msg.timestamp, out, payload, channel);
         break;
     case TLogFormat::VectorAsc:
         out = FormatAscLine(msg, direction, msg.timestamp + m_timeShift, out);

@@ -15,7 +15,11 @@
 #include <QString>
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
+
+// The format holds the frame's kind (remote, error, CAN FD); classic data frames go in every one.
+bool LogFormatCarries(TLogFormat format, const TCanMsg &msg);
 
 class TLogWriter {
 public:
@@ -31,7 +35,10 @@ public:
     // One frame; false once a write has failed. A frame that the format
     // cannot hold so that it reads back the same (an identifier beyond 11 or
     // 29 bits, a time beyond what its readers take) is left out and counted.
-    bool write(const TCanMsg &msg, int32_t direction);
+    // payload: the frame's bytes (a stored CAN FD frame's are elsewhere; nullptr:
+    // msg.data); channel: its interface, channel or bus as a log names it, or empty.
+    bool write(const TCanMsg &msg, int32_t direction, const uint8_t *payload = nullptr,
+               std::string_view channel = {});
     // Writes the footer and what is buffered; false when any write failed.
     bool close();
     // Writes what is buffered now; false once a write has failed.

@@ -58,7 +58,7 @@ void TMessageList::Clear()
     m_keyCount = 0;
     m_startTime = 0;
     m_payloadBlocks.clear();
-    m_payloadUsed = PayloadBlockBytes;
+    m_payloadUsed = 0;
     m_channels.clear();
     m_channelsLost = 0;
 }
@@ -162,7 +162,7 @@ int32_t TMessageList::Add(const TCanFdMsg& msg, int32_t direction, uint8_t chann
 
 const uint8_t* TMessageList::keepPayload(const uint8_t* payload, size_t length)
 {
-    if (m_payloadUsed + length > PayloadBlockBytes) {
+    if (m_payloadBlocks.empty() || m_payloadUsed + length > PayloadBlockBytes) {
         m_payloadBlocks.push_back(std::make_unique_for_overwrite<uint8_t[]>(PayloadBlockBytes));
         m_payloadUsed = 0;
     }

@@ -69,6 +69,10 @@ TEST(FrameKinds, FdPayloadsLiveInTheSideStoreAndSurviveManyFrames)
         ASSERT_EQ(e.msg.brs, i % 2 == 0);
         ASSERT_EQ(e.count, uint32_t(i / 50 + 1));
     }
+    // A CAN FD frame without data, first in a list.
+    TMessageList empty;
+    ASSERT_EQ(empty.Add(fdFrame(1, 0), dirReceived), 0);
+    EXPECT_EQ(EntryLength(*empty.Get(0)), 0);
     // A CAN FD frame handed over in the classic record keeps its eight bytes.
     TCanMsg head = classic(0x77, 14);
     head.fd = true;

@@ -173,12 +173,17 @@ TEST(LogFormats, MalformedLinesAreSkippedAndCountedFromTheFirst)
          "(3.000000) can0 123#112\n"            // half a byte
          "(4.000000) can0 123#112233445566778899\n"  // 9 bytes
          "(5.000000) can0 800#11\n"             // standard id beyond 7FF
-         "(6.000000) can0 123#R\n"              // remote: left out, not bad
-         "(7.000000) can0 20000004#0000000000000000\n"  // error frame: left out
-         "(8.000000) can0 123##1112233\n"       // CAN FD: left out
+         "(6.000000) can0 123#R\n"              // remote frame
+         "(7.000000) can0 20000004#0000000000000000\n"  // error frame
+         "(8.000000) can0 123##1112233\n"       // CAN FD frame of 3 bytes
          "(9.000000) can0 123#11 Q\n"           // direction
-         "(10.000000) can0 124#\n",
-         2, 6, 2},
+         "(10.000000) can0 124#\n"
+         "(11.000000) can0 123##111223344556677889900\n"  // CAN FD: 10 bytes is no CAN FD length
+         "(12.000000) can0 123##1112\n"         // CAN FD: half a byte
+         "(13.000000) can0 123##\n"             // CAN FD without flags
+         "(14.000000) can0 123#R9\n"            // remote frame of 9 bytes
+         "(15.000000) can0 20000004##10000\n",  // error frame as CAN FD
+         5, 11, 2},
         {"asc",
          "date Tue Dec 15 01:06:18.968 pm 2026\n"
          "base hex  timestamps absolute\n"
