@@ -1,6 +1,7 @@
 #include "main/mainunit.h"
 
 #include "generator/generatormodel.h"
+#include "plots/plotwindowsunit.h"
 #include "signals/databasetracedecoder.h"
 #include "signals/signaldatabases.h"
 #include "signals/signalsunit.h"
@@ -137,6 +138,16 @@ TMainForm::TMainForm(const UserSettingsFile &userSettings, QWidget *parent)
     // The Signals window follows the trace's tick.
     connect(traceForm->tmrUpdate, &QTimer::timeout, this, [this] { m_signalWatch->Update(); });
     traceForm->SetDecoder(m_traceDecoder.get());
+    m_plots = new TPlotWindows(*this, *m_messageList, *m_databases,
+                               [this](const QString &line) { OutputForm->OutputLines().Add(line); });
+    signalsForm->SetPlotAvailable(true);
+    connect(signalsForm, &TSignalsForm::plotRequested, this, [this](const QList<quint64> &keys) {
+        QStringList names;
+        for (quint64 key : keys)
+            if (const QString name = m_plots->NameOfSignal(key); !name.isEmpty())
+                names << name;
+        m_plots->AddSignals(names);
+    });
     generatorForm->Model()->SetMessageNameSource([this](uint32_t id, bool ext) {
         const TDbFrameMatch *match = m_databases->Set().find(id, ext);
         return match ? QString::fromUtf8(match->message->name.data(), qsizetype(match->message->name.size()))
@@ -283,6 +294,8 @@ void TMainForm::createActions()
                                QStringLiteral("Toggle the output window on/off"), ImageIndex::ViewOutput);
     actViewSignals = makeAction("actViewSignals", view, QStringLiteral("&Signals"), IX(),
                                 QStringLiteral("Toggle the signals window on/off"), ImageIndex::SignalsWindow);
+    actViewNewPlot = makeAction("actViewNewPlot", view, QStringLiteral("New &Plot Window"), IX(),
+                                QStringLiteral("Open a window that plots signals over time"), ImageIndex::SignalsWindow);
     actHelpContents = makeAction("actHelpContents", help, QStringLiteral("&Contents..."), IX(),
                                  QStringLiteral("Open the program's user manual"), ImageIndex::HelpContents);
     actHelpAbout = makeAction("actHelpAbout", help, QStringLiteral("A&bout..."), IX(),
@@ -334,6 +347,7 @@ void TMainForm::createActions()
     connect(actViewGenerator, &QAction::toggled, this, [this](bool checked) { SetGeneratorVisible(checked); });
     connect(actViewOutput, &QAction::toggled, this, [this](bool checked) { SetOutputVisible(checked); });
     connect(actViewSignals, &QAction::toggled, this, [this](bool checked) { SetSignalsVisible(checked); });
+    connect(actViewNewPlot, &QAction::triggered, this, [this] { m_plots->NewWindow(); });
     bind(actHelpContents, &TMainForm::actHelpContentsExecute);
     bind(actHelpAbout, &TMainForm::actHelpAboutExecute);
 }
@@ -369,6 +383,8 @@ void TMainForm::createMenus()
     mnuView->addAction(actViewToolbar);
     mnuView->addSeparator();
     mnuView->addActions({actViewConfig, actViewGenerator, actViewOutput, actViewSignals});
+    mnuView->addSeparator();
+    mnuView->addAction(actViewNewPlot);
 
     mnuHelp = menuBar()->addMenu(QStringLiteral("&?"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
@@ -989,12 +1005,14 @@ void TMainForm::traceMeasurementStarted()
 {
     traceForm->MeasurementStarted();
     m_signalWatch->Restart();
+    m_plots->MeasurementStarted();
 }
 
 void TMainForm::traceMeasurementStopped()
 {
     traceForm->MeasurementStopped();
     m_signalWatch->Update(); // the frames since the last tick
+    m_plots->MeasurementStopped();
 }
 
 void TMainForm::traceRebuild()
@@ -1097,6 +1115,7 @@ void TMainForm::actTraceLoadLogExecute()
         traceForm->Rebuild();
         m_signalWatch->Restart();
         m_signalWatch->Update();
+        m_plots->Reload();
         setCheckedQuietly(actTracePause, false);
         if (m_messageList->Count() > 0)
             actTraceSaveLog->setEnabled(true);

@@ -37,6 +37,7 @@ class TSignalDatabases;
 class TDatabaseTraceDecoder;
 class TSignalWatchModel;
 class TSignalWatch;
+class TPlotWindows;
 class TSignalsForm;
 struct MainWindowLayout;
 
@@ -170,6 +171,7 @@ public:
     QAction *actViewGenerator = nullptr;
     QAction *actViewOutput = nullptr;
     QAction *actViewSignals = nullptr;
+    QAction *actViewNewPlot = nullptr;
     QAction *actHelpContents = nullptr;
     QAction *actHelpAbout = nullptr;
     QList<QAction *> actionList; // every action, in the order of the list
@@ -243,6 +245,7 @@ private:
     std::unique_ptr<TDatabaseTraceDecoder> m_traceDecoder;
     std::unique_ptr<TSignalWatchModel> m_signalModel;
     std::unique_ptr<TSignalWatch> m_signalWatch;
+    TPlotWindows *m_plots = nullptr;   // a child of the window
     bool m_signalsVisible = false;
     int m_signalsWidth = 430; // pixels of the Signals window beside the trace
 

@@ -4,6 +4,7 @@
 #include "can/canmsg.h"
 #include "trace/messagelist.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -17,7 +18,13 @@ bool TPlotSignalKey::parse(std::string_view text, TPlotSignalKey &out)
     return true;
 }
 
-TPlotSampleStore::TPlotSampleStore(const TDatabaseSet &set) : m_set(set) {}
+TPlotSampleStore::TPlotSampleStore(const TDatabaseSet &set) : m_set(&set) {}
+
+void TPlotSampleStore::SetDatabases(const TDatabaseSet &set)
+{
+    m_set = &set;
+    Resolve();
+}
 
 int TPlotSampleStore::Find(const TPlotSignalKey &key) const
 {
@@ -65,12 +72,12 @@ void TPlotSampleStore::resolve(Entry &entry)
     entry.match = nullptr;
     entry.signal = nullptr;
     entry.signalIndex = -1;
-    for (const auto &database : m_set.databases()) {
+    for (const auto &database : m_set->databases()) {
         const TDbMessage *message = database->findMessage(entry.key.message);
         if (!message)
             continue;
         const int signal = message->signalIndex(entry.key.signal);
-        const TDbFrameMatch *match = m_set.find(message->id, message->extended);
+        const TDbFrameMatch *match = m_set->find(message->id, message->extended);
         // Another file's message that won the identifier decodes these frames.
         if (signal < 0 || !match || match->message != message)
             continue;
@@ -101,7 +108,7 @@ void TPlotSampleStore::rebuildRoutes()
             m_routes.push_back({entry.match, {}});
         m_routes[it->second].entries.push_back(int(i));
     }
-    m_decoded.assign(std::max<size_t>(m_set.maxSignalCount(), 1), TDecodedSignal{});
+    m_decoded.assign(std::max<size_t>(m_set->maxSignalCount(), 1), TDecodedSignal{});
 }
 
 void TPlotSampleStore::append(Entry &entry, const TDecodedSignal &decoded, int64_t timeUs)
@@ -120,7 +127,7 @@ void TPlotSampleStore::Feed(const TCanMsg &msg)
 {
     if (m_routes.empty())
         return;
-    const TDbFrameMatch *match = m_set.find(msg.id, msg.ext);
+    const TDbFrameMatch *match = m_set->find(msg.id, msg.ext);
     if (!match)
         return;
     const auto found = m_routeOf.find(match);
@@ -134,13 +141,33 @@ void TPlotSampleStore::Feed(const TCanMsg &msg)
     }
 }
 
+void TPlotSampleStore::Update(const TMessageList &list)
+{
+    const int32_t count = list.Count();
+    if (count < m_nextIndex)
+        Restart();
+    if (m_routes.empty()) {
+        m_nextIndex = count;
+        return;
+    }
+    for (int32_t i = m_nextIndex; i < count; ++i)
+        Feed(list.Get(i)->msg);
+    m_nextIndex = count;
+}
+
+void TPlotSampleStore::Restart()
+{
+    ClearSamples();
+    m_nextIndex = 0;
+}
+
 void TPlotSampleStore::Fill(int index, const TMessageList &list)
 {
     Entry &entry = m_entries[size_t(index)];
     entry.series.Clear();
     if (!entry.match)
         return;
-    const int32_t count = list.Count();
+    const int32_t count = std::min(list.Count(), m_nextIndex);
     // Identifiers seen last: most frames of a trace repeat a few identifiers.
     uint64_t lastKey = ~uint64_t(0);
     bool lastMatches = false;
@@ -149,7 +176,7 @@ void TPlotSampleStore::Fill(int index, const TMessageList &list)
         const uint64_t key = uint64_t(msg.id) | uint64_t(msg.ext) << 32;
         if (key != lastKey) {
             lastKey = key;
-            lastMatches = m_set.find(msg.id, msg.ext) == entry.match;
+            lastMatches = m_set->find(msg.id, msg.ext) == entry.match;
         }
         if (!lastMatches)
             continue;

@@ -50,10 +50,18 @@ public:
 
     // Looks every signal up again (the databases were reloaded); samples stay.
     void Resolve();
+    // The databases were replaced: looks every signal up in set.
+    void SetDatabases(const TDatabaseSet &set);
     // Per received frame (hot path): appends the plotted signals it holds. Allocates
     // only when a chunk of a series fills.
     void Feed(const TCanMsg &msg);
-    // Fills one signal from the frames of a list (a signal added after the fact).
+    // Feeds the frames the list gained since the last call; after a Restart, or
+    // when the list was emptied, from its start.
+    void Update(const TMessageList &list);
+    // Forgets every sample; the next Update reads the list from its start.
+    void Restart();
+    // Fills one signal from the frames of a list that Update has fed already
+    // (a signal added after the fact).
     void Fill(int index, const TMessageList &list);
     // Forgets every sample (a new measurement), keeping the signals.
     void ClearSamples();
@@ -75,9 +83,10 @@ private:
         const TDbFrameMatch *match;
         std::vector<int> entries;
     };
-    const TDatabaseSet &m_set;
+    const TDatabaseSet *m_set;
     std::vector<Entry> m_entries;
     std::unordered_map<const TDbFrameMatch *, size_t> m_routeOf;
     std::vector<Route> m_routes;
     std::vector<TDecodedSignal> m_decoded;
+    int32_t m_nextIndex = 0;   // the first entry of the list Update has not fed
 };

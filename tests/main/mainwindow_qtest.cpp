@@ -250,7 +250,8 @@ private Q_SLOTS:
                  QStringLiteral("actTraceScroll actTracePause actTraceClear | actTraceCopy | actTraceFind "
                                 "actTraceFindNext | actTraceLoadLog actTraceSaveLog"));
         QCOMPARE(describe(m_form->mnuView->actions()),
-                 QStringLiteral("actViewToolbar | actViewConfig actViewGenerator actViewOutput actViewSignals"));
+                 QStringLiteral("actViewToolbar | actViewConfig actViewGenerator actViewOutput actViewSignals | "
+                                "actViewNewPlot"));
         QCOMPARE(m_form->mnuHelp->title(), QStringLiteral("&?"));
         QCOMPARE(describe(m_form->mnuHelp->actions()), QStringLiteral("actHelpContents | actHelpAbout"));
         QCOMPARE(describe(m_form->toolBar->actions()),

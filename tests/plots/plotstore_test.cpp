@@ -4,6 +4,7 @@
 #include "plots/plotcsv.h"
 #include "plots/plotdecimation.h"
 #include "plots/plotsamplestore.h"
+#include "plots/plotviewstate.h"
 
 #include "can/canmsg.h"
 #include "database/dbcreader.h"
@@ -275,6 +276,8 @@ TEST_F(PlotSampleStoreTest, ASignalAddedAfterwardsIsFilledFromTheList)
         list.Add(frame(0x300, i * 100 + 50, {1, 2, 3}), 1);
     }
     TPlotSampleStore store(set);
+    const int gear = store.Add({"Engine", "Gear"});
+    store.Update(list);
     const int speed = store.Add({"Engine", "EngineSpeed"});
     store.Fill(speed, list);
     const TPlotSeries &series = store.At(speed).series;
@@ -282,6 +285,18 @@ TEST_F(PlotSampleStoreTest, ASignalAddedAfterwardsIsFilledFromTheList)
     TPlotSample s;
     ASSERT_TRUE(series.At(12345 * 100, s));
     EXPECT_EQ(s.value, 12345 * 0.25);
+    // Frames that come afterwards reach both signals once.
+    list.Add(frame(0x100, 3000000, {0, 0, 0, 3, 0, 0, 0, 0}), 1);
+    store.Update(list);
+    EXPECT_EQ(series.Count(), 20001u);
+    EXPECT_EQ(store.At(gear).series.Count(), 20001u);
+    // An emptied list starts the samples over.
+    list.Clear();
+    list.Add(frame(0x100, 10, {0, 0, 0, 1, 0, 0, 0, 0}), 1);
+    store.Update(list);
+    EXPECT_EQ(series.Count(), 1u);
+    EXPECT_EQ(store.At(gear).series.LastValue(), 1.0);
+
 }
 
 TEST_F(PlotSampleStoreTest, UnknownSignalsStayAsMissing)
@@ -333,4 +348,38 @@ TEST_F(PlotSampleStoreTest, CsvHoldsTheVisibleSamplesInTimeOrder)
                          "1.000000,Engine.EngineSpeed,2000\n"
                          "1.000000,Body.DoorState,1\n"
                          "2.000001,Engine.EngineSpeed,2000.25\n");
+}
+
+TEST(PlotViewState, ZoomPanUndoAndLiveFollowing)
+{
+    TPlotViewState view;
+    view.SetLive(false, {0, 100e6});
+    view.ZoomAround(50e6, 0.5);
+    EXPECT_EQ(view.Range(), (TPlotTimeRange{25e6, 75e6}));
+    view.ZoomAround(25e6, 0.5);   // around the left edge: it stays put
+    EXPECT_EQ(view.Range(), (TPlotTimeRange{25e6, 50e6}));
+    view.PanBy(-5e6);
+    EXPECT_EQ(view.Range(), (TPlotTimeRange{20e6, 45e6}));
+    view.ZoomTo({30e6, 31e6});
+    view.UndoZoom();
+    EXPECT_EQ(view.Range(), (TPlotTimeRange{20e6, 45e6}));
+    view.UndoZoom();
+    view.UndoZoom();
+    view.UndoZoom();
+    EXPECT_EQ(view.Range(), (TPlotTimeRange{0, 100e6}));
+    EXPECT_FALSE(view.CanUndoZoom());
+
+    // Live: the newest span; a zoom pauses the following, a stop shows everything.
+    view.SetLive(true, {});
+    view.Follow(3e6, 10.0);
+    EXPECT_EQ(view.Range(), (TPlotTimeRange{0, 10e6})) << "the first seconds fill the span from 0";
+    view.Follow(25e6, 10.0);
+    EXPECT_EQ(view.Range(), (TPlotTimeRange{15e6, 25e6}));
+    view.ZoomAround(20e6, 0.5);
+    EXPECT_TRUE(view.Paused());
+    view.Follow(30e6, 10.0);
+    EXPECT_EQ(view.Range(), (TPlotTimeRange{17.5e6, 22.5e6}));
+    view.SetLive(false, {0, 30e6});
+    EXPECT_EQ(view.Range(), (TPlotTimeRange{0, 30e6}));
+    EXPECT_FALSE(view.Following());
 }

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The plot windows over a message list: docks titled Plot 1, Plot 2, ...,
+// signals added by name drawn in their colour, live following and the whole
+// log after the stop, wheel zoom and Undo Zoom, a missing signal kept, and
+// the exports.
+
+#include "plots/plotsunit.h"
+#include "plots/plotwindowsunit.h"
+#include "signals/signaldatabases.h"
+#include "trace/messagelist.h"
+
+#include <QDockWidget>
+#include <QFile>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+class PlotWindowTest : public QObject {
+    Q_OBJECT
+
+    static TCanMsg frame(uint32_t id, int64_t time, std::initializer_list<uint8_t> bytes)
+    {
+        TCanMsg msg;
+        msg.id = id;
+        msg.timestamp = time;
+        msg.dlc = uint8_t(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), msg.data);
+        return msg;
+    }
+    // A ramp of the engine speed over 20 s, 100 frames a second, gear steps every 5 s.
+    static void fillDrive(TMessageList &list)
+    {
+        for (int i = 0; i < 2000; ++i) {
+            const int raw = (1000 + i * 2) * 4;
+            list.Add(frame(0x100, int64_t(i) * 10000, {uint8_t(raw), uint8_t(raw >> 8), 0, uint8_t(i / 500), 0, 0, 0, 0}), 1);
+        }
+    }
+    // Pixels of roughly this colour in the image.
+    static int pixelsOf(const QImage &image, QRgb color)
+    {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                n += std::abs(qRed(p) - qRed(color)) < 40 && std::abs(qGreen(p) - qGreen(color)) < 40
+                    && std::abs(qBlue(p) - qBlue(color)) < 40;
+            }
+        return n;
+    }
+
+private Q_SLOTS:
+    void windowsAreDocksNumberedAndDrawTheirSignals()
+    {
+        QMainWindow main;
+        TMessageList list;
+        TSignalDatabases databases;
+        databases.Load({QStringLiteral(TEST_DATA_DIR "/plots.dbc")}, [](const QString &) {});
+        QStringList lines;
+        TPlotWindows plots(main, list, databases, [&](const QString &line) { lines << line; });
+        main.resize(1000, 700);
+        main.show();
+
+        TPlotsForm *first = plots.NewWindow();
+        TPlotsForm *second = plots.NewWindow();
+        QCOMPARE(qobject_cast<QDockWidget *>(first->parentWidget())->windowTitle(), QStringLiteral("Plot 1"));
+        QCOMPARE(qobject_cast<QDockWidget *>(second->parentWidget())->windowTitle(), QStringLiteral("Plot 2"));
+        QVERIFY(plots.AvailableSignals().contains(QStringLiteral("Engine.EngineSpeed")));
+
+        fillDrive(list);
+        plots.MeasurementStopped();
+        // Added after the fact: filled from the list.
+        first->AddSignals({QStringLiteral("Engine.EngineSpeed"), QStringLiteral("Engine.Gear"), QStringLiteral("Engine.Nope")});
+        QCOMPARE(first->Layout().panes.size(), size_t(3));
+        QCOMPARE(plots.Store().At(first->Layout().panes[0].traces[0].entry).series.Count(), size_t(2000));
+        QVERIFY(!plots.Store().At(first->Layout().panes[2].traces[0].entry).match);   // kept as missing
+        first->resize(900, 500);
+        const QImage image = first->Canvas()->grab().toImage();
+        QVERIFY2(pixelsOf(image, TPlotLayout::defaultColor(0)) > 300, "the speed ramp is drawn in its colour");
+        QVERIFY2(pixelsOf(image, TPlotLayout::defaultColor(1)) > 300, "the gear steps are drawn in theirs");
+        const TPlotTimeRange all = first->View().Range();
+        QVERIFY(all.from <= 0.0 && all.to >= 19.99e6);
+
+        // The wheel zooms in around the mouse; Undo Zoom goes back.
+        const QPointF at(first->Canvas()->width() / 2.0, 80);
+        QWheelEvent wheel(at, first->Canvas()->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(first->Canvas(), &wheel);
+        QVERIFY(first->View().Range().width() < all.width() * 0.7);
+        first->findChild<QAction *>(QStringLiteral("actPlotUndoZoom"))->trigger();
+        QCOMPARE(first->View().Range(), all);
+
+        // Exports: CSV of the visible samples, PNG and SVG of the window.
+        QTemporaryDir dir;
+        QVERIFY(first->ExportCsv(dir.filePath(QStringLiteral("plot.csv"))));
+        QFile csv(dir.filePath(QStringLiteral("plot.csv")));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QList<QByteArray> rows = csv.readAll().split('\n');
+        QCOMPARE(rows.value(0), QByteArray("time,signal,value"));
+        QCOMPARE(rows.value(1), QByteArray("0.000000,Engine.EngineSpeed,1000"));
+        QCOMPARE(rows.value(2), QByteArray("0.000000,Engine.Gear,0"));
+        QCOMPARE(rows.size(), 4002);   // header, two signals of 2000 frames, the last line's end
+        first->ExportImage(dir.filePath(QStringLiteral("plot.png")), QSize(800, 450));
+        first->ExportImage(dir.filePath(QStringLiteral("plot.svg")), QSize(800, 450));
+        QCOMPARE(QImage(dir.filePath(QStringLiteral("plot.png"))).size(), QSize(800, 450));
+        QVERIFY(QFile(dir.filePath(QStringLiteral("plot.svg"))).size() > 1000);
+        QVERIFY(lines.isEmpty());
+        if (qEnvironmentVariableIsSet("TRELVANO_PLOT_SHOT"))
+            first->Canvas()->grab().save(qEnvironmentVariable("TRELVANO_PLOT_SHOT"));
+    }
+
+    void liveFollowsTheNewestSpanAndPauseKeepsTheView()
+    {
+        QMainWindow main;
+        TMessageList list;
+        TSignalDatabases databases;
+        databases.Load({QStringLiteral(TEST_DATA_DIR "/plots.dbc")}, [](const QString &) {});
+        TPlotWindows plots(main, list, databases, [](const QString &) {});
+        TPlotsForm *form = plots.NewWindow();
+        form->AddSignals({QStringLiteral("Engine.EngineSpeed")});
+        plots.MeasurementStarted();
+        fillDrive(list);
+        QTRY_VERIFY(form->View().Range().to >= 19.99e6);   // the window's own tick
+        QCOMPARE(form->View().Range().width(), 10e6);
+        form->findChild<QAction *>(QStringLiteral("actPlotPause"))->trigger();
+        const TPlotTimeRange kept = form->View().Range();
+        list.Add(frame(0x100, 30000000, {0, 0, 0, 0, 0, 0, 0, 0}), 1);
+        QTest::qWait(120);
+        QCOMPARE(form->View().Range(), kept);
+        QCOMPARE(plots.Store().At(form->Layout().panes[0].traces[0].entry).series.Count(), size_t(2001));
+        plots.MeasurementStopped();
+        QVERIFY(form->View().Range().to >= 30e6);   // the whole log after the stop
+    }
+};
+
+QTEST_MAIN(PlotWindowTest)
+#include "plotwindow_qtest.moc"
