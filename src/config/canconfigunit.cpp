@@ -3,6 +3,7 @@
 #include "can/candriverfactory.h"
 #include "config/caninterfacechoices.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -21,6 +22,7 @@ QComboBox *makeList(const char *name, const QString &accessibleName, const QStri
     auto *list = new QComboBox(parent);
     list->setObjectName(QString::fromLatin1(name));
     list->setAccessibleName(accessibleName);
+    list->view()->setAccessibleName(accessibleName + QStringLiteral(" choices")); // the open list, read on its own
     list->setEditable(false);
     list->addItems(entries);
     return list;

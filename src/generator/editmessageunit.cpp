@@ -6,6 +6,7 @@
 #include "generator/numbertext.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -131,6 +132,7 @@ TEditMessageDialog::TEditMessageDialog(QWidget *parent) : QDialog(parent)
     CmbTriggerKey = new QComboBox(grpBoxTrigger);
     CmbTriggerKey->setObjectName(QStringLiteral("CmbTriggerKey"));
     CmbTriggerKey->setEditable(false);
+    CmbTriggerKey->view()->setAccessibleName(QStringLiteral("Trigger key choices")); // the open list, read on its own
     // FormCreate: item index and TriggerKeys index coincide.
     CmbTriggerKey->addItem(QStringLiteral("none"));
     for (int i = 1; i < TriggerKeyCount; ++i)
