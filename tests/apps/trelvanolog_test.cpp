@@ -601,6 +601,9 @@ std::pair<quint32, quint32> pngSize(const QString &file)
 
 TEST_F(TrelvanoLog, PlotDrawsTheSignalsOfALogAsPngOrSvg)
 {
+#ifndef TRELVANO_LOG_PLOT
+    GTEST_SKIP() << "this build of trelvano-log draws no plots";
+#endif
     const QString db = FixtureDir + "/vehicle.dbc";
     const QString log = FixtureDir + "/drive.log";
     const Result png = run({"plot", "--db", db, log, "--signal", "Engine.EngineSpeed", "--signal", "Engine.Gear",
@@ -628,6 +631,9 @@ TEST_F(TrelvanoLog, PlotDrawsTheSignalsOfALogAsPngOrSvg)
 
 TEST_F(TrelvanoLog, PlotCommandLinesThatAreWrongExitWithTwo)
 {
+#ifndef TRELVANO_LOG_PLOT
+    GTEST_SKIP() << "this build of trelvano-log draws no plots";
+#endif
     writeText(path("in.log"), "(1.000000) can0 123#01\n");
     writeText(path("a.dbc"), "VERSION \"\"\n");
     const QStringList cases[] = {

@@ -69,7 +69,9 @@ TEST(LineWriter, AStalledReaderNeverStallsTheCallerAndDroppedLinesAreCounted)
     EXPECT_LT(text.size() - at, 1004u) << "at most the start of a line still being written";
     const int expected = arrived;
     EXPECT_GT(expected, 0);
-    EXPECT_LE(uint64_t(expected) + dropped, 2000u + 64u); // a line in the middle of its write may count twice
+    // The lines of the write in flight when finish gave up are counted as
+    // dropped and may still arrive once the pipe drains: a buffer's worth.
+    EXPECT_LE(uint64_t(expected) + dropped, 2000u + 64 * 1024 / 1004 + 1);
 }
 
 TEST(LineWriter, EverythingArrivesWhenTheReaderKeepsUp)

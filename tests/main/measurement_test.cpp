@@ -332,7 +332,7 @@ TEST_F(MeasurementFixture, LoopbackFrameIsCountedTracedTwiceAndSeenOnceByScripts
     ASSERT_EQ(messageList.Count(), 2);
     EXPECT_EQ(messageList.Get(0)->direction, dirTransmitted);
     EXPECT_EQ(messageList.Get(1)->direction, dirReceived);
-    EXPECT_EQ(messageList.Get(1)->msg.id, 0x123u);
+    EXPECT_EQ(+messageList.Get(1)->msg.id, 0x123u); // a copy: stored records are packed
     EXPECT_EQ(busload.BitCount, 2 * 64u); // a standard frame of 2 bytes is 64 bits, counted in both directions
     ASSERT_EQ(output.Count(), linesBefore + 1);
     EXPECT_EQ(output.Get(linesBefore), "seen 123");
@@ -457,8 +457,8 @@ TEST_F(MeasurementFixture, FramesSentInOnStartAndOnStopAreTransmittedAndTraced)
     EXPECT_EQ(measurement().TxCount(), 2u);
     EXPECT_EQ(measurement().RxCount(), 2u);
     ASSERT_EQ(messageList.Count(), 4);
-    EXPECT_EQ(messageList.Get(0)->msg.id, 0x11u);
-    EXPECT_EQ(messageList.Get(2)->msg.id, 0x22u);
+    EXPECT_EQ(+messageList.Get(0)->msg.id, 0x11u); // copies: stored records are packed
+    EXPECT_EQ(+messageList.Get(2)->msg.id, 0x22u);
     EXPECT_EQ(view.panels[1], "Tx: 2"); // the final status shows the OnStop frame
 }
 
