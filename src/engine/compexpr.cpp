@@ -38,6 +38,8 @@ bool isDestOp(int op) {
     case OP_EQ_F: case OP_NE_F: case OP_LT_F: case OP_LE_F: case OP_GT_F: case OP_GE_F:
     case OP_EQ_S: case OP_NE_S: case OP_LT_S: case OP_LE_S: case OP_GT_S: case OP_GE_S:
     case OP_SLEN: case OP_SGETC: case OP_CONCAT: case OP_C2S: case OP_DLEN: case OP_DGET: case OP_AGET:
+    case OP_DGET_U8: case OP_DGET_S8: case OP_DGET_U16: case OP_DGET_S16: case OP_DGET_U32: case OP_DGET_S32:
+    case OP_DGET_F32: case OP_RGET:
     case OP_SETIN: case OP_SETEQ: case OP_SETLE: case OP_EXCIS: case OP_EXCMSG: case OP_EXCCLS: case OP_EXCNEW:
     case OP_LOADS: case OP_LOADF:
         return true;
@@ -528,12 +530,15 @@ Val Compiler::Impl::load(const Loc& l) {
     }
     case Loc::Ptr: {
         int t = temp();
-        emit(OP_PGET, t, l.reg, l.off);
+        if (l.ref) emit(OP_RGET, t, l.reg, l.ref);
+        else emit(OP_PGET, t, l.reg, l.off);
         return result(l.type, t);
     }
     case Loc::DynElem: {
+        static const int gets[] = {OP_DGET, OP_DGET_U8, OP_DGET_S8, OP_DGET_U16, OP_DGET_S16,
+                                   OP_DGET_U32, OP_DGET_S32, OP_DGET_F32};
         int t = temp();
-        emit(OP_DGET, t, l.reg, l.off);
+        emit(gets[packCode(l.type)], t, l.reg, l.off);
         return result(l.type, t);
     }
     default:
@@ -554,7 +559,7 @@ int Compiler::Impl::addrOf(const Loc& l) {
         }
         emit(OP_ADDP, t, l.reg, l.off);
         break;
-    case Loc::DynElem: emit(OP_DIDX, t, l.reg, l.off); break;
+    case Loc::DynElem: emit(packCode(l.type) ? OP_DIDXP : OP_DIDX, t, l.reg, l.off); break;
     default: break;
     }
     lastResult = here() - 1;
@@ -611,12 +616,15 @@ void Compiler::Impl::store(const Loc& l, Val v, Pos p) {
     case Loc::Global: emit(OP_GSET, l.reg + l.off, toReg(v)); break;
     case Loc::Ptr: {
         int r = toReg(v);
-        emit(OP_PSET, l.reg, l.off, r);
+        if (l.ref) emit(OP_RSET, l.reg, r, l.ref);
+        else emit(OP_PSET, l.reg, l.off, r);
         break;
     }
     case Loc::DynElem: {
+        static const int sets[] = {OP_DSET, OP_DSET_8, OP_DSET_8, OP_DSET_16, OP_DSET_16,
+                                   OP_DSET_32, OP_DSET_32, OP_DSET_F32};
         int r = toReg(v);
-        emit(OP_DSET, l.reg, l.off, r);
+        emit(sets[packCode(t)], l.reg, l.off, r);
         break;
     }
     default: break;
@@ -714,6 +722,7 @@ Val Compiler::Impl::lvalue(Expr* e) {
             } else {
                 l.kind = Loc::Ptr;
                 l.reg = s->slot;
+                l.ref = packCode(s->type);
             }
         } else {
             if (s->type->kind == TypeKind::OpenArray || s->type->kind == TypeKind::ArrayOfConst) {
@@ -731,6 +740,7 @@ Val Compiler::Impl::lvalue(Expr* e) {
                 emit(OP_PGET, t2, t, s->slot);
                 l.kind = Loc::Ptr;
                 l.reg = t2;
+                l.ref = packCode(s->type);
             }
         }
         Val v;
@@ -946,8 +956,10 @@ Val Compiler::Impl::indexAccess(Val base, Expr* e, ElementRun* run) {
             }
             int ir = toReg(i);
             int r = temp();
-            emit(OP_OIDX, r, base.loc.reg + base.loc.off, ir, t->elem->cells);
             Loc l;
+            l.ref = t->kind == TypeKind::OpenArray ? packCode(t->elem) : 0;
+            if (l.ref) emit(OP_OIDXR, r, base.loc.reg + base.loc.off, ir, l.ref);
+            else emit(OP_OIDX, r, base.loc.reg + base.loc.off, ir, t->elem->cells);
             l.kind = Loc::Ptr;
             l.reg = r;
             l.type = t->elem;
@@ -1713,6 +1725,7 @@ void Compiler::Impl::passArgs(const ProcSig* sig, const std::vector<Expr*>& args
                               Pos p, const std::string& name, std::vector<int>& release, bool host,
                               const std::vector<int>& areas, std::vector<Val>& pre) {
     int cell = argBase + firstParam;
+    std::vector<std::pair<int, int>> mine;  // joined to writeBacks once nested calls are done
     for (size_t i = 0; i < sig->params.size(); ++i) {
         const Param& prm = sig->params[i];
         Type* pt = prm.type;
@@ -1783,7 +1796,17 @@ void Compiler::Impl::passArgs(const ProcSig* sig, const std::vector<Expr*>& args
             markUsed(v.loc.sym, true);
             if (v.loc.sym) v.loc.sym->used = true;
             int ad = addrOf(v.loc);
-            emit(OP_MOV, cell, ad);
+            const int code = packCode(pt);
+            if (host && code && (v.loc.ref || v.loc.kind == Loc::DynElem) && areas[i] >= 0) {
+                // host routines see whole cells: the element goes through a cell
+                // of its own and is written back after the call
+                emit(OP_MOV, areas[i] + 1, ad);
+                emit(OP_RGET, areas[i], ad, code);
+                emit(OP_ADDRL, cell, areas[i]);
+                mine.push_back({areas[i], code});
+            } else {
+                emit(OP_MOV, cell, ad);
+            }
             cell += 1;
             continue;
         }
@@ -1941,6 +1964,7 @@ void Compiler::Impl::passArgs(const ProcSig* sig, const std::vector<Expr*>& args
         }
         cell += 1;
     }
+    writeBacks.insert(writeBacks.end(), mine.begin(), mine.end());
     (void)p;
     (void)name;
 }
@@ -1962,6 +1986,10 @@ std::vector<int> Compiler::Impl::argAreas(const ProcSig* sig, const std::vector<
             if (v.isConst && v.type->kind == TypeKind::Set && assignable(pt, v))
                 v = setTemp(convert(v, pt, args[i]->pos), args[i]->pos);
             pre[i] = v;
+            continue;
+        }
+        if ((mode == ParamMode::Var || mode == ParamMode::Out) && packCode(pt)) {
+            areas[i] = temp(2);  // a packed element's value and reference around a host call
             continue;
         }
         if (args[i]->kind != ExprKind::SetCons) continue;
@@ -2034,6 +2062,8 @@ Val Compiler::Impl::callRoutine(Symbol* s, Expr* callExpr, const std::vector<Exp
 // After a call: releases the references lent to it, frees aggregates evaluated
 // for it, and gives back the temporaries above its result.
 void Compiler::Impl::endCall(int argBase, const std::vector<int>& release, std::vector<Val>& pre) {
+    for (auto [area, code] : writeBacks) emit(OP_RSET, area + 1, area, code);
+    writeBacks.clear();
     for (int r : release) emit(OP_RELEASE, r);
     for (auto& v : pre)
         if (v.type && v.owned && v.loc.kind != Loc::None) freeVal(v);
@@ -2345,6 +2375,7 @@ Val Compiler::Impl::callBuiltin(Symbol* s, const std::vector<Expr*>& args, Pos p
         if (l.kind == Loc::DynElem || l.kind == Loc::Ptr || l.kind == Loc::Global) {
             if (l.kind == Loc::DynElem) {
                 int a = addrOf(l);
+                l.ref = packCode(l.type);
                 l.kind = Loc::Ptr;
                 l.reg = a;
                 l.off = 0;
@@ -2372,6 +2403,7 @@ Val Compiler::Impl::callBuiltin(Symbol* s, const std::vector<Expr*>& args, Pos p
         int norm = t->isInteger() ? normalizeOp(t) : -1;
         if (norm >= 0 && t->kind != TypeKind::Integer) emit(norm, dst, dst);
         if (l.kind == Loc::Global) emit(OP_GSET, l.reg + l.off, dst);
+        else if (l.kind == Loc::Ptr && l.ref) emit(OP_RSET, l.reg, dst, l.ref);
         else if (l.kind == Loc::Ptr) emit(OP_PSET, l.reg, l.off, dst);
         Val r;
         r.type = tVoid;

@@ -19,6 +19,7 @@ struct Loc {
     Type* type = nullptr;
     Symbol* sym = nullptr;  // the variable, when the location is one
     bool readOnly = false;
+    int ref = 0;  // Ptr: the register holds a typed reference to a scalar of this PackCode (off is 0)
 };
 
 // The result of an expression: a constant, a register, or (aggregates) a location.
@@ -197,6 +198,8 @@ struct Compiler::Impl {
     Val callRoutine(Symbol* s, Expr* callExpr, const std::vector<Expr*>& args, Pos p);
     Val callMethodValue(Val fn, const std::vector<Expr*>& args, Pos p);
     void endCall(int argBase, const std::vector<int>& release, std::vector<Val>& pre);
+    // packed elements given for var parameters of the host call being compiled: (area, PackCode)
+    std::vector<std::pair<int, int>> writeBacks;
     Val callBuiltin(Symbol* s, const std::vector<Expr*>& args, Pos p, bool asStatement);
     const Type* peekType(Expr* e);  // the type of a designator without compiling it; nullptr: unknown
     Val copyArray(const std::vector<Expr*>& args, Pos p);

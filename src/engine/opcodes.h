@@ -4,6 +4,10 @@
 //   F script routine   H host function   S string constant   T type   A array info   - unused
 // Registers hold one 8-byte cell: an integer (normalised to its type), a double,
 // or a pointer (strings, dynamic arrays, exception objects: reference counted).
+// Dynamic arrays of Boolean, Char, Byte, ShortInt, Word, SmallInt, Integer,
+// Cardinal and Single keep their elements at natural size: the _U8 .. _F32
+// loads and stores name the width; the address of such an element is a typed
+// reference (kPackedRef set), read and written by RGET and RSET.
 // Aggregates (records, static arrays, sets) live in consecutive cells and are
 // handled through their address.
 
@@ -148,7 +152,24 @@ OP(DLEN,     "RR--")
 OP(DGET,     "RRR-")  // a = b[c]
 OP(DSET,     "RRR-")  // a[b] = c
 OP(DIDX,     "RRR-")  // a = address of b[c]
-OP(DDATA,    "RR--")  // a = address of the first element of b (open array arguments)
+OP(DDATA,    "RR--")  // a = address of the first element of b (open array arguments; packed: a typed reference)
+// dynamic arrays of elements at their natural size (see packCode)
+OP(DGET_U8,  "RRR-")  // a = b[c], zero-extended from 1 byte
+OP(DGET_S8,  "RRR-")  // a = b[c], sign-extended from 1 byte
+OP(DGET_U16, "RRR-")
+OP(DGET_S16, "RRR-")
+OP(DGET_U32, "RRR-")
+OP(DGET_S32, "RRR-")
+OP(DGET_F32, "RRR-")  // a = b[c], a 4-byte float widened
+OP(DSET_8,   "RRR-")  // a[b] = low byte of c
+OP(DSET_16,  "RRR-")
+OP(DSET_32,  "RRR-")
+OP(DSET_F32, "RRR-")  // a[b] = c narrowed to a 4-byte float
+OP(DIDXP,    "RRR-")  // a = typed reference to packed b[c]
+// typed references (var parameters and open array elements of packable scalars)
+OP(RGET,     "RRI-")  // a = value at reference b, of PackCode c when the reference is packed
+OP(RSET,     "RRI-")  // value at reference a = b, of PackCode c when the reference is packed
+OP(OIDXR,    "RRRI")  // a = reference to open array b[c] (count in b+1), x = PackCode of the elements
 OP(SETLEN,   "RRRT")  // SetLength(array at address a, b); x = array type
 OP(SETLENN,  "RRIT")  // SetLength(array at address a, lengths b .. b+c-1); x = element type
 OP(DCOPY,    "RRR-")  // a = new array of b[c .. c + (c+1) - 1], clipped

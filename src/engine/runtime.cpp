@@ -186,9 +186,11 @@ int strCompare(const void* a, const void* b) {
 
 ArrRec* arrNew(const Type* elemType, int64_t len) {
     int cells = elemType ? elemType->cells : 1;
+    int packed = elemType ? packCode(elemType) : 0;
+    int stride = packed ? packCodeBytes(packed) : cells * int(sizeof(Cell));
     if (len < 0) throw VmError{ExcRangeError, "Invalid array length"};
-    if (len > kMaxArrayCells / cells) throw VmError{ExcOutOfMemory, "Out of memory"};
-    size_t bytes = sizeof(ArrRec) + size_t(len) * size_t(cells) * sizeof(Cell);
+    if (len > kMaxArrayCells * int64_t(sizeof(Cell)) / stride) throw VmError{ExcOutOfMemory, "Out of memory"};
+    size_t bytes = sizeof(ArrRec) + size_t(len) * size_t(stride);
     auto* a = static_cast<ArrRec*>(std::calloc(1, bytes));
     if (!a) throw VmError{ExcOutOfMemory, "Out of memory"};
     a->hdr.ref = 1;
@@ -196,7 +198,21 @@ ArrRec* arrNew(const Type* elemType, int64_t len) {
     a->elemCells = cells;
     a->len = len;
     a->elemType = elemType;
+    a->stride = stride;
+    a->packed = packed;
     return a;
+}
+
+// Copies count elements of an array of elemType (packed: their bytes).
+static void copyElements(ArrRec* dst, const ArrRec* src, int64_t first, int64_t count) {
+    const uint8_t* from = const_cast<ArrRec*>(src)->bytes() + size_t(first) * size_t(src->stride);
+    if (dst->packed || !dst->elemType || !dst->elemType->isManaged()) {
+        std::memcpy(dst->bytes(), from, size_t(count) * size_t(dst->stride));
+        return;
+    }
+    for (int64_t i = 0; i < count; ++i)
+        copyValue(dst->data() + i * dst->elemCells, reinterpret_cast<const Cell*>(from) + i * src->elemCells,
+                  dst->elemType);
 }
 
 void arrSetLength(Cell& c, const Type* elemType, int64_t len) {
@@ -210,9 +226,7 @@ void arrSetLength(Cell& c, const Type* elemType, int64_t len) {
     if (old && old->len == len && old->hdr.ref == 1) return;
     ArrRec* n = arrNew(elemType, len);
     if (old) {
-        int64_t keep = std::min(old->len, len);
-        for (int64_t i = 0; i < keep; ++i)
-            copyValue(n->data() + i * n->elemCells, old->data() + i * old->elemCells, elemType);
+        copyElements(n, old, 0, std::min(old->len, len));
         release(old);
     }
     c.p = n;
@@ -232,9 +246,7 @@ ArrRec* arrCopy(const ArrRec* a, int64_t index, int64_t count) {
     if (count > len - index) count = len - index;
     if (count <= 0) return nullptr;
     ArrRec* n = arrNew(a->elemType, count);
-    const Cell* src = const_cast<ArrRec*>(a)->data() + index * a->elemCells;
-    for (int64_t i = 0; i < count; ++i)
-        copyValue(n->data() + i * n->elemCells, src + i * a->elemCells, a->elemType);
+    copyElements(n, a, index, count);
     return n;
 }
 

@@ -33,13 +33,57 @@ struct StrRec {
     char* data() { return reinterpret_cast<char*>(this + 1); }
 };
 
+// A dynamic array: its elements follow the header, whole cells each, or at
+// their natural size for the scalars packCode() names (packed != 0).
 struct ArrRec {
     HeapHdr hdr;
-    int32_t elemCells;
+    int32_t elemCells;  // cells of one element (unpacked arrays)
     int64_t len;
     const Type* elemType;
+    int32_t stride;     // bytes from one element to the next
+    int32_t packed;     // the elements' PackCode, 0 for cells
     Cell* data() { return reinterpret_cast<Cell*>(this + 1); }
+    uint8_t* bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
 };
+
+// A typed reference: the address of a variable given for a var parameter or
+// taken of an open array element. A packed element's address carries
+// kPackedRef; everything else is the address of a whole cell.
+constexpr uint64_t kPackedRef = uint64_t(1) << 63;
+inline bool refIsPacked(const void* p) { return (uint64_t(reinterpret_cast<uintptr_t>(p)) & kPackedRef) != 0; }
+inline uint8_t* refBytes(const void* p) {
+    return reinterpret_cast<uint8_t*>(uintptr_t(uint64_t(reinterpret_cast<uintptr_t>(p)) & ~kPackedRef));
+}
+inline void* packedRef(uint8_t* at) { return reinterpret_cast<void*>(uintptr_t(uint64_t(reinterpret_cast<uintptr_t>(at)) | kPackedRef)); }
+// A scalar of the given PackCode at natural size, read into and written from a cell.
+inline Cell loadPacked(const uint8_t* at, int code) {
+    Cell c;
+    switch (code) {
+    case 1: c.i = *at; break;
+    case 2: c.i = int8_t(*at); break;
+    case 3: { uint16_t v; std::memcpy(&v, at, 2); c.i = v; break; }
+    case 4: { int16_t v; std::memcpy(&v, at, 2); c.i = v; break; }
+    case 5: { uint32_t v; std::memcpy(&v, at, 4); c.i = v; break; }
+    case 6: { int32_t v; std::memcpy(&v, at, 4); c.i = v; break; }
+    default: { float v; std::memcpy(&v, at, 4); c.f = v; break; }
+    }
+    return c;
+}
+inline void storePacked(uint8_t* at, int code, Cell c) {
+    switch (code) {
+    case 1: case 2: *at = uint8_t(c.i); break;
+    case 3: case 4: { uint16_t v = uint16_t(c.i); std::memcpy(at, &v, 2); break; }
+    case 5: case 6: { uint32_t v = uint32_t(c.i); std::memcpy(at, &v, 4); break; }
+    default: { float v = float(c.f); std::memcpy(at, &v, 4); break; }
+    }
+}
+inline Cell loadRef(const void* ref, int code) {
+    return refIsPacked(ref) ? loadPacked(refBytes(ref), code) : *static_cast<const Cell*>(ref);
+}
+inline void storeRef(void* ref, int code, Cell c) {
+    if (refIsPacked(ref)) storePacked(refBytes(ref), code, c);
+    else *static_cast<Cell*>(ref) = c;
+}
 
 // Exception classes known to the engine; all derive from Exception.
 enum ExcClass : int {

@@ -462,6 +462,7 @@ ConstArg HostCall::constArg(int i, size_t index) const {
 namespace {
 struct UntypedArg {
     Cell* at = nullptr;
+    uint8_t* packedAt = nullptr;  // a packed array element given by typed reference
     const Type* type = nullptr;
     bool isRun = false;
     int64_t run = 0;
@@ -471,7 +472,11 @@ UntypedArg untyped(HostCallState& st, int i) {
     if (t->kind != TypeKind::Untyped) return {};
     Cell* c = argArea(st, i);
     const uint64_t info = uint64_t(c[1].i);
-    UntypedArg u{static_cast<Cell*>(c[0].p), st.impl->prog->typeTable[size_t(info & (kUntypedRun - 1))]};
+    UntypedArg u{static_cast<Cell*>(c[0].p), nullptr, st.impl->prog->typeTable[size_t(info & (kUntypedRun - 1))]};
+    if (refIsPacked(c[0].p)) {
+        u.packedAt = refBytes(c[0].p);
+        u.at = nullptr;
+    }
     u.isRun = (info & kUntypedRun) != 0;
     u.run = int32_t(info >> 32);
     return u;
@@ -485,18 +490,21 @@ size_t stringStart(const UntypedArg& u) {
 }
 // The elements a buffer covers: a whole value, a dynamic array's elements, or
 // a run of elements from one on.
+// Packed elements are their own packed image.
 struct Elements {
     Cell* first = nullptr;
     const Type* type = nullptr;
     int64_t count = 0;
+    uint8_t* packed = nullptr;
 };
 Elements elements(const UntypedArg& u) {
-    if (u.isRun) return {u.at, u.type, std::max<int64_t>(u.run, 0)};
+    if (u.isRun) return {u.at, u.type, std::max<int64_t>(u.run, 0), u.packedAt};
     if (u.type->kind == TypeKind::DynArray) {
         auto* a = static_cast<ArrRec*>(u.at->p);
+        if (a && a->packed) return {nullptr, u.type->elem, a->len, a->bytes()};
         return {a ? a->data() : nullptr, u.type->elem, a ? a->len : 0};
     }
-    return {u.at, u.type, 1};
+    return {u.at, u.type, 1, u.packedAt};
 }
 size_t untypedSize(const UntypedArg& u) {
     if (!u.type) return 0;
@@ -506,6 +514,10 @@ size_t untypedSize(const UntypedArg& u) {
 }
 std::vector<uint8_t> packElements(const Elements& e, size_t size) {
     std::vector<uint8_t> image(size);
+    if (e.packed) {
+        if (size) std::memcpy(image.data(), e.packed, size);
+        return image;
+    }
     uint8_t* p = image.data();
     for (int64_t k = 0; k < e.count; ++k) packValue(e.first + k * e.type->cells, e.type, p);
     return image;
@@ -537,8 +549,12 @@ void HostCall::writeBuffer(int i, const void* src, size_t n) {
         std::memcpy(strUnique(*u.at)->data() + start, src, n);
         return;
     }
-    // Bytes beyond n keep their value: pack the old image, overlay, unpack.
     Elements e = elements(u);
+    if (e.packed) {
+        std::memcpy(e.packed, src, n);
+        return;
+    }
+    // Bytes beyond n keep their value: pack the old image, overlay, unpack.
     std::vector<uint8_t> image = packElements(e, size);
     std::memcpy(image.data(), src, n);
     const uint8_t* q = image.data();

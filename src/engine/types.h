@@ -131,6 +131,23 @@ inline int packedWidth(const Type* t) {
     }
 }
 
+// Scalars that dynamic arrays store at their natural size, and the code the
+// typed element loads and stores carry: 0 for what keeps a whole cell.
+enum PackCode : int { PackCell = 0, PackU8, PackS8, PackU16, PackS16, PackU32, PackS32, PackF32 };
+inline int packCode(const Type* t) {
+    switch (t->kind) {
+    case TypeKind::Boolean: case TypeKind::Char: case TypeKind::Byte: return PackU8;
+    case TypeKind::ShortInt: return PackS8;
+    case TypeKind::Word: return PackU16;
+    case TypeKind::SmallInt: return PackS16;
+    case TypeKind::Cardinal: return PackU32;
+    case TypeKind::Integer: return PackS32;
+    case TypeKind::Single: return PackF32;
+    default: return PackCell;
+    }
+}
+inline int packCodeBytes(int code) { return code <= PackS8 ? 1 : code <= PackS16 ? 2 : 4; }
+
 // Bytes of a value in a packed byte image (host records and untyped
 // buffers): scalars by packedWidth, records the sum of their fields, sets 32;
 // what has no packed form (strings, references) takes none.

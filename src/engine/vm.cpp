@@ -500,7 +500,44 @@ void ScriptImpl::run(size_t entry) {
                 RA.p = a->data() + i * a->elemCells;
                 NEXT();
             }
-            CASE(DDATA) RA.p = RB.p ? static_cast<ArrRec*>(RB.p)->data() : nullptr; NEXT();
+            CASE(DDATA) {
+                auto* a = static_cast<ArrRec*>(RB.p);
+                RA.p = !a ? nullptr : a->packed ? packedRef(a->bytes()) : a->data();
+                NEXT();
+            }
+#define PACKED_ELEM(arr, idx, width)                                                            \
+    auto* a = static_cast<ArrRec*>(arr);                                                        \
+    int64_t i = idx;                                                                            \
+    if (!a || uint64_t(i) >= uint64_t(a->len))                                                  \
+        RAISE_VM(ExcRangeError, "Array index out of range (" + std::to_string(i) + ")");      \
+    uint8_t* at = a->bytes() + size_t(i) * (width)
+            CASE(DGET_U8) { PACKED_ELEM(RB.p, RC.i, 1); RA.i = *at; NEXT(); }
+            CASE(DGET_S8) { PACKED_ELEM(RB.p, RC.i, 1); RA.i = int8_t(*at); NEXT(); }
+            CASE(DGET_U16) { PACKED_ELEM(RB.p, RC.i, 2); RA = loadPacked(at, PackU16); NEXT(); }
+            CASE(DGET_S16) { PACKED_ELEM(RB.p, RC.i, 2); RA = loadPacked(at, PackS16); NEXT(); }
+            CASE(DGET_U32) { PACKED_ELEM(RB.p, RC.i, 4); RA = loadPacked(at, PackU32); NEXT(); }
+            CASE(DGET_S32) { PACKED_ELEM(RB.p, RC.i, 4); RA = loadPacked(at, PackS32); NEXT(); }
+            CASE(DGET_F32) { PACKED_ELEM(RB.p, RC.i, 4); RA = loadPacked(at, PackF32); NEXT(); }
+            CASE(DSET_8) { PACKED_ELEM(RA.p, RB.i, 1); *at = uint8_t(RC.i); NEXT(); }
+            CASE(DSET_16) { PACKED_ELEM(RA.p, RB.i, 2); storePacked(at, PackU16, RC); NEXT(); }
+            CASE(DSET_32) { PACKED_ELEM(RA.p, RB.i, 4); storePacked(at, PackU32, RC); NEXT(); }
+            CASE(DSET_F32) { PACKED_ELEM(RA.p, RB.i, 4); storePacked(at, PackF32, RC); NEXT(); }
+            CASE(DIDXP) {
+                PACKED_ELEM(RB.p, RC.i, size_t(static_cast<ArrRec*>(RB.p)->stride));
+                RA.p = packedRef(at);
+                NEXT();
+            }
+#undef PACKED_ELEM
+            CASE(RGET) RA = loadRef(RB.p, C); NEXT();
+            CASE(RSET) storeRef(RA.p, C, RB); NEXT();
+            CASE(OIDXR) {
+                int64_t i = RC.i;
+                if (i < 0 || i >= R[B + 1].i)
+                    RAISE_VM(ExcRangeError, "Array index out of range (" + std::to_string(i) + ")");
+                RA.p = refIsPacked(RB.p) ? packedRef(refBytes(RB.p) + size_t(i) * size_t(packCodeBytes(int(pc->x))))
+                                         : static_cast<void*>(static_cast<Cell*>(RB.p) + i);
+                NEXT();
+            }
             CASE(SETLEN) arrSetLength(*static_cast<Cell*>(RA.p), P.typeTable[pc->x], RB.i); NEXT();
             CASE(SETLENN) arrSetLengths(*static_cast<Cell*>(RA.p), P.typeTable[pc->x], &RB, C); NEXT();
             CASE(DCOPY) RA.p = arrCopy(static_cast<ArrRec*>(RB.p), RC.i, R[C + 1].i); NEXT();
