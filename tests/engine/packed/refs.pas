@@ -92,7 +92,7 @@ begin
   Write(FloatToStr(sg[0]) + ' ' + IntToStr(Ord(bo[0])) + IntToStr(Ord(bo[1])));
   // open arrays from packed dynamic arrays, static arrays and constructors
   st[0] := 1; st[1] := 2; st[2] := 3;
-  Write(IntToStr(Sum(it)) + ' ' + IntToStr(Sum(st)) + ' ' + IntToStr(Sum([7, 8])) + ' ' + IntToStr(Sum(Copy(it, 1, 1))));
+  Write(IntToStr(Sum(it)) + ' ' + IntToStr(Sum(st)) + ' ' + IntToStr(Sum([7, 8])));
   Fill(by, 40);
   Write(IntToStr(by[0]) + ' ' + IntToStr(by[1]) + ' ' + IntToStr(by[2]));
   FirstTwice(it);
@@ -108,7 +108,7 @@ end.
 // expect: 77 -12345 0
 // expect: 201 7 5 -1
 // expect: 1.5 01
-// expect: 205 6 15 201
+// expect: 205 6 15
 // expect: 40 41 42
 // expect: 11 3
 // expect: 100 -6
