@@ -24,6 +24,7 @@ void ConfigFile::SaveConfiguration(const QString &fileName)
     saveTraceWindowSection(store, TraceWindow);
     saveGeneratorSection(store, m_generatorList);
     saveConfigExplorerSection(store, ConfigExplorer, m_filters);
+    savePlotWindowsSection(store, PlotWindows);
     store.Flush();
     ConfigModified = false;
 }
@@ -44,6 +45,7 @@ bool ConfigFile::LoadConfiguration(const QString &fileName)
     StoredListBounds bounds;
     loadGeneratorSection(store, m_generatorList, bounds);
     loadConfigExplorerSection(store, ConfigExplorer, m_filters, bounds);
+    PlotWindows = loadPlotWindowsSection(store);
     // Opening a configuration makes its CAN interface the remembered one.
     m_userSettings.SaveMostRecentCan(ConfigExplorer);
     ConfigModified = false;
@@ -54,6 +56,7 @@ void ConfigFile::NewConfiguration()
 {
     MainWindow = MainWindowLayout();
     TraceWindow = TraceWindowSettings();
+    PlotWindows.clear();
     m_generatorList.ResetSettings();
     ConfigExplorer.ResetSettings(m_userSettings.LoadMostRecentCan());
     m_filters.Clear();

@@ -10,6 +10,7 @@
 
 #include "config/explorersettings.h"
 #include "config/mainwindowlayout.h"
+#include "config/plotwindowssection.h"
 #include "config/tracesettings.h"
 #include "config/usersettings.h"
 
@@ -30,6 +31,7 @@ public:
 
     MainWindowLayout MainWindow;
     TraceWindowSettings TraceWindow;
+    std::vector<PlotWindowSettings> PlotWindows;   // the open plot windows
     ExplorerSettings ConfigExplorer;
     TGeneratorList &GeneratorList() { return m_generatorList; }
     TMessageFilterManager &FilterManager() { return m_filters; }

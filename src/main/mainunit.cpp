@@ -148,6 +148,7 @@ TMainForm::TMainForm(const UserSettingsFile &userSettings, QWidget *parent)
                 names << name;
         m_plots->AddSignals(names);
     });
+    connect(m_plots, &TPlotWindows::layoutChanged, this, [this] { SetConfigModified(true); });
     generatorForm->Model()->SetMessageNameSource([this](uint32_t id, bool ext) {
         const TDbFrameMatch *match = m_databases->Set().find(id, ext);
         return match ? QString::fromUtf8(match->message->name.data(), qsizetype(match->message->name.size()))
@@ -347,7 +348,10 @@ void TMainForm::createActions()
     connect(actViewGenerator, &QAction::toggled, this, [this](bool checked) { SetGeneratorVisible(checked); });
     connect(actViewOutput, &QAction::toggled, this, [this](bool checked) { SetOutputVisible(checked); });
     connect(actViewSignals, &QAction::toggled, this, [this](bool checked) { SetSignalsVisible(checked); });
-    connect(actViewNewPlot, &QAction::triggered, this, [this] { m_plots->NewWindow(); });
+    connect(actViewNewPlot, &QAction::triggered, this, [this] {
+        m_plots->NewWindow();
+        SetConfigModified(true);
+    });
     bind(actHelpContents, &TMainForm::actHelpContentsExecute);
     bind(actHelpAbout, &TMainForm::actHelpAboutExecute);
 }
@@ -1282,6 +1286,7 @@ void TMainForm::SaveConfiguration(const QString &fileName)
 {
     m_config->MainWindow = CurrentLayout();
     m_config->TraceWindow = traceForm->Settings();
+    m_config->PlotWindows = m_plots->Settings();
     m_config->SaveConfiguration(fileName);
 }
 
@@ -1289,6 +1294,7 @@ void TMainForm::ApplyConfigurationToWindows()
 {
     ApplyLayout(m_config->MainWindow);
     traceForm->ApplySettings(m_config->TraceWindow);
+    m_plots->Apply(m_config->PlotWindows);
     generatorForm->RefreshColumns();
     ConfigForm->RebuildTree();
     loadDatabases();

@@ -5,6 +5,7 @@
 #include "signals/signaldatabases.h"
 #include "trace/messagelist.h"
 
+#include <QColor>
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QTimer>
@@ -25,7 +26,11 @@ TPlotWindows::TPlotWindows(QMainWindow &main, const TMessageList &list, const TS
     connect(&databases, &TSignalDatabases::reloaded, this, &TPlotWindows::Reload);
 }
 
-TPlotWindows::~TPlotWindows() { CloseAll(); }
+TPlotWindows::~TPlotWindows()
+{
+    blockSignals(true);   // the owner is going too: nothing is modified any more
+    CloseAll();
+}
 
 std::vector<TPlotsForm *> TPlotWindows::Windows() const
 {
@@ -37,9 +42,10 @@ std::vector<TPlotsForm *> TPlotWindows::Windows() const
     return forms;
 }
 
-TPlotsForm *TPlotWindows::NewWindow()
+TPlotsForm *TPlotWindows::NewWindow(const QString &wanted)
 {
-    const QString title = QStringLiteral("Plot %1").arg(++m_opened);
+    ++m_opened;
+    const QString title = wanted.isEmpty() ? QStringLiteral("Plot %1").arg(m_opened) : wanted;
     TPlotHost host;
     host.store = &m_store;
     host.fill = [this](int entry) { m_store.Fill(entry, m_list); };
@@ -158,4 +164,55 @@ void TPlotWindows::CloseAll()
         delete dock.data();
     m_docks.clear();
     m_opened = 0;
+}
+
+std::vector<PlotWindowSettings> TPlotWindows::Settings() const
+{
+    std::vector<PlotWindowSettings> windows;
+    for (TPlotsForm *form : Windows()) {
+        PlotWindowSettings window;
+        window.Title = form->windowTitle();
+        window.SpanSeconds = form->Layout().spanSeconds;
+        for (const TPlotPane &pane : form->Layout().panes) {
+            PlotPaneSettings settings;
+            settings.LogScale = pane.logScale;
+            settings.AutoRange = pane.autoRange;
+            settings.Minimum = pane.minimum;
+            settings.Maximum = pane.maximum;
+            for (const TPlotTrace &trace : pane.traces) {
+                settings.Signals << QString::fromStdString(trace.key.text());
+                settings.Colors << QColor::fromRgb(trace.color).name();
+            }
+            window.Panes.push_back(settings);
+        }
+        windows.push_back(window);
+    }
+    return windows;
+}
+
+void TPlotWindows::Apply(const std::vector<PlotWindowSettings> &windows)
+{
+    CloseAll();
+    for (const PlotWindowSettings &window : windows) {
+        TPlotsForm *form = NewWindow(window.Title);
+        TPlotLayout &layout = form->Layout();
+        layout.spanSeconds = window.SpanSeconds;
+        for (const PlotPaneSettings &settings : window.Panes) {
+            TPlotPane pane;
+            pane.logScale = settings.LogScale;
+            pane.autoRange = settings.AutoRange;
+            pane.minimum = settings.Minimum;
+            pane.maximum = settings.Maximum;
+            for (int i = 0; i < settings.Signals.size(); ++i) {
+                TPlotTrace trace;
+                if (!TPlotSignalKey::parse(settings.Signals[i].toStdString(), trace.key))
+                    continue;
+                const QColor color = QColor::fromString(settings.Colors.value(i));
+                trace.color = color.isValid() ? color.rgb() & 0xffffff : TPlotLayout::defaultColor(layout.traceCount());
+                pane.traces.push_back(trace);
+            }
+            layout.panes.push_back(std::move(pane));
+        }
+        form->AttachLayout();
+    }
 }

@@ -4,6 +4,7 @@
 // titled "Plot 1", "Plot 2", ...; all share one sample store, fed from the
 // message list 25 times a second, which keeps only the plotted signals.
 
+#include "config/plotwindowssection.h"
 #include "plots/plotsamplestore.h"
 
 #include <QObject>
@@ -28,7 +29,7 @@ public:
                  std::function<void(const QString &)> report);
     ~TPlotWindows() override;
 
-    TPlotsForm *NewWindow();
+    TPlotsForm *NewWindow(const QString &title = QString());
     // The plot windows open now, in the order they were opened.
     std::vector<TPlotsForm *> Windows() const;
     // Adds signals to the window used last, or to a new one.
@@ -43,6 +44,9 @@ public:
     void Reload();
     // Closes every window (a new configuration).
     void CloseAll();
+    // The open windows as the configuration keeps them, and the windows of a loaded one.
+    std::vector<PlotWindowSettings> Settings() const;
+    void Apply(const std::vector<PlotWindowSettings> &windows);
 
     const TPlotSampleStore &Store() const { return m_store; }
 

@@ -105,6 +105,19 @@ private Q_SLOTS:
         QCOMPARE(QImage(dir.filePath(QStringLiteral("plot.png"))).size(), QSize(800, 450));
         QVERIFY(QFile(dir.filePath(QStringLiteral("plot.svg"))).size() > 1000);
         QVERIFY(lines.isEmpty());
+        // The layout as the configuration keeps it comes back in another main window.
+        const std::vector<PlotWindowSettings> settings = plots.Settings();
+        QCOMPARE(settings.size(), size_t(2));
+        QCOMPARE(settings[0].Panes.size(), size_t(3));
+        QCOMPARE(settings[0].Panes[2].Signals, QStringList{QStringLiteral("Engine.Nope")});
+        QMainWindow other;
+        TPlotWindows restored(other, list, databases, [](const QString &) {});
+        restored.Apply(settings);
+        QCOMPARE(restored.Windows().size(), size_t(2));
+        QCOMPARE(restored.Windows()[1]->windowTitle(), QStringLiteral("Plot 2"));
+        QCOMPARE(restored.Settings(), settings);
+        QTRY_COMPARE(restored.Store().At(restored.Windows()[0]->Layout().panes[0].traces[0].entry).series.Count(), size_t(2000));
+        QCOMPARE(restored.NewWindow()->windowTitle(), QStringLiteral("Plot 3"));
         if (qEnvironmentVariableIsSet("TRELVANO_PLOT_SHOT"))
             first->Canvas()->grab().save(qEnvironmentVariable("TRELVANO_PLOT_SHOT"));
     }
