@@ -84,21 +84,17 @@ void reportPercentiles(benchmark::State &state, std::vector<double> &ms, std::ve
     state.counters["p99_cpu_ms"] = percentile(cpuMs, 99);
 }
 
-// One update tick of a running measurement: range(0) new messages of range(1) keys.
-void updateTick(benchmark::State &state, bool scrolling)
+// Times update ticks with their repaint; before each, prepare() adds the
+// tick's messages (not timed).
+template <typename Prepare>
+void timeTicks(benchmark::State &state, Window &w, Prepare prepare)
 {
-    Window w;
-    w.form.SetScrolling(scrolling);
-    w.form.MeasurementStarted();
-    w.form.tmrUpdate->stop(); // the benchmark drives the ticks
-    addFrames(w.list, state.range(1) * 2, int(state.range(1)));
-    w.form.UpdateView();
     std::vector<double> ms;
     std::vector<double> cpuMs;
     QElapsedTimer clock;
     for (auto _ : state) {
         state.PauseTiming();
-        addFrames(w.list, state.range(0), int(state.range(1)));
+        prepare();
         state.ResumeTiming();
         clock.start();
         const double cpuStart = threadCpuMs();
@@ -109,6 +105,18 @@ void updateTick(benchmark::State &state, bool scrolling)
     }
     reportPercentiles(state, ms, cpuMs);
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+// One update tick of a running measurement: range(0) new messages of range(1) keys.
+void updateTick(benchmark::State &state, bool scrolling)
+{
+    Window w;
+    w.form.SetScrolling(scrolling);
+    w.form.MeasurementStarted();
+    w.form.tmrUpdate->stop(); // the benchmark drives the ticks
+    addFrames(w.list, state.range(1) * 2, int(state.range(1)));
+    w.form.UpdateView();
+    timeTicks(state, w, [&] { addFrames(w.list, state.range(0), int(state.range(1))); });
 }
 
 void BM_UpdateTickPerIdentifier(benchmark::State &state) { updateTick(state, false); }
@@ -142,25 +150,12 @@ void BM_NewKeysTick(benchmark::State &state)
         w.form.vstMessages->selectRow(10); // a selection to carry along
     };
     restart();
-    std::vector<double> ms;
-    std::vector<double> cpuMs;
-    QElapsedTimer clock;
-    for (auto _ : state) {
-        state.PauseTiming();
+    timeTicks(state, w, [&] {
         if (w.form.RowCount() >= state.range(1) + state.range(1) / 10)
             restart();
         addRandom(state.range(0));
-        state.ResumeTiming();
-        clock.start();
-        const double cpuStart = threadCpuMs();
-        w.form.UpdateView();
-        w.paint();
-        cpuMs.push_back(threadCpuMs() - cpuStart);
-        ms.push_back(double(clock.nsecsElapsed()) / 1e6);
-    }
-    reportPercentiles(state, ms, cpuMs);
+    });
     state.counters["rows"] = w.form.RowCount();
-    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 void BM_UpdateTickScrolling(benchmark::State &state) { updateTick(state, true); }
 
