@@ -145,7 +145,7 @@ void TAscReader::beginTriggerBlock(int64_t date)
 
 TLogLine TAscReader::parse(std::string_view line, TLogRecord &record)
 {
-    std::string_view words[80];
+    std::string_view words[100]; // a CAN FD line of 64 bytes has 84 and more
     const size_t count = splitWords(line, words);
     if (count == 0)
         return TLogLine::Other;
@@ -233,23 +233,45 @@ TLogLine TAscReader::parseTimedLine(const std::string_view *words, size_t count,
         channelWord = words[2];
         if (!readId(words[4], isId))
             return TLogLine::Bad;
-        if (!isId)
-            return TLogLine::Other;  // an error frame or another event in the FD form
-        size_t next = 5;
-        if (next < count && words[next] != "0" && words[next] != "1")
-            ++next;  // the symbolic name
-        if (count < next + 4 || words[next + 2].size() != 1 || hexDigit(words[next + 2][0]) < 0 ||
-            !parseUnsigned(words[next + 3], length) || length > 64)
-            return TLogLine::Bad;
-        dlc = uint32_t(hexDigit(words[next + 2][0]));
-        const size_t flagsWord = next + 4 + length + 2;
-        if (flagsWord >= count || !parseHex(words[flagsWord], flags))
-            return TLogLine::Bad;
-        constexpr uint32_t RemoteFlag = 0x10, FdFlag = 0x1000;
-        if (flags & (RemoteFlag | FdFlag))
-            return TLogLine::Other;  // remote and CAN FD frames
-        if (length > 8 || (dlc < 8 && dlc != length) || !readBytes(next + 4, length))
-            return TLogLine::Bad;
+        if (!isId) {
+            if (!equalsNoCase(words[4], "errorframe"))
+                return TLogLine::Other;  // another event in the FD form
+            msg = TCanMsg{};
+            msg.error = true;  // without its classes, which the line does not give
+        } else {
+            size_t next = 5;
+            if (next < count && words[next] != "0" && words[next] != "1")
+                ++next;  // the symbolic name
+            if (count < next + 4 || words[next + 2].size() != 1 || hexDigit(words[next + 2][0]) < 0 ||
+                !parseUnsigned(words[next + 3], length) || length > 64)
+                return TLogLine::Bad;
+            dlc = uint32_t(hexDigit(words[next + 2][0]));
+            const size_t flagsWord = next + 4 + length + 2;
+            if (flagsWord >= count || !parseHex(words[flagsWord], flags))
+                return TLogLine::Bad;
+            constexpr uint32_t RemoteFlag = 0x10, FdFlag = 0x1000, BrsFlag = 0x2000, EsiFlag = 0x4000;
+            if (flags & FdFlag) {
+                if ((flags & RemoteFlag) || CanFdLength(uint8_t(dlc)) != length)
+                    return TLogLine::Bad;  // CAN FD has no remote frames, and only its own lengths
+                for (uint32_t i = 0; i < length; ++i) {
+                    if (!parseByte(words[next + 4 + i], m_hex, record.fdData[i]))
+                        return TLogLine::Bad;
+                }
+                std::memset(record.fdData + length, 0, sizeof record.fdData - length);
+                std::memcpy(msg.data, record.fdData, 8);
+                msg.fd = true;
+                msg.dlc = uint8_t(dlc);
+                msg.brs = (flags & BrsFlag) != 0 || words[next] == "1";
+                msg.esi = (flags & EsiFlag) != 0 || words[next + 1] == "1";
+            } else if (flags & RemoteFlag) {
+                if (dlc > 8 || length != 0)
+                    return TLogLine::Bad;
+                msg.remote = true;
+                msg.dlc = uint8_t(dlc);
+            } else if (length > 8 || (dlc < 8 && dlc != length) || !readBytes(next + 4, length)) {
+                return TLogLine::Bad;
+            }
+        }
     } else {
         // time channel id dir d dlc data...
         uint32_t channel;
@@ -260,16 +282,28 @@ TLogLine TAscReader::parseTimedLine(const std::string_view *words, size_t count,
             return TLogLine::Bad;
         if (!readId(words[2], isId))
             return TLogLine::Bad;
-        if (!isId)
-            return TLogLine::Other;
-        if (count < 5 || !readDirection(words[3]))
-            return TLogLine::Bad;
-        if (equalsNoCase(words[4], "r"))
-            return TLogLine::Other;  // remote frame, with its DLC or (older tools) without
-        uint32_t dlc;
-        if (count < 6 || !equalsNoCase(words[4], "d") || words[5].size() != 1 || hexDigit(words[5][0]) < 0 ||
-            (dlc = uint32_t(hexDigit(words[5][0]))) > 8 || !readBytes(6, dlc))
-            return TLogLine::Bad;
+        if (!isId) {
+            if (!equalsNoCase(words[2], "errorframe"))
+                return TLogLine::Other;
+            msg = TCanMsg{};
+            msg.error = true;  // "1 ErrorFrame": no classes, no direction
+            direction = 1;
+        } else {
+            if (count < 5 || !readDirection(words[3]))
+                return TLogLine::Bad;
+            uint32_t dlc = 0;
+            if (equalsNoCase(words[4], "r")) {
+                // a remote frame, with its DLC or (older tools) without
+                if (count >= 6 && (words[5].size() != 1 || hexDigit(words[5][0]) < 0 ||
+                                   (dlc = uint32_t(hexDigit(words[5][0]))) > 8))
+                    return TLogLine::Bad;
+                msg.remote = true;
+                msg.dlc = uint8_t(dlc);
+            } else if (count < 6 || !equalsNoCase(words[4], "d") || words[5].size() != 1 ||
+                       hexDigit(words[5][0]) < 0 || (dlc = uint32_t(hexDigit(words[5][0]))) > 8 || !readBytes(6, dlc)) {
+                return TLogLine::Bad;
+            }
+        }
     }
     record.msg = msg;
     record.direction = direction;
@@ -290,24 +324,72 @@ std::string AscFooter()
     return "End TriggerBlock\r\n";
 }
 
-char *FormatAscLine(const TCanMsg &msg, int32_t direction, int64_t timeUs, char *out)
+char *FormatAscLine(const TCanMsg &msg, int32_t direction, int64_t timeUs, char *out, const uint8_t *payload,
+                    std::string_view channel)
 {
+    if (!payload)
+        payload = msg.data;
     out = putFixed(out, timeUs, 6, 11);
-    std::memcpy(out, " 1  ", 4);
-    out += 4;
+    const unsigned number = logtext::ChannelNumber(channel);
+    if (msg.error) { // the line names no classes
+        *out++ = ' ';
+        out = putDecimal(out, number);
+        for (char c : std::string_view("  ErrorFrame"))
+            *out++ = c;
+        return out;
+    }
+    if (msg.fd) {
+        // time CANFD channel dir id brs esi dlc length data... duration bits flags crc and bit timings
+        for (char c : std::string_view(" CANFD "))
+            *out++ = c;
+        out = putDecimal(out, number, 3, ' ');
+        std::memcpy(out, direction == 0 ? " Tx " : " Rx ", 4);
+        out += 4;
+        char *const idStart = out;
+        out = putHex(out, msg.id);
+        if (msg.ext)
+            *out++ = 'x';
+        while (out - idStart < 12)
+            *out++ = ' ';
+        *out++ = ' ';
+        *out++ = msg.brs ? '1' : '0';
+        *out++ = ' ';
+        *out++ = msg.esi ? '1' : '0';
+        *out++ = ' ';
+        *out++ = "0123456789abcdef"[msg.dlc & 15];
+        *out++ = ' ';
+        const unsigned length = CanFdLength(msg.dlc);
+        out = putDecimal(out, length, 2, ' ');
+        for (unsigned i = 0; i < length; ++i) {
+            *out++ = ' ';
+            out = putHexByte(out, payload[i]);
+        }
+        std::memcpy(out, "        0    0 ", 15);
+        out += 15;
+        out = putHex(out, 0x1000u | (msg.brs ? 0x2000u : 0u) | (msg.esi ? 0x4000u : 0u), 8, ' ');
+        for (char c : std::string_view("        0        0        0        0        0"))
+            *out++ = c;
+        return out;
+    }
+    *out++ = ' ';
+    out = putDecimal(out, number);
+    *out++ = ' ';
+    *out++ = ' ';
     char *const idStart = out;
     out = putHex(out, msg.id);
     if (msg.ext)
         *out++ = 'x';
     while (out - idStart < 15)
         *out++ = ' ';
-    std::memcpy(out, direction == 0 ? " Tx   d " : " Rx   d ", 8);
-    out += 8;
+    std::memcpy(out, direction == 0 ? " Tx   " : " Rx   ", 6);
+    out += 6;
+    *out++ = msg.remote ? 'r' : 'd';
+    *out++ = ' ';
     const unsigned bytes = msg.dlc < 8 ? msg.dlc : 8;
     *out++ = char('0' + bytes);
-    for (unsigned i = 0; i < bytes; ++i) {
+    for (unsigned i = 0; i < (msg.remote ? 0 : bytes); ++i) {
         *out++ = ' ';
-        out = putHexByte(out, msg.data[i]);
+        out = putHexByte(out, payload[i]);
     }
     return out;
 }

@@ -15,8 +15,9 @@
 // since the line before); the file's start is its first trigger block's date.
 // An "x" marks an extended identifier; "base dec" switches identifiers and
 // bytes to decimal. CANFD lines carry classic frames too: their flags tell the
-// two apart. Remote frames, error frames, CAN FD frames, statistics and other
-// events are recognised and left out.
+// two apart (flags 1000 CAN FD, 2000 BRS, 4000 ESI, 10 remote). Remote frames
+// ("r" and the DLC), error frames ("ErrorFrame", without their classes) and
+// CAN FD frames are read; statistics and other events are recognised and left out.
 
 #include "trace/logrecord.h"
 
@@ -55,5 +56,8 @@ int64_t AscDateTime(int64_t timeUs);
 // The header lines up to the trigger block's first line, with line ends.
 std::string AscHeader(int64_t startTimeUs);
 std::string AscFooter();
-// A frame at timeUs microseconds since the trigger block began; out needs 96 bytes.
-char *FormatAscLine(const TCanMsg &msg, int32_t direction, int64_t timeUs, char *out);
+// A frame at timeUs microseconds since the trigger block began; out needs 400
+// bytes. payload: the frame's bytes (nullptr: msg.data); channel: as a log
+// names it (ChannelNumber).
+char *FormatAscLine(const TCanMsg &msg, int32_t direction, int64_t timeUs, char *out,
+                    const uint8_t *payload = nullptr, std::string_view channel = {});

@@ -227,8 +227,13 @@ char *FormatCandumpLine(const TCanMsg &msg, int32_t direction, int64_t timeUs, c
     bool plainName = !channel.empty() && channel.size() <= 32;
     for (char c : channel)
         plainName = plainName && !isSpace(c) && c != '#';
-    if (plainName && channel.find_first_not_of("0123456789") == std::string_view::npos)
-        plainName = false; // another format's channel number
+    char numbered[16];
+    if (plainName && channel.find_first_not_of("0123456789") == std::string_view::npos) {
+        // another format's channel number, counted from 1
+        char *end = putDecimal(numbered + 3, ChannelNumber(channel) - 1);
+        std::memcpy(numbered, "can", 3);
+        channel = std::string_view(numbered, size_t(end - numbered));
+    }
     const uint64_t time = timeUs >= 0 ? uint64_t(timeUs) : 0;
     *out++ = '(';
     out = putDecimal(out, time / 1000000, 10);

@@ -164,6 +164,24 @@ inline bool startsWithNoCase(std::string_view text, std::string_view lowerPrefix
 }
 
 // Appends the two upper-case hexadecimal digits of byte.
+// The 1-based channel number of a channel's name, as the formats with numbered
+// channels write it: "3" is 3, "can2" or "vcan2" is 3 (interfaces count from
+// 0); 1 for an empty name, 0, or a name without a number at its end.
+inline unsigned ChannelNumber(std::string_view name)
+{
+    size_t digits = name.size();
+    while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9')
+        --digits;
+    if (digits == name.size() || name.size() - digits > 3)
+        return 1;
+    unsigned value = 0;
+    for (size_t i = digits; i < name.size(); ++i)
+        value = value * 10 + unsigned(name[i] - '0');
+    if (digits > 0)
+        return value + 1;
+    return value == 0 ? 1 : value;
+}
+
 inline char *putHexByte(char *out, uint8_t byte)
 {
     constexpr char digits[] = "0123456789ABCDEF";

@@ -58,9 +58,9 @@ bool LogFormatCarries(TLogFormat format, const TCanMsg &msg)
         return true;
     switch (format) {
     case TLogFormat::Candump:
+    case TLogFormat::VectorAsc:
         return true;
     case TLogFormat::Trelvano:
-    case TLogFormat::VectorAsc:
     case TLogFormat::PeakTrc21:
     case TLogFormat::PeakTrc11:
         return false;
@@ -102,7 +102,7 @@ bool TLogWriter::write(const TCanMsg &msg, int32_t direction, const uint8_t *pay
         out = FormatCandumpLine(msg, direction, m_startTime + msg.timestamp, out, payload, channel);
         break;
     case TLogFormat::VectorAsc:
-        out = FormatAscLine(msg, direction, msg.timestamp + m_timeShift, out);
+        out = FormatAscLine(msg, direction, msg.timestamp + m_timeShift, out, payload, channel);
         break;
     case TLogFormat::PeakTrc11:
     case TLogFormat::PeakTrc21:

@@ -230,6 +230,43 @@ TEST_F(InteropKinds, WeReadTheFramesPythonCanWritesFromOurs)
     expectSame(framesOf(loaded), expected, "python-can's file");
 }
 
+TEST_F(InteropKinds, AscFramesOfEveryKindBothWays)
+{
+    // ASC numbers its channels: can0 is channel 1, and python-can reads it as channel 0.
+    std::vector<Frame> frames = randomFrames(23, 300);
+    for (Frame &f : frames) {
+        f.channel = f.channel == "can1" ? "2" : "1";
+        if (f.fd && f.data.empty()) // python-can reads a CAN FD line without data as a remote frame
+            f.data.push_back(0x5A), f.dlc = 1;
+    }
+    TMessageList list;
+    fill(list, frames);
+    ASSERT_TRUE(SaveLogFile(TLogFormat::VectorAsc, path("kinds.asc"), list, list.Count() - 1));
+    std::vector<Frame> expected = frames;
+    for (Frame &f : expected) {
+        f.channel = std::to_string(std::stoi(f.channel) - 1);
+        f.data.resize(f.remote ? 0 : f.data.size());
+    }
+    expectSame(readWithPythonCan(path("kinds.asc")), expected, "python-can");
+
+    TMessageList loaded;
+    TLogLoadReport report;
+    ASSERT_TRUE(LoadLogFile(path("kinds.asc"), loaded, report));
+    EXPECT_EQ(report.badLines, 0);
+    expectSame(framesOf(loaded), frames, "read back");
+
+    run({QStringLiteral("-c"),
+         QStringLiteral("import sys, can\n"
+                        "w = can.ASCWriter(sys.argv[2])\n"
+                        "for m in can.LogReader(sys.argv[1]): w.on_message_received(m)\n"
+                        "w.stop()\n"),
+         path("kinds.asc"), path("theirs.asc")});
+    TMessageList theirs;
+    ASSERT_TRUE(LoadLogFile(path("theirs.asc"), theirs, report));
+    EXPECT_EQ(report.badLines, 0);
+    expectSame(framesOf(theirs), frames, "python-can's file");
+}
+
 TEST(CandumpKinds, ErrorFramesAndBadLines)
 {
     QTemporaryDir dir;

@@ -32,6 +32,7 @@ struct Frame {
     uint32_t id = 0;
     bool ext = false;
     int32_t direction = 1;
+    std::string kind;  // words for another kind than a classic data frame: "remote:3", "error", "canfd brs esi"
     std::vector<uint8_t> data;
     bool operator==(const Frame &) const = default;
 };
@@ -39,6 +40,8 @@ struct Frame {
 std::ostream &operator<<(std::ostream &out, const Frame &f)
 {
     out << f.timeUs << ' ' << std::hex << std::uppercase << f.id << (f.ext ? "x" : "") << (f.direction ? " Rx" : " Tx");
+    if (!f.kind.empty())
+        out << ' ' << f.kind;
     for (uint8_t b : f.data)
         out << ' ' << int(b);
     return out << std::dec;
@@ -96,8 +99,14 @@ Expected readExpected(const QString &path)
                 id.chop(1);
             f.id = id.toUInt(nullptr, 16);
             f.direction = w.value(2) == QLatin1String("Tx") ? 0 : 1;
-            for (qsizetype i = 3; i < w.size(); ++i)
-                f.data.push_back(uint8_t(w[i].toUInt(nullptr, 16)));
+            for (qsizetype i = 3; i < w.size(); ++i) {
+                bool hex = false;
+                const uint8_t byte = uint8_t(w[i].toUInt(&hex, 16));
+                if (hex && w[i].size() == 2)
+                    f.data.push_back(byte);
+                else
+                    f.kind += (f.kind.empty() ? "" : " ") + w[i].toStdString();
+            }
             e.frames.push_back(f);
         }
     }
@@ -109,8 +118,12 @@ std::vector<Frame> framesOf(const TMessageList &list)
     std::vector<Frame> out;
     for (int32_t i = 0; i < list.Count(); ++i) {
         const TMsgListEntry &e = *list.Get(i);
-        out.push_back({e.msg.timestamp, e.msg.id, e.msg.ext, e.direction,
-                       std::vector<uint8_t>(e.msg.data, e.msg.data + e.msg.dlc)});
+        std::string kind = e.msg.remote ? "remote:" + std::to_string(e.msg.dlc) : e.msg.error ? "error" : "";
+        for (const auto &[set, word] : {std::pair{bool(e.msg.fd), "canfd"}, {bool(e.msg.brs), "brs"}, {bool(e.msg.esi), "esi"}})
+            if (set)
+                kind += (kind.empty() ? "" : " ") + std::string(word);
+        out.push_back({e.msg.timestamp, e.msg.id, e.msg.ext, e.direction, kind,
+                       std::vector<uint8_t>(EntryData(e), EntryData(e) + EntryLength(e))});
     }
     return out;
 }

@@ -193,12 +193,13 @@ TEST(LogFormats, MalformedLinesAreSkippedAndCountedFromTheFirst)
          "   0.020000 1  123             Rx   d 3 01 02\n"      // too few bytes
          "   0.030000 1  123             Qx   d 1 01\n"         // direction
          "   0.040000 1  123             Rx   d 9 01\n"         // dlc
-         "   0.050000 1  ErrorFrame\n"                          // event: left out
-         "   0.060000 1  7FF             Tx   r 2\n"            // remote: left out
+         "   0.050000 1  ErrorFrame\n"                          // error frame
+         "   0.060000 1  7FF             Tx   r 2\n"            // remote frame
+         "   0.065000 1  7FF             Tx   r 9\n"            // remote frame of 9 bytes
          "   abc 1  7FF             Tx   d 0\n"                 // time
          "   0.070000 1  1ABx            Tx   d 1 GG\n"         // byte
          "End TriggerBlock\n",
-         1, 5, 6},
+         3, 6, 6},
         {"trc21",
          ";$FILEVERSION=2.1\n"
          ";$COLUMNS=N,O,T,B,I,d,R,L,D\n"
