@@ -535,12 +535,12 @@ int Compiler::Impl::arrayInfo(Type* t) {
 
 void Compiler::Impl::declareHostTypes(const std::vector<HostTypeDecl>& types) {
     for (auto& ht : types) {
-        std::vector<CompilerMessage> lexMsgs;
-        auto toks = tokenize(ht.text, lexMsgs);
+        bool clean = true;
+        const std::vector<Token>& toks = declarationTokens(ht.text, clean);
         std::vector<CompilerMessage> parseMsgs;
-        Parser p(ast, std::move(toks), parseMsgs);
+        Parser p(ast, &toks, parseMsgs);
         TypeNode* tn = p.parseHostType();
-        if (!tn || p.errorCount() || !lexMsgs.empty()) {
+        if (!tn || p.errorCount() || !clean) {
             error({0, 0}, "Invalid declaration of host type '" + ht.name + "'");
             continue;
         }
@@ -559,12 +559,12 @@ void Compiler::Impl::declareHostTypes(const std::vector<HostTypeDecl>& types) {
 
 void Compiler::Impl::declareHostFuncs(const std::vector<HostDecl>& funcs, bool system) {
     for (auto& hd : funcs) {
-        std::vector<CompilerMessage> lexMsgs;
-        auto toks = tokenize(hd.text, lexMsgs);
+        bool clean = true;
+        const std::vector<Token>& toks = declarationTokens(hd.text, clean);
         std::vector<CompilerMessage> parseMsgs;
-        Parser p(ast, std::move(toks), parseMsgs);
+        Parser p(ast, &toks, parseMsgs);
         Decl* d = p.parseHostRoutine();
-        if (!d || p.errorCount() || !lexMsgs.empty()) {
+        if (!d || p.errorCount() || !clean) {
             error({0, 0}, "Invalid host declaration '" + hd.text + "'");
             continue;
         }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <unordered_map>
 
 namespace engine {
@@ -319,6 +320,31 @@ std::vector<Token> tokenize(std::string_view src, std::vector<CompilerMessage>& 
     end.col = col(n);
     out.push_back(end);
     return out;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+const std::vector<Token>& declarationTokens(std::string_view text, bool& clean) {
+    struct Entry {
+        std::vector<Token> tokens;
+        bool clean = true;
+    };
+    static std::mutex lock;
+    static std::unordered_map<std::string, Entry> cache;
+    std::lock_guard<std::mutex> hold(lock);
+    auto it = cache.find(std::string(text));
+    if (it == cache.end()) {
+        std::vector<CompilerMessage> messages;
+        Entry e;
+        e.tokens = tokenize(text, messages);
+        e.clean = messages.empty();
+        if (e.tokens.empty() || e.tokens.back().kind != Tok::End) e.tokens.push_back(Token{});
+        it = cache.emplace(std::string(text), std::move(e)).first;
+    }
+    clean = it->second.clean;
+    return it->second.tokens;
 }
 
 }  // namespace engine

@@ -45,4 +45,10 @@ std::vector<std::string> reservedWords();
 // Tokenises the whole text. Lexical errors and hints go to messages.
 std::vector<Token> tokenize(std::string_view text, std::vector<CompilerMessage>& messages);
 
+// The tokens of a registered declaration, tokenised once per process (every
+// compile declares the runtime library and the host routines anew); clean is
+// false when the text has lexical errors or hints. The vector lives as long
+// as the process.
+const std::vector<Token>& declarationTokens(std::string_view text, bool& clean);
+
 }  // namespace engine

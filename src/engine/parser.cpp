@@ -20,9 +20,12 @@ struct Parser::DepthGuard {
 };
 
 Parser::Parser(Ast& ast, std::vector<Token> tokens, std::vector<CompilerMessage>& messages)
-    : m_ast(ast), m_toks(std::move(tokens)), m_messages(messages) {
-    if (m_toks.empty() || m_toks.back().kind != Tok::End) m_toks.push_back(Token{});
+    : m_ast(ast), m_own(std::move(tokens)), m_toks(m_own), m_messages(messages) {
+    if (m_own.empty() || m_own.back().kind != Tok::End) m_own.push_back(Token{});
 }
+
+Parser::Parser(Ast& ast, const std::vector<Token>* borrowed, std::vector<CompilerMessage>& messages)
+    : m_ast(ast), m_toks(*borrowed), m_messages(messages) {}
 
 const Token& Parser::peek(int k) const {
     size_t i = m_pos + size_t(k);

@@ -10,6 +10,8 @@ namespace engine {
 class Parser {
 public:
     Parser(Ast& ast, std::vector<Token> tokens, std::vector<CompilerMessage>& messages);
+    // Reads tokens it does not own (declarationTokens()); they end with Tok::End.
+    Parser(Ast& ast, const std::vector<Token>* borrowed, std::vector<CompilerMessage>& messages);
 
     Program parseProgram();
     // A host declaration text: "procedure Write(const s: string);".
@@ -75,7 +77,8 @@ private:
     void parseArgs(Expr* call);
 
     Ast& m_ast;
-    std::vector<Token> m_toks;
+    std::vector<Token> m_own;
+    const std::vector<Token>& m_toks;
     size_t m_pos = 0;
     std::vector<CompilerMessage>& m_messages;
     int m_errors = 0;

@@ -92,8 +92,8 @@ size_t unpackSize(const std::vector<int>& widths) {
 }
 
 std::string hostName(const std::string& decl) {
-    std::vector<CompilerMessage> ignore;
-    auto toks = tokenize(decl, ignore);
+    bool clean = true;
+    const std::vector<Token>& toks = declarationTokens(decl, clean);
     for (size_t i = 0; i + 1 < toks.size(); ++i)
         if ((toks[i].kind == Tok::KwProcedure || toks[i].kind == Tok::KwFunction) && toks[i + 1].kind == Tok::Ident)
             return toks[i + 1].lower;
