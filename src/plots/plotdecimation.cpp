@@ -142,8 +142,23 @@ TPlotEdges decimate(const TPlotSeries &series, double t0Us, double t1Us, std::sp
                     continue;
                 }
             }
-            s.add(t, chunk.values[i]);
-            ++i;
+            // The samples of this block in the current column (and before t1), in one tight loop.
+            const double limit = std::min(s.columnEnd, t1Us) - double(chunk.base);
+            size_t end = i + 1;
+            while (end < blockEnd && double(chunk.offsets[end]) < limit)
+                ++end;
+            if (s.column >= s.out.size())
+                return edges;
+            TPlotSeries::Range run;
+            for (size_t k = i; k < end; ++k)
+                widen(run, chunk.values[k]);
+            if (!run.gap) {
+                s.addRange(run, chunk.values[i], chunk.values[end - 1]);
+            } else {
+                for (size_t k = i; k < end; ++k)
+                    s.add(double(chunk.time(k)), chunk.values[k]);
+            }
+            i = end;
         }
     }
     return edges;

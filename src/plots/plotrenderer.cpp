@@ -141,7 +141,22 @@ double TPlotRenderer::ValueAtY(int pane, double y) const
     return m_scales[size_t(pane)].fromY(m_paneRects[size_t(pane)], y);
 }
 
-TPlotRenderer::PaneScale TPlotRenderer::fitPane(const TPlotPane &pane, const TPlotSampleStore &store, const QRectF &rect)
+void TPlotRenderer::decimatePane(const TPlotPane &pane, const TPlotSampleStore &store, const QRectF &rect)
+{
+    if (m_decimated.size() < pane.traces.size())
+        m_decimated.resize(pane.traces.size());
+    const size_t width = size_t(std::max(1.0, rect.width()));
+    for (size_t i = 0; i < pane.traces.size(); ++i) {
+        Decimated &d = m_decimated[i];
+        const TPlotTrace &trace = pane.traces[i];
+        d.drawn = trace.entry >= 0 && store.At(trace.entry).match;
+        d.columns.resize(width);
+        if (d.drawn)
+            d.edges = decimate(store.At(trace.entry).series, m_time.from, m_time.to, d.columns);
+    }
+}
+
+TPlotRenderer::PaneScale TPlotRenderer::fitPane(const TPlotPane &pane)
 {
     PaneScale scale;
     scale.log = pane.logScale;
@@ -150,24 +165,22 @@ TPlotRenderer::PaneScale TPlotRenderer::fitPane(const TPlotPane &pane, const TPl
         scale.max = pane.maximum;
     } else {
         TPlotSeries::Range range;
-        m_columns.resize(size_t(std::max(1.0, rect.width())));
-        for (const TPlotTrace &trace : pane.traces) {
-            if (trace.entry < 0)
+        for (size_t i = 0; i < pane.traces.size(); ++i) {
+            const Decimated &d = m_decimated[i];
+            if (!d.drawn)
                 continue;
-            const TPlotSeries &series = store.At(trace.entry).series;
-            const TPlotEdges edges = decimate(series, m_time.from, m_time.to, m_columns);
-            for (const TPlotColumn &c : m_columns)
+            for (const TPlotColumn &c : d.columns)
                 if (c.valid) {
                     if (!scale.log || c.min > 0.0)
                         widen(range, c.min);
                     if (!scale.log || c.max > 0.0)
                         widen(range, c.max);
                 }
-            for (const auto &[has, sample] : {std::pair{edges.hasBefore, edges.before}, std::pair{edges.hasAfter, edges.after}})
+            for (const auto &[has, sample] : {std::pair{d.edges.hasBefore, d.edges.before}, std::pair{d.edges.hasAfter, d.edges.after}})
                 if (has && (!scale.log || sample.value > 0.0))
                     widen(range, sample.value);
         }
-        if (range.finite) {
+    if (range.finite) {
             scale.min = range.min;
             scale.max = range.max;
         }
@@ -224,7 +237,8 @@ void TPlotRenderer::drawPane(QPainter &painter, size_t index, const TPlotPane &p
                              const TPlotRenderOptions &options)
 {
     const QRectF &rect = m_paneRects[index];
-    const PaneScale scale = fitPane(pane, store, rect);
+    decimatePane(pane, store, rect);
+    const PaneScale scale = fitPane(pane);
     m_scales[index] = scale;
     painter.setPen(QPen(QColor(0xc8, 0xc8, 0xc8), 1));
     painter.setBrush(QColor(0xfb, 0xfb, 0xfb));
@@ -236,13 +250,14 @@ void TPlotRenderer::drawPane(QPainter &painter, size_t index, const TPlotPane &p
     painter.setClipRect(rect.adjusted(0, -1, 0, 1));
     painter.setRenderHint(QPainter::Antialiasing, false);
     size_t known = 0, present = 0;
-    for (const TPlotTrace &trace : pane.traces) {
-        if (trace.entry < 0 || !store.At(trace.entry).match)
+    for (size_t i = 0; i < pane.traces.size(); ++i) {
+        const TPlotTrace &trace = pane.traces[i];
+        if (!m_decimated[i].drawn)
             continue;
         const TPlotSampleStore::Entry &entry = store.At(trace.entry);
         ++known;
         present += entry.series.Empty() ? 0 : 1;
-        drawTrace(painter, rect, scale, entry, QColor::fromRgb(trace.color));
+        drawTrace(painter, rect, scale, entry, m_decimated[i], QColor::fromRgb(trace.color));
     }
     for (const std::optional<double> &cursor : {options.cursorA, options.cursorB}) {
         if (!cursor)
@@ -262,13 +277,13 @@ void TPlotRenderer::drawPane(QPainter &painter, size_t index, const TPlotPane &p
 }
 
 void TPlotRenderer::drawTrace(QPainter &painter, const QRectF &rect, const PaneScale &scale,
-                              const TPlotSampleStore::Entry &entry, QColor color)
+                              const TPlotSampleStore::Entry &entry, const Decimated &decimated, QColor color)
 {
-    const size_t width = size_t(std::max(1.0, rect.width()));
-    m_columns.resize(width);
-    const TPlotEdges edges = decimate(entry.series, m_time.from, m_time.to, m_columns);
+    const std::vector<TPlotColumn> &columns = decimated.columns;
+    const size_t width = columns.size();
+    const TPlotEdges &edges = decimated.edges;
     const bool steps = isEnumeration(entry) || (entry.signal && entry.signal->length == 1);
-    painter.setPen(QPen(color, 1.3));
+    painter.setPen(QPen(color, 0));   // cosmetic: the raster engine's fast line path
     m_points.clear();
     auto flush = [&] {
         if (m_points.size() == 1)
@@ -285,7 +300,7 @@ void TPlotRenderer::drawTrace(QPainter &painter, const QRectF &rect, const PaneS
         connected = true;
     }
     for (size_t i = 0; i < width; ++i) {
-        const TPlotColumn &c = m_columns[i];
+        const TPlotColumn &c = columns[i];
         if (!c.valid)
             continue;
         const double x = rect.left() + double(i) + 0.5;

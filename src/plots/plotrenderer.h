@@ -54,11 +54,18 @@ private:
         double fromY(const QRectF &r, double y) const;
     };
     void layoutPanes(const QRectF &area, size_t count);
-    PaneScale fitPane(const TPlotPane &pane, const TPlotSampleStore &store, const QRectF &rect);
+    // Decimates every signal of the pane once into m_decimated, for the fit and the drawing.
+    void decimatePane(const TPlotPane &pane, const TPlotSampleStore &store, const QRectF &rect);
+    PaneScale fitPane(const TPlotPane &pane);
     void drawPane(QPainter &painter, size_t index, const TPlotPane &pane, const TPlotSampleStore &store,
                   const TPlotRenderOptions &options);
+    struct Decimated {
+        std::vector<TPlotColumn> columns;
+        TPlotEdges edges;
+        bool drawn = false;   // a signal with samples a database knows
+    };
     void drawTrace(QPainter &painter, const QRectF &rect, const PaneScale &scale, const TPlotSampleStore::Entry &entry,
-                   QColor color);
+                   const Decimated &decimated, QColor color);
     void drawValueAxis(QPainter &painter, const QRectF &rect, const PaneScale &scale, const TPlotPane &pane,
                        const TPlotSampleStore &store);
     void drawLegend(QPainter &painter, const QRectF &rect, const TPlotPane &pane, const TPlotSampleStore &store,
@@ -68,6 +75,6 @@ private:
     TPlotTimeRange m_time;
     std::vector<QRectF> m_paneRects;
     std::vector<PaneScale> m_scales;
-    std::vector<TPlotColumn> m_columns;   // reused between drawings
+    std::vector<Decimated> m_decimated;   // per signal of the pane being drawn; reused between drawings
     std::vector<QPointF> m_points;
 };

@@ -20,7 +20,7 @@ struct TPlotSample {
 class TPlotSeries {
 public:
     static constexpr size_t ChunkSize = 4096;
-    static constexpr size_t BlockSize = 64;
+    static constexpr size_t BlockSize = 32;
     static constexpr size_t BlocksPerChunk = ChunkSize / BlockSize;
 
     struct Range {
