@@ -1908,7 +1908,9 @@ void Compiler::Impl::passArgs(const ProcSig* sig, const std::vector<Expr*>& args
                     emit(OP_MOV, cell, ad);
                     emit(OP_LOADI, cell + 1, int(vt->index->high - vt->index->low + 1));
                 } else if (vt->kind == TypeKind::DynArray) {
-                    int r = toReg(v);
+                    const bool made = v.owned && areas[i] >= 0;
+                    int r = made ? toReg(v, areas[i]) : toReg(v);
+                    if (made) release.push_back(areas[i]);
                     emit(OP_DDATA, cell, r);
                     emit(OP_DLEN, cell + 1, r);
                 } else {
@@ -1990,6 +1992,10 @@ std::vector<int> Compiler::Impl::argAreas(const ProcSig* sig, const std::vector<
         }
         if ((mode == ParamMode::Var || mode == ParamMode::Out) && packCode(pt)) {
             areas[i] = temp(2);  // a packed element's value and reference around a host call
+            continue;
+        }
+        if (pt->kind == TypeKind::OpenArray && args[i]->kind != ExprKind::SetCons) {
+            areas[i] = temp();  // a dynamic array made for the call, released after it
             continue;
         }
         if (args[i]->kind != ExprKind::SetCons) continue;

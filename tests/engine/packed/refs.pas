@@ -93,6 +93,8 @@ begin
   // open arrays from packed dynamic arrays, static arrays and constructors
   st[0] := 1; st[1] := 2; st[2] := 3;
   Write(IntToStr(Sum(it)) + ' ' + IntToStr(Sum(st)) + ' ' + IntToStr(Sum([7, 8])));
+  // an array made for the call is released after it
+  Write(IntToStr(Sum(Copy(it, 1, 1))) + ' ' + IntToStr(Sum(Copy(it, 0, 2))));
   Fill(by, 40);
   Write(IntToStr(by[0]) + ' ' + IntToStr(by[1]) + ' ' + IntToStr(by[2]));
   FirstTwice(it);
@@ -109,6 +111,7 @@ end.
 // expect: 201 7 5 -1
 // expect: 1.5 01
 // expect: 205 6 15
+// expect: 201 206
 // expect: 40 41 42
 // expect: 11 3
 // expect: 100 -6
