@@ -51,7 +51,13 @@ bool TCanDriver::Transmit(const TCanMsg &)
 
 bool TCanDriver::TransmitFd(const TCanFdMsg &)
 {
-    return IsConnected() && FdCapable();
+    if (!IsConnected())
+        return false;
+    if (!FdCapable()) {
+        countFdRefused();
+        return false;
+    }
+    return true;
 }
 
 uint32_t TCanDriver::GetBaudrate() const

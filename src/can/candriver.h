@@ -55,6 +55,9 @@ public:
     virtual bool BusOff() const { return false; }
     // Error frames the bus reported during this connection (not traced).
     virtual uint64_t ErrorFrameCount() const { return 0; }
+    // Error frames of one class (bit 0 to ErrorClassCount - 1 of TCanErrorClass) during this connection.
+    static constexpr unsigned ErrorClassCount = 10;
+    virtual uint64_t ErrorFramesOfClass(unsigned) const { return 0; }
     // Frames this driver refused to loop back since it was created (the
     // loopback's bound on answering); 0 for drivers that never refuse.
     virtual uint64_t RefusedFrames() const { return 0; }
@@ -67,6 +70,9 @@ public:
     virtual bool TransmitFd(const TCanFdMsg &Msg);
     // The open interface carries CAN FD frames.
     virtual bool FdCapable() const { return false; }
+    // CAN FD frames refused since the driver was created because the
+    // interface carries none (told to the user at the stop).
+    uint64_t FdRefusedFrames() const { return m_fdRefused; }
 
     // Frames refused since the driver was created because their identifier
     // does not fit their frame format: the bus would carry another identifier
@@ -109,6 +115,7 @@ protected:
     bool checkSendable(const TCanMsg &Msg);
     // The same for a CAN FD frame, whose DLC code must also be 0 to 15.
     bool checkSendable(const TCanFdMsg &Msg);
+    void countFdRefused() { ++m_fdRefused; }
 
     bool Connected = false;                // channel is open
     int32_t Baudrate = DefaultBaudrate;    // bit-rate index
@@ -120,4 +127,5 @@ private:
     std::array<TUnsendableId, MaxUnsendableIds> m_unsendableIds{};
     int m_unsendableIdCount = 0;
     uint64_t m_unsendableFrames = 0;
+    uint64_t m_fdRefused = 0;
 };

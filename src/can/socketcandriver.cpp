@@ -1,5 +1,7 @@
 #include "can/socketcandriver.h"
 
+#include "can/canerrortext.h"
+
 #include "can/socketcaninterfaces.h"
 #include "timing/timemanager.h"
 
@@ -46,10 +48,11 @@ int64_t kernelTimestampUs(const msghdr &header)
 } // namespace
 
 struct TSocketCanDriver::Batch {
-    can_frame frames[BatchSize];
+    canfd_frame frames[BatchSize];  // classic frames take the first CAN_MTU bytes
     iovec vectors[BatchSize];
     alignas(cmsghdr) char controls[BatchSize][CMSG_SPACE(sizeof(timeval)) + 64];
     mmsghdr headers[BatchSize];
+    TCanFdMsg fdMsg;  // the CAN FD frame handed to the event
 };
 
 TSocketCanDriver::TSocketCanDriver(int32_t Hardware, int32_t Channel, std::string InterfaceName,
@@ -112,11 +115,16 @@ bool TSocketCanDriver::Connect()
     const int on = 1;
     setsockopt(m_fd, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof(on));
     m_interfaceBitRate = CanInterfaceBitRate(m_interfaceName);
+    // CAN FD frames on an interface whose MTU is that of CAN FD frames.
+    m_fdCapable = setsockopt(m_fd, SOL_CAN_RAW, CAN_RAW_FD_FRAMES, &on, sizeof(on)) == 0 &&
+                  CanInterfaceMtu(m_interfaceName) == int(CANFD_MTU);
+    m_dataBitRate = m_fdCapable ? CanInterfaceDataBitRate(m_interfaceName) : 0;
     if (!m_batch)
         m_batch = std::make_unique<Batch>();
     m_receptionFailed = false;
     m_busOff = false;
     m_errorFrames = 0;
+    m_errorClassCounts = {};
     if (QCoreApplication::instance()) {
         m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
         QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
@@ -149,16 +157,49 @@ void TSocketCanDriver::stopReception()
         m_notifier->setEnabled(false);  // a closed or failed socket stays readable
 }
 
+bool TSocketCanDriver::TransmitFd(const TCanFdMsg &Msg)
+{
+    if (!IsConnected())
+        return false;
+    if (!FdCapable()) {
+        countFdRefused();
+        return false;
+    }
+    if (Msg.msg.remote || Msg.msg.error || !checkSendable(Msg))
+        return false;
+    canfd_frame frame{};
+    frame.can_id = Msg.msg.ext ? (Msg.msg.id & CAN_EFF_MASK) | CAN_EFF_FLAG : Msg.msg.id & CAN_SFF_MASK;
+    frame.len = Msg.Length();
+    frame.flags = uint8_t((Msg.msg.brs ? CANFD_BRS : 0) | (Msg.msg.esi ? CANFD_ESI : 0));
+    std::memcpy(frame.data, Msg.data, frame.len);
+    ssize_t written;
+    do {
+        written = send(m_fd, &frame, sizeof(frame), MSG_DONTWAIT | MSG_NOSIGNAL);
+    } while (written < 0 && errno == EINTR);
+    if (written != ssize_t(sizeof(frame)))
+        return false;
+    TCanFdMsg msg = Msg;
+    msg.msg.fd = true;
+    std::memset(msg.data + frame.len, 0, sizeof msg.data - frame.len);
+    msg.msg.timestamp = currentTimestamp();
+    if (OnFdMsgTransmitted)
+        OnFdMsgTransmitted(this, msg);
+    return true;
+}
+
 bool TSocketCanDriver::Transmit(const TCanMsg &Msg)
 {
     TCanMsg msg = Msg;
-    if (!IsConnected() || !checkSendable(msg))
+    if (!IsConnected() || msg.error || !checkSendable(msg))
         return false;
     can_frame frame{};
     const uint8_t dlc = std::min<uint8_t>(msg.dlc, 8);
     frame.can_id = msg.ext ? (msg.id & CAN_EFF_MASK) | CAN_EFF_FLAG : msg.id & CAN_SFF_MASK;
+    if (msg.remote)
+        frame.can_id |= CAN_RTR_FLAG;
     frame.can_dlc = dlc;
-    std::memcpy(frame.data, msg.data, dlc);
+    if (!msg.remote)
+        std::memcpy(frame.data, msg.data, dlc);
     ssize_t written;
     do {
         written = send(m_fd, &frame, sizeof(frame), MSG_DONTWAIT | MSG_NOSIGNAL);
@@ -166,7 +207,7 @@ bool TSocketCanDriver::Transmit(const TCanMsg &Msg)
     if (written != ssize_t(sizeof(frame)))
         return false;  // the transmit queue is full, or the interface went away
     msg.dlc = dlc;
-    for (int i = dlc; i < 8; ++i)
+    for (int i = msg.remote ? 0 : dlc; i < 8; ++i)
         msg.data[i] = 0;
     msg.timestamp = currentTimestamp();
     if (OnMsgTransmitted)
@@ -187,7 +228,7 @@ void TSocketCanDriver::ReadMessages()
     int read = 0;
     while (read < MaxFramesPerRead) {
         for (int i = 0; i < BatchSize; ++i) {
-            batch.vectors[i] = {&batch.frames[i], sizeof(can_frame)};
+            batch.vectors[i] = {&batch.frames[i], sizeof(canfd_frame)};
             msghdr &header = batch.headers[i].msg_hdr;
             header = {};
             header.msg_iov = &batch.vectors[i];
@@ -211,10 +252,11 @@ void TSocketCanDriver::ReadMessages()
                 stopReception();  // the other end closed
                 return;
             }
-            if (batch.headers[i].msg_len != sizeof(can_frame))
-                continue;  // CAN FD frames are not asked for; anything else is not a frame
+            const unsigned length = batch.headers[i].msg_len;
+            if (length != CAN_MTU && length != CANFD_MTU)
+                continue;  // anything else is not a frame
             const int64_t kernelUs = kernelTimestampUs(batch.headers[i].msg_hdr);
-            if (!handleFrame(&batch.frames[i], kernelUs, realNow, baseNow))
+            if (!handleFrame(&batch.frames[i], length == CANFD_MTU, kernelUs, realNow, baseNow))
                 return;
         }
         read += count;
@@ -223,32 +265,60 @@ void TSocketCanDriver::ReadMessages()
     }
 }
 
-bool TSocketCanDriver::handleFrame(const void *data, int64_t kernelUs, int64_t realNowUs, int64_t baseNowUs)
+bool TSocketCanDriver::handleFrame(const void *data, bool fd, int64_t kernelUs, int64_t realNowUs, int64_t baseNowUs)
 {
-    const can_frame &frame = *static_cast<const can_frame *>(data);
+    const canfd_frame &frame = *static_cast<const canfd_frame *>(data);
+    int64_t timestamp = baseNowUs;
+    if (baseNowUs > 0 && kernelUs >= 0) {
+        // Its age on the real-time clock, taken back from the time base; never
+        // before the measurement began nor after now.
+        const int64_t age = std::max<int64_t>(0, realNowUs - kernelUs);
+        timestamp = std::max<int64_t>(0, baseNowUs - age);
+    }
+    if (fd) {
+        TCanFdMsg &msg = m_batch->fdMsg;
+        msg.msg = TCanMsg{};
+        msg.msg.fd = true;
+        msg.msg.ext = (frame.can_id & CAN_EFF_FLAG) != 0;
+        msg.msg.id = msg.msg.ext ? frame.can_id & CAN_EFF_MASK : frame.can_id & CAN_SFF_MASK;
+        const uint8_t length = std::min<uint8_t>(frame.len, CANFD_MAX_DLEN);
+        msg.msg.dlc = CanFdDlcOf(length);  // a length between two CAN FD lengths counts as the next
+        msg.msg.brs = (frame.flags & CANFD_BRS) != 0;
+        msg.msg.esi = (frame.flags & CANFD_ESI) != 0;
+        msg.msg.timestamp = timestamp;
+        std::memcpy(msg.data, frame.data, length);
+        std::memset(msg.data + length, 0, sizeof msg.data - length);
+        std::memcpy(msg.msg.data, msg.data, 8);
+        if (OnFdMsgReceived)
+            OnFdMsgReceived(this, msg);
+        return IsConnected();
+    }
+    TCanMsg msg;  // data bytes beyond dlc stay 0
+    msg.timestamp = timestamp;
+    const uint8_t dlc = std::min<uint8_t>(frame.len, 8);
     if (frame.can_id & CAN_ERR_FLAG) {
         ++m_errorFrames;
+        const uint32_t classes = frame.can_id & CAN_ERR_MASK;
+        for (unsigned bit = 0; bit < ErrorClassCount; ++bit)
+            if (classes & (1u << bit))
+                ++m_errorClassCounts[bit];
         if ((frame.can_id & CAN_ERR_BUSOFF) && !m_busOff) {
             m_busOff = true;
             if (OnBusError)
                 OnBusError(this, 0);
         }
-        return true;
-    }
-    if (frame.can_id & CAN_RTR_FLAG)
-        return true;  // remote frames are not represented
-    TCanMsg msg;  // data bytes beyond dlc stay 0
-    msg.ext = (frame.can_id & CAN_EFF_FLAG) != 0;
-    msg.id = msg.ext ? frame.can_id & CAN_EFF_MASK : frame.can_id & CAN_SFF_MASK;
-    msg.dlc = std::min<uint8_t>(frame.can_dlc, 8);
-    std::memcpy(msg.data, frame.data, msg.dlc);
-    if (baseNowUs > 0 && kernelUs >= 0) {
-        // Its age on the real-time clock, taken back from the time base; never
-        // before the measurement began nor after now.
-        const int64_t age = std::max<int64_t>(0, realNowUs - kernelUs);
-        msg.timestamp = std::max<int64_t>(0, baseNowUs - age);
+        msg.error = true;
+        msg.id = classes & errClassMask;
+        msg.dlc = 8;
+        std::memcpy(msg.data, frame.data, 8);
     } else {
-        msg.timestamp = baseNowUs;
+        msg.ext = (frame.can_id & CAN_EFF_FLAG) != 0;
+        msg.id = msg.ext ? frame.can_id & CAN_EFF_MASK : frame.can_id & CAN_SFF_MASK;
+        msg.dlc = dlc;
+        if (frame.can_id & CAN_RTR_FLAG)
+            msg.remote = true;  // the length it requests, no data
+        else
+            std::memcpy(msg.data, frame.data, dlc);
     }
     if (OnMsgReceived)
         OnMsgReceived(this, msg);

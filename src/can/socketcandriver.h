@@ -25,6 +25,7 @@
 #include "can/candriver.h"
 
 #include <functional>
+#include <array>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,15 @@ public:
     bool Connect() override;
     void Disconnect() override;
     bool Transmit(const TCanMsg &Msg) override;
+    // On an interface that carries no CAN FD frames: false, counted in FdRefusedFrames.
+    bool TransmitFd(const TCanFdMsg &Msg) override;
+    bool FdCapable() const override { return m_fdCapable; }
+    uint64_t ErrorFramesOfClass(unsigned bit) const override
+    {
+        return bit < ErrorClassCount ? m_errorClassCounts[bit] : 0;
+    }
+    // The data phase bit rate the kernel reports; 0 when unknown or classic.
+    uint32_t DataBitRate() const { return m_dataBitRate; }
     uint32_t GetBaudrate() const override;
     bool ReceptionFailed() const override { return m_receptionFailed; }
     std::string ConnectError() const override { return m_connectError; }
@@ -70,7 +80,7 @@ public:
 private:
     void closeSocket();
     void stopReception();
-    bool handleFrame(const void *frame, int64_t kernelUs, int64_t realNowUs, int64_t baseNowUs);
+    bool handleFrame(const void *frame, bool fd, int64_t kernelUs, int64_t realNowUs, int64_t baseNowUs);
 
     std::string m_interfaceName;
     SocketOpener m_opener;
@@ -81,6 +91,9 @@ private:
     bool m_receptionFailed = false;
     bool m_busOff = false;
     uint64_t m_errorFrames = 0;
+    std::array<uint64_t, ErrorClassCount> m_errorClassCounts{};
+    bool m_fdCapable = false;
+    uint32_t m_dataBitRate = 0;
     struct Batch;
     std::unique_ptr<Batch> m_batch;   // receive buffers, allocated once at Connect
 };

@@ -56,7 +56,16 @@ bool CanInterfaceIsUp(const std::string &name, const std::string &sysfsNet)
     return (std::strtoul(flags.c_str(), nullptr, 16) & IFF_UP) != 0;
 }
 
-uint32_t CanInterfaceBitRate(const std::string &name)
+int CanInterfaceMtu(const std::string &name, const std::string &sysfsNet)
+{
+    const std::string mtu = readLine(std::filesystem::path(sysfsNet) / name / "mtu");
+    return mtu.empty() ? 0 : int(std::strtol(mtu.c_str(), nullptr, 10));
+}
+
+namespace {
+
+// The bit rate of one of the interface's bit timings (IFLA_CAN_BITTIMING, IFLA_CAN_DATA_BITTIMING).
+uint32_t timingBitRate(const std::string &name, unsigned short timingAttribute)
 {
     const unsigned index = if_nametoindex(name.c_str());
     if (index == 0)
@@ -88,11 +97,23 @@ uint32_t CanInterfaceBitRate(const std::string &name)
             const rtattr *infoData =
                 linkInfo ? findAttribute(RTA_DATA(linkInfo), int(RTA_PAYLOAD(linkInfo)), IFLA_INFO_DATA) : nullptr;
             const rtattr *timing =
-                infoData ? findAttribute(RTA_DATA(infoData), int(RTA_PAYLOAD(infoData)), IFLA_CAN_BITTIMING) : nullptr;
+                infoData ? findAttribute(RTA_DATA(infoData), int(RTA_PAYLOAD(infoData)), timingAttribute) : nullptr;
             if (timing && RTA_PAYLOAD(timing) >= sizeof(can_bittiming))
                 bitRate = static_cast<const can_bittiming *>(RTA_DATA(timing))->bitrate;
         }
     }
     close(fd);
     return bitRate;
+}
+
+} // namespace
+
+uint32_t CanInterfaceBitRate(const std::string &name)
+{
+    return timingBitRate(name, IFLA_CAN_BITTIMING);
+}
+
+uint32_t CanInterfaceDataBitRate(const std::string &name)
+{
+    return timingBitRate(name, IFLA_CAN_DATA_BITTIMING);
 }

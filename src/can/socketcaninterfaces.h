@@ -15,3 +15,8 @@ bool CanInterfaceIsUp(const std::string &name, const std::string &sysfsNet = "/s
 // The bit rate the kernel has set on the interface, in bits per second; 0 when
 // it has none (vcan) or the kernel does not say.
 uint32_t CanInterfaceBitRate(const std::string &name);
+// The data phase bit rate of a CAN FD interface; 0 when it has none.
+uint32_t CanInterfaceDataBitRate(const std::string &name);
+
+// The interface's MTU: 16 for classic CAN, 72 for CAN FD; 0 when unknown.
+int CanInterfaceMtu(const std::string &name, const std::string &sysfsNet = "/sys/class/net");

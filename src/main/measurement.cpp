@@ -1,5 +1,7 @@
 #include "main/measurement.h"
 
+#include "can/canerrortext.h"
+
 #include "can/candriver.h"
 #include "can/candriverfactory.h"
 #include "can/identifiertext.h"
@@ -207,6 +209,19 @@ void TMeasurement::Stop()
     if (const uint64_t errors = m_driver->ErrorFrameCount())
         m_parts.output.Add(QStringLiteral("[ERROR] The bus reported ") + QString::number(errors) +
                            QStringLiteral(" error frames."));
+    QString classes;
+    for (unsigned bit = 0; bit < TCanDriver::ErrorClassCount; ++bit) {
+        if (const uint64_t count = m_driver->ErrorFramesOfClass(bit))
+            classes += (classes.isEmpty() ? QString() : QStringLiteral(", ")) +
+                       QString::fromStdString(CanErrorText(1u << bit).substr(13)) + QLatin1Char(' ') +
+                       QString::number(count);
+    }
+    if (!classes.isEmpty())
+        m_parts.output.Add(QStringLiteral("Error frames by class: ") + classes + QLatin1Char('.'));
+    if (const uint64_t fdRefused = m_driver->FdRefusedFrames())
+        m_parts.output.Add(QStringLiteral("[ERROR] The CAN interface carries no CAN FD frames: %1 CAN FD frames were "
+                                          "not sent.")
+                               .arg(fdRefused));
     reportRefusedFrames();
     reportUnsendableIds();
     if (const uint64_t unsendable = m_driver->UnsendableFrames())
@@ -242,7 +257,8 @@ void TMeasurement::StopAndClearForNewConfiguration()
 
 void TMeasurement::HandleMsgReceived(const TCanMsg &msg)
 {
-    ++m_rxCount;
+    if (!msg.error) // error frames are counted by the driver
+        ++m_rxCount;
     m_parts.busload.AddMessage(msg);
     traced(m_parts.messageList.Add(msg, dirReceived)); // the filters act here, only on the trace
     if (!msg.remote && !msg.error && !msg.fd) // the scripts' record holds classic data frames only

@@ -110,10 +110,12 @@ TEST(SocketCanDriver, FramesFromTheBusBecomeMessages)
     p.send(0x1ABCDEF0 | CAN_EFF_FLAG, {0xff, 0xee, 0xdd, 0xcc, 0xbb, 0xaa, 0x99, 0x88});
     p.send(0x7FF, {});
     p.send(0x456, {9, 8}, 15);                      // a classic frame may claim up to 15 bytes
-    p.send(0x321 | CAN_RTR_FLAG, {}, 4);            // remote frames are not represented
+    p.send(0x321 | CAN_RTR_FLAG, {}, 4);            // a remote frame
     p.driver.ReadMessages();
 
-    ASSERT_EQ(p.events.frames.size(), 4u);
+    ASSERT_EQ(p.events.frames.size(), 5u);
+    EXPECT_TRUE(p.events.frames[4].remote);
+    EXPECT_FALSE(p.events.frames[3].remote);
     const TCanMsg &a = p.events.frames[0];
     EXPECT_EQ(+a.id, 0x123u);
     EXPECT_FALSE(a.ext);
@@ -163,19 +165,27 @@ TEST(SocketCanDriver, TransmitWritesTheFrameWithItsFlags)
     EXPECT_EQ(p.events.transmitted.size(), 2u);
 }
 
-TEST(SocketCanDriver, ErrorFramesAreCountedNotTracedAndBusOffIsRaisedOnce)
+TEST(SocketCanDriver, ErrorFramesAreCountedByClassAndTracedAndBusOffIsRaisedOnce)
 {
     PairedDriver p;
     p.send(CAN_ERR_FLAG | CAN_ERR_CRTL, {0, CAN_ERR_CRTL_RX_WARNING}, 8);
     p.send(CAN_ERR_FLAG | CAN_ERR_BUSOFF, {}, 8);
-    p.send(CAN_ERR_FLAG | CAN_ERR_BUSOFF, {}, 8);
+    p.send(CAN_ERR_FLAG | CAN_ERR_BUSOFF | CAN_ERR_ACK, {}, 8);
     p.send(0x10, {1});
     p.driver.ReadMessages();
     EXPECT_EQ(p.driver.ErrorFrameCount(), 3u);
+    EXPECT_EQ(p.driver.ErrorFramesOfClass(6), 2u); // bus off
+    EXPECT_EQ(p.driver.ErrorFramesOfClass(2), 1u); // controller
+    EXPECT_EQ(p.driver.ErrorFramesOfClass(5), 1u); // no acknowledge
     EXPECT_TRUE(p.driver.BusOff());
     EXPECT_EQ(p.events.busErrors, 1);
-    ASSERT_EQ(p.events.frames.size(), 1u);
-    EXPECT_EQ(+p.events.frames[0].id, 0x10u);
+    ASSERT_EQ(p.events.frames.size(), 4u);
+    EXPECT_TRUE(p.events.frames[0].error);
+    EXPECT_EQ(+p.events.frames[0].id, uint32_t(CAN_ERR_CRTL));
+    EXPECT_EQ(p.events.frames[0].data[1], CAN_ERR_CRTL_RX_WARNING);
+    EXPECT_EQ(+p.events.frames[2].id, uint32_t(CAN_ERR_BUSOFF | CAN_ERR_ACK));
+    EXPECT_FALSE(p.events.frames[3].error);
+    EXPECT_EQ(+p.events.frames[3].id, 0x10u);
 
     ASSERT_TRUE(p.driver.Connect()) << "a new connection starts a new count";
     EXPECT_EQ(p.driver.ErrorFrameCount(), 0u);
@@ -292,4 +302,69 @@ TEST(SocketCanInterfaces, ListsCanLinksAndTellsWhichAreUp)
     EXPECT_FALSE(CanInterfaceIsUp("missing", root.string()));
     EXPECT_TRUE(ListCanInterfaces((root / "nothing").string()).empty());
     std::filesystem::remove_all(root);
+}
+
+TEST(SocketCanDriver, RemoteAndCanFdFramesFromTheBus)
+{
+    PairedDriver p;
+    std::vector<TCanFdMsg> fdFrames;
+    struct FdSink {
+        std::vector<TCanFdMsg> *frames;
+        void received(TCanDriver *, const TCanFdMsg &msg) { frames->push_back(msg); }
+    } sink{&fdFrames};
+    p.driver.OnFdMsgReceived = TCanFdMsgEvent::bind<&FdSink::received>(&sink);
+
+    p.send(0x123 | CAN_RTR_FLAG, {}, 4);
+    canfd_frame fd{};
+    fd.can_id = 0x1ABCDEF | CAN_EFF_FLAG;
+    fd.len = 48;
+    fd.flags = CANFD_BRS;
+    for (int i = 0; i < 48; ++i)
+        fd.data[i] = uint8_t(i + 1);
+    ASSERT_EQ(write(p.bus, &fd, sizeof(fd)), ssize_t(sizeof(fd)));
+    fd.len = 13; // between two lengths: counts as the next, its bytes kept
+    fd.flags = CANFD_ESI;
+    ASSERT_EQ(write(p.bus, &fd, sizeof(fd)), ssize_t(sizeof(fd)));
+    p.driver.ReadMessages();
+
+    ASSERT_EQ(p.events.frames.size(), 1u);
+    EXPECT_TRUE(p.events.frames[0].remote);
+    EXPECT_EQ(p.events.frames[0].dlc, 4);
+    ASSERT_EQ(fdFrames.size(), 2u);
+    EXPECT_TRUE(fdFrames[0].msg.fd && fdFrames[0].msg.ext && fdFrames[0].msg.brs && !fdFrames[0].msg.esi);
+    EXPECT_EQ(+fdFrames[0].msg.id, 0x1ABCDEFu);
+    EXPECT_EQ(fdFrames[0].Length(), 48);
+    EXPECT_EQ(fdFrames[0].data[47], 48);
+    EXPECT_EQ(fdFrames[1].Length(), 16);
+    EXPECT_EQ(fdFrames[1].data[12], 13);
+    EXPECT_EQ(fdFrames[1].data[13], 0);
+    EXPECT_TRUE(fdFrames[1].msg.esi);
+}
+
+TEST(SocketCanDriver, RemoteFramesAreSentAndCanFdFramesRefusedOnAClassicInterface)
+{
+    PairedDriver p;
+    TCanMsg remote;
+    remote.id = 0x7FF;
+    remote.dlc = 3;
+    remote.remote = true;
+    remote.data[0] = 0xEE;
+    ASSERT_TRUE(p.driver.Transmit(remote));
+    const auto frame = p.take();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->can_id, 0x7FFu | CAN_RTR_FLAG);
+    EXPECT_EQ(frame->can_dlc, 3);
+    ASSERT_EQ(p.events.transmitted.size(), 1u);
+    EXPECT_TRUE(p.events.transmitted[0].remote);
+    EXPECT_EQ(p.events.transmitted[0].data[0], 0);
+
+    EXPECT_FALSE(p.driver.FdCapable()); // the socket pair is no CAN FD interface
+    TCanFdMsg fd;
+    fd.msg.id = 0x100;
+    fd.msg.fd = true;
+    fd.msg.dlc = 9;
+    EXPECT_FALSE(p.driver.TransmitFd(fd));
+    EXPECT_FALSE(p.driver.TransmitFd(fd));
+    EXPECT_EQ(p.driver.FdRefusedFrames(), 2u);
+    EXPECT_FALSE(p.take());
 }
