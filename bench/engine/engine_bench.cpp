@@ -77,6 +77,20 @@ void BM_OnMessageCall(benchmark::State& state) {
 }
 BENCHMARK(BM_OnMessageCall);
 
+// A compile of an empty program with the runtime library declared: what a
+// script costs to start once the process has compiled one before.
+void BM_CompileEmptyScript(benchmark::State& state) {
+    engine::Script s;
+    for (auto _ : state) {
+        if (!s.compile("begin end.")) {
+            state.SkipWithError("compile failed");
+            return;
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_CompileEmptyScript);
+
 // Host classes: a method call and a default indexed property read per item,
 // each a host call through the object registry's handle check.
 struct Counter : engine::HostObject {
