@@ -10,6 +10,8 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 constexpr int FrameIntervalMs = 40;   // 25 drawings a second
 }
@@ -58,6 +60,8 @@ TPlotsForm *TPlotWindows::NewWindow(const QString &wanted)
     auto *form = new TPlotsForm(title, host, dock);
     dock->setWidget(form);
     m_main.addDockWidget(Qt::BottomDockWidgetArea, dock);
+    // A third of the window, so that a new plot is not squeezed to its tool bar.
+    m_main.resizeDocks({dock}, {std::max(260, m_main.height() / 3)}, Qt::Vertical);
     m_docks.emplace_back(dock);
     m_lastUsed = form;
     form->SetLive(m_live);
