@@ -59,6 +59,8 @@ TSignalsForm::TSignalsForm(TSignalWatchModel &model, QWidget *parent) : QWidget(
     vstSignals->setSelectionBehavior(QAbstractItemView::SelectRows);
     vstSignals->setSelectionMode(QAbstractItemView::ExtendedSelection);
     vstSignals->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    vstSignals->setDragEnabled(true);   // rows drop onto a plot window
+    vstSignals->setDragDropMode(QAbstractItemView::DragOnly);
     vstSignals->setShowGrid(false);
     vstSignals->setWordWrap(false);
     vstSignals->setFrameShape(QFrame::NoFrame);

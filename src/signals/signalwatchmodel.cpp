@@ -3,6 +3,8 @@
 
 #include "signals/signaltext.h"
 
+#include <QMimeData>
+
 #include <algorithm>
 
 namespace {
@@ -260,4 +262,29 @@ QVariant TSignalWatchModel::headerData(int section, Qt::Orientation orientation,
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
         return QString::fromLatin1(ColumnTitles[section]);
     return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags TSignalWatchModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid())
+        flags |= Qt::ItemIsDragEnabled;
+    return flags;
+}
+
+QStringList TSignalWatchModel::mimeTypes() const { return {QStringLiteral("text/plain")}; }
+
+QMimeData *TSignalWatchModel::mimeData(const QModelIndexList &indexes) const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : indexes)
+        if (index.isValid() && !rows.contains(index.row()))
+            rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    QStringList lines;
+    for (int row : rows)
+        lines << CellText(row, ColMessage) + QLatin1Char('.') + CellText(row, ColSignal);
+    auto *mime = new QMimeData;
+    mime->setText(lines.join(QLatin1Char('\n')));
+    return mime;
 }

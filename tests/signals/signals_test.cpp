@@ -7,6 +7,9 @@
 #include "signals/signaldatabases.h"
 #include "signals/signalwatch.h"
 #include "signals/signalwatchmodel.h"
+
+#include <QMimeData>
+#include <memory>
 #include "trace/messagelist.h"
 
 #include <QCoreApplication>
@@ -209,6 +212,22 @@ TEST_F(SignalWatchTest, TheFilterMatchesMessageAndSignalNamesInAnyCase)
     EXPECT_EQ(model.rowCount(), 2);
     model.SetFilterText(QString());
     EXPECT_EQ(model.rowCount(), 7);
+}
+
+TEST_F(SignalWatchTest, RowsDragOutAsMessageDotSignalLines)
+{
+    add(frame(0x100, false, {0x40, 0x26, 0x5A, 0x01, 0, 0, 0, 0}));
+    watch.Update();
+    const int speed = rowOf("EngineSpeed");
+    const int gear = rowOf("Gear");
+    ASSERT_GE(speed, 0);
+    ASSERT_GE(gear, 0);
+    EXPECT_TRUE(model.flags(model.index(speed, 0)) & Qt::ItemIsDragEnabled);
+    // Every cell of a selected row is in the list; each row gives one line, in row order.
+    const QModelIndexList cells = {model.index(gear, 2), model.index(speed, 0), model.index(gear, 0), model.index(speed, 4)};
+    std::unique_ptr<QMimeData> mime(model.mimeData(cells));
+    const QStringList expected = speed < gear ? QStringList{"Engine.EngineSpeed", "Engine.Gear"} : QStringList{"Engine.Gear", "Engine.EngineSpeed"};
+    EXPECT_EQ(mime->text(), expected.join('\n'));
 }
 
 TEST_F(SignalWatchTest, SortingByAValueColumnFollowsTheValuesOnEveryUpdate)
