@@ -30,13 +30,52 @@ inline uint32_t tagOf(uint64_t hash) { return uint32_t(hash >> 32); }
 
 } // namespace
 
-void TMessageList::ChunkDeleter::operator()(TMsgListEntry* chunk) const
+namespace {
+
+// A block of ChunkBytes that the kernel may back with one huge page: one page
+// fault per block instead of one per 4 KiB. Pages are touched only as they are written.
+void* mapBlock(size_t bytes)
 {
 #ifdef __linux__
-    munmap(chunk, ChunkBytes);
+    // Map twice the size and keep the aligned middle.
+    const size_t span = 2 * bytes;
+    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t aligned = (start + bytes - 1) & ~uintptr_t(bytes - 1);
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    if (aligned + bytes < start + span)
+        munmap(reinterpret_cast<void*>(aligned + bytes), start + span - aligned - bytes);
+    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
 #else
-    ::operator delete(chunk, std::align_val_t(4096));
+    // Where the system has no anonymous mappings, plain aligned memory.
+    return ::operator new(bytes, std::align_val_t(4096));
 #endif
+}
+
+void unmapBlock(void* block, size_t bytes)
+{
+#ifdef __linux__
+    munmap(block, bytes);
+#else
+    (void)bytes;
+    ::operator delete(block, std::align_val_t(4096));
+#endif
+}
+
+} // namespace
+
+void TMessageList::ChunkDeleter::operator()(TMsgListEntry* chunk) const
+{
+    unmapBlock(chunk, ChunkBytes);
+}
+
+void TMessageList::PayloadDeleter::operator()(uint8_t* block) const
+{
+    unmapBlock(block, PayloadBlockBytes);
 }
 
 TMessageList::TMessageList()
@@ -120,23 +159,7 @@ void TMessageList::growIndex()
 
 void TMessageList::addChunk()
 {
-    if (m_chunks.size() >= m_chunkLimit)
-        throw std::bad_alloc();
-#ifdef __linux__
-    // Plain pages, touched one by one as entries are written: a page fault now
-    // and then costs a frame next to nothing. A chunk backed by one huge page
-    // was cheaper in faults, but its first touch zeroed 2 MiB at once and held
-    // the main thread for milliseconds: at a full bus the window sent fewer
-    // frames and the generator's periods came late.
-    void* mapped = mmap(nullptr, ChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
-        throw std::bad_alloc();
-    const uintptr_t aligned = reinterpret_cast<uintptr_t>(mapped);
-#else
-    // Raw storage; where the system has no anonymous mappings, plain aligned memory.
-    const uintptr_t aligned = reinterpret_cast<uintptr_t>(::operator new(ChunkBytes, std::align_val_t(4096)));
-#endif
-    std::unique_ptr<TMsgListEntry, ChunkDeleter> chunk(reinterpret_cast<TMsgListEntry*>(aligned));
+    std::unique_ptr<TMsgListEntry, ChunkDeleter> chunk(static_cast<TMsgListEntry*>(mapBlock(ChunkBytes)));
     m_chunks.push_back(std::move(chunk));
 }
 
@@ -163,7 +186,8 @@ int32_t TMessageList::Add(const TCanFdMsg& msg, int32_t direction, uint8_t chann
 const uint8_t* TMessageList::keepPayload(const uint8_t* payload, size_t length)
 {
     if (m_payloadBlocks.empty() || m_payloadUsed + length > PayloadBlockBytes) {
-        m_payloadBlocks.push_back(std::make_unique_for_overwrite<uint8_t[]>(PayloadBlockBytes));
+        std::unique_ptr<uint8_t, PayloadDeleter> block(static_cast<uint8_t*>(mapBlock(PayloadBlockBytes)));
+        m_payloadBlocks.push_back(std::move(block));
         m_payloadUsed = 0;
     }
     uint8_t* kept = m_payloadBlocks.back().get() + m_payloadUsed;

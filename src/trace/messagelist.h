@@ -157,8 +157,11 @@ private:
     size_t m_chunkLimit = SIZE_MAX;
     bool m_outOfMemory = false;
     // CAN FD payloads, in blocks that never move until Clear.
-    static constexpr size_t PayloadBlockBytes = size_t(1) << 20;
-    std::vector<std::unique_ptr<uint8_t[]>> m_payloadBlocks;
+    static constexpr size_t PayloadBlockBytes = ChunkBytes;
+    struct PayloadDeleter {
+        void operator()(uint8_t* block) const;
+    };
+    std::vector<std::unique_ptr<uint8_t, PayloadDeleter>> m_payloadBlocks;
     size_t m_payloadUsed = 0;                  // bytes used of the newest block
     std::vector<std::string> m_channels;       // channel number - 1 -> name
     uint64_t m_channelsLost = 0;
