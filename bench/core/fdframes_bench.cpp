@@ -82,6 +82,50 @@ void BM_LoopbackFdFrames(benchmark::State& state)
 }
 BENCHMARK(BM_LoopbackFdFrames);
 
+// The received-frame path alone: the measurement's handler of a received
+// 64-byte CAN FD frame (count, bus load, store), raised as the driver raises it.
+void BM_ReceivedFdFrames(benchmark::State& state)
+{
+    TMeasurementPartsStore store;
+    TCanFdMsg frames[32];
+    for (uint32_t i = 0; i < 32; ++i) {
+        frames[i].msg.id = 0x100 + i / 2;
+        frames[i].msg.ext = i % 2 == 1;
+        frames[i].msg.fd = true;
+        frames[i].msg.brs = true;
+        frames[i].msg.dlc = 15;
+    }
+    ExplorerSettings explorer;
+    explorer.CanName = QStringLiteral("Loopback CAN");
+    explorer.CanHardware = hwLoopback;
+    explorer.CanChannel = 1;
+    explorer.CanBaudrate = 2;
+    TSilentMeasurementView view;
+    TMeasurement measurement(view, store.parts(explorer));
+    if (!measurement.Start()) {
+        state.SkipWithError("the measurement does not start");
+        return;
+    }
+    TCanDriver& driver = *measurement.Driver();
+    uint32_t next = 0;
+    RateClock clock;
+    for (auto _ : state) {
+        TCanFdMsg& frame = frames[next++ & 31];
+        frame.msg.timestamp = int64_t(next);
+        driver.OnFdMsgReceived(&driver, frame);
+        if ((next & 0xFFFFF) == 0) {
+            clock.pause(state);
+            store.messageList.Clear();
+            clock.resume(state);
+        }
+    }
+    clock.report(state, "frames", double(state.iterations()));
+    if (measurement.RxCount() != state.iterations())
+        state.SkipWithError("frames were lost on the way");
+    measurement.Stop();
+}
+BENCHMARK(BM_ReceivedFdFrames);
+
 // Resident growth per stored 64-byte CAN FD message: 2 million Add.
 void BM_MessageListFdMemory(benchmark::State& state)
 {

@@ -32,26 +32,20 @@ inline uint32_t tagOf(uint64_t hash) { return uint32_t(hash >> 32); }
 
 namespace {
 
-// A block of ChunkBytes that the kernel may back with one huge page: one page
-// fault per block instead of one per 4 KiB. Pages are touched only as they are written.
+// A block of plain pages, touched one by one as they are written: a page
+// fault now and then costs a frame next to nothing. A block backed by one huge
+// page was cheaper in faults, but its first touch zeroed 2 MiB at once and held
+// the main thread for milliseconds: at a full bus the window sent fewer frames
+// and the generator's periods came late.
 void* mapBlock(size_t bytes)
 {
 #ifdef __linux__
-    // Map twice the size and keep the aligned middle.
-    const size_t span = 2 * bytes;
-    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         throw std::bad_alloc();
-    const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
-    const uintptr_t aligned = (start + bytes - 1) & ~uintptr_t(bytes - 1);
-    if (aligned > start)
-        munmap(mapped, aligned - start);
-    if (aligned + bytes < start + span)
-        munmap(reinterpret_cast<void*>(aligned + bytes), start + span - aligned - bytes);
-    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
-    return reinterpret_cast<void*>(aligned);
+    return mapped;
 #else
-    // Where the system has no anonymous mappings, plain aligned memory.
+    // Raw storage; where the system has no anonymous mappings, plain aligned memory.
     return ::operator new(bytes, std::align_val_t(4096));
 #endif
 }
@@ -159,6 +153,8 @@ void TMessageList::growIndex()
 
 void TMessageList::addChunk()
 {
+    if (m_chunks.size() >= m_chunkLimit)
+        throw std::bad_alloc();
     std::unique_ptr<TMsgListEntry, ChunkDeleter> chunk(static_cast<TMsgListEntry*>(mapBlock(ChunkBytes)));
     m_chunks.push_back(std::move(chunk));
 }
