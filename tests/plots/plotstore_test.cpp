@@ -2,6 +2,7 @@
 // The sample store of the plotted signals and its decimation to pixel columns.
 
 #include "plots/plotcsv.h"
+#include "plots/plotframe.h"
 #include "plots/plotdecimation.h"
 #include "plots/plotsamplestore.h"
 #include "plots/plotviewstate.h"
@@ -223,15 +224,7 @@ protected:
         ASSERT_TRUE(r.database);
         set.add(r.database);
     }
-    static TCanMsg frame(uint32_t id, int64_t time, std::initializer_list<uint8_t> bytes)
-    {
-        TCanMsg msg;
-        msg.id = id;
-        msg.timestamp = time;
-        msg.dlc = uint8_t(bytes.size());
-        std::copy(bytes.begin(), bytes.end(), msg.data);
-        return msg;
-    }
+    static TCanMsg frame(uint32_t id, int64_t time, std::initializer_list<uint8_t> bytes) { return plotFrame(id, time, bytes); }
     TDatabaseSet set;
 };
 

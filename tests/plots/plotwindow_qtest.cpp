@@ -4,6 +4,7 @@
 // log after the stop, wheel zoom and Undo Zoom, a missing signal kept, and
 // the exports.
 
+#include "plots/plotframe.h"
 #include "plots/plotsunit.h"
 #include "plots/plotwindowsunit.h"
 #include "signals/signaldatabases.h"
@@ -19,15 +20,7 @@
 class PlotWindowTest : public QObject {
     Q_OBJECT
 
-    static TCanMsg frame(uint32_t id, int64_t time, std::initializer_list<uint8_t> bytes)
-    {
-        TCanMsg msg;
-        msg.id = id;
-        msg.timestamp = time;
-        msg.dlc = uint8_t(bytes.size());
-        std::copy(bytes.begin(), bytes.end(), msg.data);
-        return msg;
-    }
+    static TCanMsg frame(uint32_t id, int64_t time, std::initializer_list<uint8_t> bytes) { return plotFrame(id, time, bytes); }
     // A ramp of the engine speed over 20 s, 100 frames a second, gear steps every 5 s.
     static void fillDrive(TMessageList &list)
     {

@@ -26,3 +26,19 @@ TToolDatabase loadDatabase(const QString &fileName, bool reportProblems)
     }
     return loaded;
 }
+
+bool loadDatabaseSet(const QStringList &fileNames, TDatabaseSet &set, bool &clean)
+{
+    clean = true;
+    for (const QString &file : fileNames) {
+        TToolDatabase loaded = loadDatabase(file);
+        if (!loaded.result.database) {
+            printError(QStringLiteral("%1: not a signal database trelvano-log can read").arg(file));
+            return false;
+        }
+        clean = clean && loaded.clean();
+        for (const TDbProblem &problem : set.add(loaded.result.database))
+            printError(QString::fromStdString(problem.toString()));
+    }
+    return true;
+}

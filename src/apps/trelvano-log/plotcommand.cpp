@@ -28,16 +28,8 @@ int runPlot(const QStringList &databaseFiles, const QString &input, const QStrin
         }
     bool clean = true;
     TDatabaseSet set;
-    for (const QString &file : databaseFiles) {
-        TToolDatabase loaded = loadDatabase(file);
-        if (!loaded.result.database) {
-            printError(QStringLiteral("%1: not a signal database trelvano-log can read").arg(file));
-            return 1;
-        }
-        clean = clean && loaded.clean();
-        for (const TDbProblem &problem : set.add(loaded.result.database))
-            printError(QString::fromStdString(problem.toString()));
-    }
+    if (!loadDatabaseSet(databaseFiles, set, clean))
+        return 1;
 
     TPlotSampleStore store(set);
     TPlotLayout layout;
