@@ -22,7 +22,7 @@
 namespace {
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
-constexpr size_t MaxLineLength = 96; // longest message line, line end included
+constexpr size_t MaxLineLength = 300; // longest message line (64 bytes of CAN FD), line end included
 constexpr double MaxLogSeconds = double(logtext::MaxLogTimeUs) / 1000000.0;
 
 // "%11.3f" of timestamp / 1000000.0, as printf formats it, without going
@@ -73,13 +73,27 @@ char* formatTime(int64_t timestamp, char* out)
 }
 
 // One message line without the line end; out needs MaxLineLength bytes.
-char* formatLine(const TCanMsg& msg, int32_t direction, char* out)
+char* formatLine(const TCanMsg& msg, int32_t direction, char* out, const uint8_t* payload)
 {
+    if (!payload)
+        payload = msg.data;
     out = formatTime(msg.timestamp, out);
     std::memcpy(out, direction == dirReceived ? "  Rx   " : "  Tx   ", 7);
     out += 7;
-    std::memcpy(out, msg.ext ? "Ext   " : "Std   ", 6);
-    out += 6;
+    if (msg.error || msg.remote || msg.fd) { // the type of the other frame kinds, after which the columns go on
+        const std::string_view type = msg.error                 ? std::string_view("Err")
+                                      : !msg.fd                 ? (msg.ext ? "Ext-R" : "Std-R")
+                                      : msg.brs && msg.esi      ? (msg.ext ? "Ext-FD-BRS-ESI" : "Std-FD-BRS-ESI")
+                                      : msg.brs                 ? (msg.ext ? "Ext-FD-BRS" : "Std-FD-BRS")
+                                      : msg.esi                 ? (msg.ext ? "Ext-FD-ESI" : "Std-FD-ESI")
+                                                                : (msg.ext ? "Ext-FD" : "Std-FD");
+        std::memcpy(out, type.data(), type.size());
+        out += type.size();
+        *out++ = ' ';
+    } else {
+        std::memcpy(out, msg.ext ? "Ext   " : "Std   ", 6);
+        out += 6;
+    }
     // "%8X"
     char* idField = out;
     std::memset(idField, ' ', 8);
@@ -92,7 +106,7 @@ char* formatLine(const TCanMsg& msg, int32_t direction, char* out)
     out += 8;
     std::memcpy(out, "   ", 3);
     out += 3;
-    const unsigned dlc = msg.dlc;
+    const unsigned dlc = msg.fd ? CanFdLength(msg.dlc) : msg.dlc;
     if (dlc >= 100)
         *out++ = char('0' + dlc / 100);
     if (dlc >= 10)
@@ -101,10 +115,10 @@ char* formatLine(const TCanMsg& msg, int32_t direction, char* out)
     std::memcpy(out, "   ", 3);
     out += 3;
     // The record holds 8 bytes; a larger DLC writes those 8.
-    const unsigned bytes = dlc < 8 ? dlc : 8;
+    const unsigned bytes = msg.remote ? 0 : msg.fd ? dlc : dlc < 8 ? dlc : 8;
     for (unsigned i = 0; i < bytes; ++i) {
-        *out++ = HexDigits[msg.data[i] >> 4];
-        *out++ = HexDigits[msg.data[i] & 0xF];
+        *out++ = HexDigits[payload[i] >> 4];
+        *out++ = HexDigits[payload[i] & 0xF];
         *out++ = ' ';
     }
     return out;
@@ -214,15 +228,15 @@ std::string LogFileHeader(const QString& fileName)
     return text;
 }
 
-char* FormatLogFileLine(const TCanMsg& msg, int32_t direction, char* out)
+char* FormatLogFileLine(const TCanMsg& msg, int32_t direction, char* out, const uint8_t* payload)
 {
-    return formatLine(msg, direction, out);
+    return formatLine(msg, direction, out, payload);
 }
 
-std::string LogFileLine(const TCanMsg& msg, int32_t direction)
+std::string LogFileLine(const TCanMsg& msg, int32_t direction, const uint8_t* payload)
 {
     char buf[MaxLineLength];
-    return std::string(buf, formatLine(msg, direction, buf));
+    return std::string(buf, formatLine(msg, direction, buf, payload));
 }
 
 bool WriteLogFile(const QString& FileName, const TMessageList& List, int32_t Last, const TLogProgress& processEvents)
@@ -230,13 +244,13 @@ bool WriteLogFile(const QString& FileName, const TMessageList& List, int32_t Las
     return SaveLogFile(TLogFormat::Trelvano, FileName, List, Last, processEvents);
 }
 
-bool ParseLogLine(std::string_view Line, TCanMsg& Msg, int32_t& Direction)
+bool ParseLogLine(std::string_view Line, TCanMsg& Msg, int32_t& Direction, uint8_t* fdData)
 {
     if (Line.find(';') != std::string_view::npos)
         return false;
 
-    // Words are runs of characters above 32; five fields and up to 8 data bytes.
-    constexpr size_t MaxWords = 13;
+    // Words are runs of characters above 32; five fields and up to 64 data bytes.
+    constexpr size_t MaxWords = 69;
     std::array<std::string_view, MaxWords> words;
     size_t wordCount = 0;
     const size_t n = Line.size();
@@ -268,10 +282,34 @@ bool ParseLogLine(std::string_view Line, TCanMsg& Msg, int32_t& Direction)
     else
         return false;
 
-    if (logtext::equalsNoCase(words[2], "ext"))
-        msg.ext = true;
-    else if (!logtext::equalsNoCase(words[2], "std"))
-        return false;
+    std::string_view type = words[2];
+    if (logtext::equalsNoCase(type, "err")) {
+        msg.error = true;
+    } else {
+        if (logtext::startsWithNoCase(type, "ext"))
+            msg.ext = true;
+        else if (!logtext::startsWithNoCase(type, "std"))
+            return false;
+        type.remove_prefix(3);
+        if (logtext::equalsNoCase(type, "-r")) {
+            msg.remote = true;
+        } else if (!type.empty()) {
+            if (!logtext::startsWithNoCase(type, "-fd") || !fdData)
+                return false;
+            msg.fd = true;
+            type.remove_prefix(3);
+            if (logtext::startsWithNoCase(type, "-brs")) {
+                msg.brs = true;
+                type.remove_prefix(4);
+            }
+            if (logtext::equalsNoCase(type, "-esi")) {
+                msg.esi = true;
+                type = {};
+            }
+            if (!type.empty())
+                return false;
+        }
+    }
 
     uint32_t id; // parsed apart: no reference into the packed record
     if (!parseHex(words[3], id))
@@ -281,10 +319,27 @@ bool ParseLogLine(std::string_view Line, TCanMsg& Msg, int32_t& Direction)
     int32_t dlc;
     if (!parseDecimal(words[4], dlc))
         return false;
+    if (msg.fd) {
+        if (dlc < 0 || dlc > 64 || CanFdLength(CanFdDlcOf(unsigned(dlc))) != dlc || wordCount < 5u + unsigned(dlc))
+            return false;
+        uint8_t payload[64] = {};
+        for (int i = 0; i < dlc; ++i) {
+            uint32_t byte;
+            if (!parseHex(words[5 + size_t(i)], byte) || byte > 0xFF)
+                return false;
+            payload[i] = uint8_t(byte);
+        }
+        std::memcpy(fdData, payload, sizeof payload);
+        std::memcpy(msg.data, payload, 8);
+        msg.dlc = CanFdDlcOf(unsigned(dlc));
+        Msg = msg;
+        Direction = direction;
+        return true;
+    }
     msg.dlc = uint8_t(uint32_t(dlc) & 0xFF);
-    if (msg.dlc > 8 || wordCount < 5u + msg.dlc)
+    if (msg.dlc > 8 || (!msg.remote && wordCount < 5u + msg.dlc))
         return false;
-    for (unsigned i = 0; i < msg.dlc; ++i) {
+    for (unsigned i = 0; i < (msg.remote ? 0u : msg.dlc); ++i) {
         uint32_t byte;
         if (!parseHex(words[5 + i], byte))
             return false;
@@ -316,10 +371,14 @@ bool ReadLogFile(const QString& FileName, TMessageList& List, const std::functio
     auto handleLine = [&](std::string_view line) {
         if (processEvents)
             processEvents();
-        TCanMsg msg;
+        TCanFdMsg msg;
         int32_t direction;
-        if (ParseLogLine(line, msg, direction))
-            loaded.Add(msg, direction);
+        if (ParseLogLine(line, msg.msg, direction, msg.data)) {
+            if (msg.msg.fd)
+                loaded.Add(msg, direction);
+            else
+                loaded.Add(msg.msg, direction);
+        }
     };
 
     const bool read = ForEachLine(file, [&](std::string_view line) {

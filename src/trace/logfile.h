@@ -46,12 +46,20 @@ bool ReadLogFile(const QString& FileName, TMessageList& List, const std::functio
 // True when Line is a valid message line (a time beyond 10^10 seconds either
 // way is none: it would not fit the record); then Msg and Direction hold its
 // contents (data bytes beyond the DLC are 0). On false they are untouched.
-bool ParseLogLine(std::string_view Line, TCanMsg& Msg, int32_t& Direction);
+//
+// Besides the types "Std" and "Ext" of classic data frames, a line's type
+// may be "Std-R"/"Ext-R" (a remote frame: the DLC it requests, no data),
+// "Err" (an error frame: the id its classes, 8 bytes) or "Std-FD"/"Ext-FD"
+// with "-BRS" and "-ESI" after it as set (a CAN FD frame: the length, 0 to
+// 64, in the DLC column). A CAN FD line is valid only with fdData (64 bytes,
+// filled with the payload; Msg.data its first 8 bytes).
+bool ParseLogLine(std::string_view Line, TCanMsg& Msg, int32_t& Direction, uint8_t* fdData = nullptr);
 bool ParseLogLine(const QString& Line, TCanMsg& Msg, int32_t& Direction);
 
-// The message line of one message, without the line end.
-std::string LogFileLine(const TCanMsg& msg, int32_t direction);
-// Writes it into out (at least 96 bytes); returns the end.
-char* FormatLogFileLine(const TCanMsg& msg, int32_t direction, char* out);
+// The message line of one message, without the line end; payload: the bytes
+// (nullptr: msg.data).
+std::string LogFileLine(const TCanMsg& msg, int32_t direction, const uint8_t* payload = nullptr);
+// Writes it into out (at least 300 bytes); returns the end.
+char* FormatLogFileLine(const TCanMsg& msg, int32_t direction, char* out, const uint8_t* payload = nullptr);
 // The eight header lines naming FileName and the current date, with line ends.
 std::string LogFileHeader(const QString& FileName);

@@ -126,7 +126,8 @@ QString TLogSaveReport::leftOutText() const
     return QStringLiteral("Left out ") + QString::number(leftOut) +
            (leftOut == 1 ? QStringLiteral(" frame") : QStringLiteral(" frames")) +
            QStringLiteral(" that the log format cannot hold: an identifier beyond 11 bits (standard) or 29 bits "
-                          "(extended), or a time beyond its range (the first is message ") +
+                          "(extended), a remote, error or CAN FD frame where the format has no line for it, or a "
+                          "time beyond its range (the first is message ") +
            QString::number(firstLeftOut) + QStringLiteral(").");
 }
 

@@ -18,7 +18,7 @@ TLogLine TLogLineReader::parse(std::string_view line, TLogRecord &record)
             ++start;
         if (start == line.size() || line[start] == ';')
             return TLogLine::Other;
-        if (!ParseLogLine(line, record.msg, record.direction))
+        if (!ParseLogLine(line, record.msg, record.direction, record.fdData))
             return TLogLine::Bad;
         record.timeUs = record.msg.timestamp;
         record.channel = {};

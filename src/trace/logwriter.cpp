@@ -59,8 +59,8 @@ bool LogFormatCarries(TLogFormat format, const TCanMsg &msg)
     switch (format) {
     case TLogFormat::Candump:
     case TLogFormat::VectorAsc:
-        return true;
     case TLogFormat::Trelvano:
+        return true;
     case TLogFormat::PeakTrc21:
     case TLogFormat::PeakTrc11:
         return false;
@@ -96,7 +96,7 @@ bool TLogWriter::write(const TCanMsg &msg, int32_t direction, const uint8_t *pay
     char *out = begin;
     switch (m_format) {
     case TLogFormat::Trelvano:
-        out = FormatLogFileLine(msg, direction, out);
+        out = FormatLogFileLine(msg, direction, out, payload);
         break;
     case TLogFormat::Candump:
         out = FormatCandumpLine(msg, direction, m_startTime + msg.timestamp, out, payload, channel);

@@ -101,7 +101,8 @@ private Q_SLOTS:
         QVERIFY(form.messages.isEmpty());
         QVERIFY(form.OutputForm->OutputLines().lines().contains(QStringLiteral(
             "Left out 1 frame that the log format cannot hold: an identifier beyond 11 bits (standard) or 29 bits "
-            "(extended), or a time beyond its range (the first is message 2).")));
+            "(extended), a remote, error or CAN FD frame where the format has no line for it, or a time beyond its "
+            "range (the first is message 2).")));
         QFile saved(form.fileName);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), QByteArray("(0000000001.000000) can0 123#01 R\r\n"));

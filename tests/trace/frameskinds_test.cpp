@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // CAN FD, remote and error frames and channels in the message list and the trace's cells.
+#include "trace/logfile.h"
 #include "trace/messagelist.h"
 #include "trace/tracemodel.h"
 
@@ -166,4 +167,56 @@ TEST(FrameKinds, TraceCellsOfEveryKind)
     for (const auto &c : cases)
         EXPECT_EQ(TTraceModel::CellText(*list.Get(c.entry), c.column).toStdString(), c.text)
             << c.entry << " " << c.column;
+}
+
+TEST(FrameKinds, OwnLogLinesOfEveryKindReadBack)
+{
+    TCanFdMsg fd = fdFrame(0x1ABCDEF, 10, true);
+    fd.msg.ext = true;
+    fd.msg.esi = true;
+    fd.msg.timestamp = 1500000;
+    TCanMsg remote = classic(0x7FF, 5);
+    remote.remote = true;
+    TCanMsg error = classic(0x44, 8);
+    error.error = true;
+    TCanMsg plain = classic(0x123, 2);
+
+    const std::string fdLine = LogFileLine(fd.msg, dirReceived, fd.data);
+    EXPECT_EQ(fdLine.substr(0, 41), "      1.500  Rx   Ext-FD-BRS-ESI  1ABCDEF");
+    EXPECT_NE(fdLine.find("1ABCDEF   16   A0 A1 "), std::string::npos) << fdLine;
+    EXPECT_EQ(fdLine.substr(fdLine.size() - 6), "AE AF ") << fdLine;
+    EXPECT_EQ(LogFileLine(plain, dirTransmitted), "      0.000  Tx   Std        123   2   01 02 ");
+
+    TCanFdMsg back;
+    int32_t direction = -1;
+    ASSERT_TRUE(ParseLogLine(fdLine, back.msg, direction, back.data));
+    EXPECT_TRUE(back.msg.fd && back.msg.brs && back.msg.esi && back.msg.ext);
+    EXPECT_EQ(back.Length(), 16);
+    EXPECT_EQ(std::memcmp(back.data, fd.data, 16), 0);
+    EXPECT_EQ(back.data[16], 0);
+    EXPECT_FALSE(ParseLogLine(fdLine, back.msg, direction)) << "a reader without room for the payload";
+
+    for (const TCanMsg &msg : {remote, error}) {
+        const std::string line = LogFileLine(msg, dirTransmitted);
+        TCanMsg read;
+        ASSERT_TRUE(ParseLogLine(line, read, direction)) << line;
+        EXPECT_EQ(KeyFlags(read), KeyFlags(msg)) << line;
+        EXPECT_EQ(read.dlc, msg.dlc) << line;
+        EXPECT_EQ(+read.id, +msg.id) << line;
+        EXPECT_EQ(read.data[0], msg.remote ? 0 : msg.data[0]) << line;
+    }
+    EXPECT_EQ(LogFileLine(remote, dirReceived), "      0.000  Rx   Std-R      7FF   5   ");
+
+    const char *bad[] = {
+        "1.0 Rx Std-FD 123 10 00 01 02 03 04 05 06 07 08 09", // no CAN FD length
+        "1.0 Rx Std-FD 123 12 00 01",                         // bytes missing
+        "1.0 Rx Std-FD-R 123 0",                              // no remote CAN FD frames
+        "1.0 Rx Std-FD-ESI-BRS 123 0",                        // flags out of order
+        "1.0 Rx Std-R 123 9",                                 // a remote frame of 9 bytes
+        "1.0 Rx Std-FD 123 12 00 01 02 03 04 05 06 07 08 09 0A 100",
+    };
+    for (const char *line : bad) {
+        TCanFdMsg msg;
+        EXPECT_FALSE(ParseLogLine(std::string_view(line), msg.msg, direction, msg.data)) << line;
+    }
 }
