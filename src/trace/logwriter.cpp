@@ -62,6 +62,7 @@ bool LogFormatCarries(TLogFormat format, const TCanMsg &msg)
     case TLogFormat::Trelvano:
         return true;
     case TLogFormat::PeakTrc21:
+        return !msg.error;  // its error records name no classes
     case TLogFormat::PeakTrc11:
         return false;
     }
@@ -106,7 +107,7 @@ bool TLogWriter::write(const TCanMsg &msg, int32_t direction, const uint8_t *pay
         break;
     case TLogFormat::PeakTrc11:
     case TLogFormat::PeakTrc21:
-        out = FormatTrcLine(trcVersion(m_format), m_frames + 1, msg, direction, msg.timestamp, out);
+        out = FormatTrcLine(trcVersion(m_format), m_frames + 1, msg, direction, msg.timestamp, out, payload);
         break;
     }
     *out++ = '\r';

@@ -157,9 +157,10 @@ TLogLine TTrcReader::parseVersion1(std::string_view line, TLogRecord &record) co
 // Words in the order of $COLUMNS; the data column takes the rest of the line.
 TLogLine TTrcReader::parseVersion2(std::string_view line, TLogRecord &record) const
 {
-    std::string_view words[24];
+    std::string_view words[90]; // a CAN FD record of 64 bytes has 73
     const size_t count = splitWords(line, words);
     TCanMsg msg;
+    bool fd = false, error = false;
     int32_t direction = 1;
     int64_t timeUs = 0;
     bool haveTime = false, haveId = false, haveLength = false;
@@ -184,12 +185,21 @@ TLogLine TTrcReader::parseVersion2(std::string_view line, TLogRecord &record) co
             haveTime = true;
             break;
         case 'T':
-            if (!equalsNoCase(word, "dt"))
-                return equalsNoCase(word, "fd") || equalsNoCase(word, "fb") || equalsNoCase(word, "fe") ||
-                               equalsNoCase(word, "bi") || equalsNoCase(word, "rr") || equalsNoCase(word, "st") ||
-                               equalsNoCase(word, "ec") || equalsNoCase(word, "er") || equalsNoCase(word, "ev")
+            // DT data, RR remote request, ER error; CAN FD: FD, FB with BRS, FE with ESI, BI with both
+            if (equalsNoCase(word, "rr")) {
+                msg.remote = true;
+            } else if (equalsNoCase(word, "er")) {
+                error = true;
+            } else if (equalsNoCase(word, "fd") || equalsNoCase(word, "fb") || equalsNoCase(word, "fe") ||
+                       equalsNoCase(word, "bi")) {
+                fd = true;
+                msg.brs = equalsNoCase(word, "fb") || equalsNoCase(word, "bi");
+                msg.esi = equalsNoCase(word, "fe") || equalsNoCase(word, "bi");
+            } else if (!equalsNoCase(word, "dt")) {
+                return equalsNoCase(word, "st") || equalsNoCase(word, "ec") || equalsNoCase(word, "ev")
                            ? TLogLine::Other
                            : TLogLine::Bad;
+            }
             break;
         case 'I':
             if (!readId(word, msg))
@@ -213,11 +223,37 @@ TLogLine TTrcReader::parseVersion2(std::string_view line, TLogRecord &record) co
             break;
         }
     }
-    if (!haveTime || !haveId || !haveLength || length > 8)
-        return TLogLine::Bad;
-    msg.dlc = uint8_t(length);
-    if (msg.dlc > 0 && (!haveData || !readBytes(words, count, dataWord, msg.dlc, msg)))
-        return TLogLine::Bad;
+    if (fd) {
+        // the L column holds the DLC code, the l column the length
+        const bool lengthColumn = std::strchr(m_columns, 'l') && !std::strchr(m_columns, 'L');
+        const uint8_t dlc = lengthColumn ? CanFdDlcOf(length) : uint8_t(length);
+        if (!haveTime || !haveId || !haveLength || dlc > 15 || (lengthColumn && CanFdLength(dlc) != length))
+            return TLogLine::Bad;
+        const uint8_t bytes = CanFdLength(dlc);
+        if (bytes > 0 && (!haveData || count < dataWord + bytes))
+            return TLogLine::Bad;
+        for (uint8_t i = 0; i < bytes; ++i) {
+            if (!parseByte(words[dataWord + i], true, record.fdData[i]))
+                return TLogLine::Bad;
+        }
+        std::memset(record.fdData + bytes, 0, sizeof record.fdData - bytes);
+        std::memcpy(msg.data, record.fdData, 8);
+        msg.fd = true;
+        msg.dlc = dlc;
+    } else {
+        if (!haveTime || !haveId || !haveLength || length > 8)
+            return TLogLine::Bad;
+        msg.dlc = uint8_t(length);
+        if (!msg.remote && msg.dlc > 0 && (!haveData || !readBytes(words, count, dataWord, msg.dlc, msg)))
+            return TLogLine::Bad;
+        if (error) { // the record names no classes
+            const TCanMsg details = msg;
+            msg = TCanMsg{};
+            msg.error = true;
+            msg.dlc = 8;
+            std::memcpy(msg.data, details.data, 8);
+        }
+    }
     record.msg = msg;
     record.direction = direction;
     record.timeUs = timeUs;
@@ -257,23 +293,34 @@ std::string TrcHeader(int version, int64_t startTimeUs, const std::string &fileN
     return h;
 }
 
-char *FormatTrcLine(int version, uint32_t number, const TCanMsg &msg, int32_t direction, int64_t timeUs, char *out)
+char *FormatTrcLine(int version, uint32_t number, const TCanMsg &msg, int32_t direction, int64_t timeUs, char *out,
+                    const uint8_t *payload)
 {
+    if (!payload)
+        payload = msg.data;
     const uint32_t id = msg.ext ? msg.id & 0x1FFFFFFF : msg.id & 0x7FF;
-    const unsigned bytes = msg.dlc < 8 ? msg.dlc : 8;
+    unsigned bytes = msg.fd ? CanFdLength(msg.dlc) : msg.remote ? 0 : msg.dlc < 8 ? msg.dlc : 8;
     if (version >= 20) {
         out = putDecimal(out, number, 7, ' ');
         *out++ = ' ';
         out = putFixed(out, timeUs, 3, 13);
-        std::memcpy(out, " DT  1 ", 7);
+        const char *type = msg.remote ? " RR  1 "
+                           : !msg.fd  ? " DT  1 "
+                           : msg.brs  ? (msg.esi ? " BI  1 " : " FB  1 ")
+                                      : (msg.esi ? " FE  1 " : " FD  1 ");
+        std::memcpy(out, type, 7);
         out += 7;
         out = putHex(out, id, msg.ext ? 8 : 4);  // 4 digits tell a standard identifier
         *out++ = ' ';
         std::memcpy(out, direction == 0 ? "Tx -  " : "Rx -  ", 6);
         out += 6;
-        *out++ = char('0' + bytes);
-        std::memcpy(out, "   ", 3);
-        out += 3;
+        // the DLC: a CAN FD frame's code, a remote frame's requested length
+        const unsigned dlc = msg.fd ? msg.dlc : msg.dlc < 8 ? msg.dlc : 8;
+        if (dlc >= 10)
+            *out++ = char('0' + dlc / 10);
+        *out++ = char('0' + dlc % 10);
+        std::memcpy(out, dlc >= 10 ? "  " : "   ", dlc >= 10 ? 2 : 3);
+        out += dlc >= 10 ? 2 : 3;
     } else {
         out = putDecimal(out, number, 6, ' ');
         *out++ = ')';
@@ -299,7 +346,7 @@ char *FormatTrcLine(int version, uint32_t number, const TCanMsg &msg, int32_t di
     }
     for (unsigned i = 0; i < bytes; ++i) {
         *out++ = ' ';
-        out = putHexByte(out, msg.data[i]);
+        out = putHexByte(out, payload[i]);
     }
     return out;
 }

@@ -10,8 +10,10 @@
 // Version 1.1 lines: "     1)      1059.9  Rx         0300  8  00 11 ...".
 // Times are milliseconds from $STARTTIME (days since 30 December 1899, local
 // time; a day near 1 January 1970 means none). Identifiers of more than 4
-// digits are extended. Comment lines begin with ";"; status, error, remote and
-// CAN FD records are left out.
+// digits are extended. Comment lines begin with ";". Version 2 files also
+// hold remote (RR), error (ER, without classes) and CAN FD records (FD, FB
+// with BRS, FE with ESI, BI with both; the L column their DLC code); status
+// records, and version 1 remote frames, are left out.
 
 #include "trace/logrecord.h"
 
@@ -39,5 +41,7 @@ int64_t ParseTrcStartTime(std::string_view days);
 
 // The header lines of a version 11 or 21 file, with line ends.
 std::string TrcHeader(int version, int64_t startTimeUs, const std::string &fileName);
-// A frame numbered number (from 1) at timeUs microseconds from the start; out needs 96 bytes.
-char *FormatTrcLine(int version, uint32_t number, const TCanMsg &msg, int32_t direction, int64_t timeUs, char *out);
+// A frame numbered number (from 1) at timeUs microseconds from the start;
+// out needs 300 bytes. payload: the frame's bytes (nullptr: msg.data).
+char *FormatTrcLine(int version, uint32_t number, const TCanMsg &msg, int32_t direction, int64_t timeUs, char *out,
+                    const uint8_t *payload = nullptr);

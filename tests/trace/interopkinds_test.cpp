@@ -267,6 +267,33 @@ TEST_F(InteropKinds, AscFramesOfEveryKindBothWays)
     expectSame(framesOf(theirs), frames, "python-can's file");
 }
 
+TEST_F(InteropKinds, TrcFramesOfEveryKindReadBackAndPythonCanReadsTheDataFrames)
+{
+    std::vector<Frame> frames = randomFrames(31, 300);
+    for (Frame &f : frames)
+        f.channel = "1"; // TRC numbers its buses from 1
+    TMessageList list;
+    fill(list, frames);
+    ASSERT_TRUE(SaveLogFile(TLogFormat::PeakTrc21, path("kinds.trc"), list, list.Count() - 1));
+    TMessageList loaded;
+    TLogLoadReport report;
+    ASSERT_TRUE(LoadLogFile(path("kinds.trc"), loaded, report));
+    EXPECT_EQ(report.badLines, 0);
+    expectSame(framesOf(loaded), frames, "read back");
+
+    // python-can's TRC reader takes data records (DT) only and skips the others.
+    std::vector<Frame> classic;
+    for (const Frame &f : frames)
+        if (!f.remote && !f.fd)
+            classic.push_back(f);
+    std::vector<Frame> theirs = readWithPythonCan(path("kinds.trc"));
+    ASSERT_FALSE(classic.empty());
+    const int64_t first = classic.front().timeUs;
+    for (Frame &f : classic)
+        f.timeUs -= first;
+    expectSame(theirs, classic, "python-can");
+}
+
 TEST(CandumpKinds, ErrorFramesAndBadLines)
 {
     QTemporaryDir dir;
