@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds everything and runs every test.
 #   ./test.sh             the normal build in build/
 #   ./test.sh --sanitize  core and engine tests built with AddressSanitizer and UBSan in build-asan/

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Helpers that keep the layers apart: every subsystem folder is one library,
 # its sources are picked up by pattern, so adding a file needs no CMake edit.
 

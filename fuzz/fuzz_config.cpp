@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading a configuration file written from arbitrary bytes: through the
 // configuration (every section) and through the bare store in existing mode.
 // A file that loads must also save and load again to the same state: the

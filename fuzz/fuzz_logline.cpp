@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ParseLogLine on arbitrary bytes. A line that parses must survive writing:
 // the line written for its fields parses back to the same fields, except the
 // time stamp, which the file keeps in whole milliseconds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compiling script source as the host does: the file's text followed by
 // "begin end.". Compiling also initialises the globals and runs the main
 // block, so run.sh gives every input a time limit and fuzzes in fork mode,

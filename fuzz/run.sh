@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets in build-fuzz (clang, ASan/UBSan) and runs each for
 # SECONDS (default 60), one after the other, on its seed corpus.
 #

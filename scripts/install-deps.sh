@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the project needs, only those that are missing.
 # With --bench also the packages the benchmarks compare against; with --package
 # the checker of the release package and the icon renderer.

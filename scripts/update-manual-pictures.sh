@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Refreshes the manual's pictures (help/html/images/*.png) from the programs
 # themselves, so the manual never shows an old window. Run it by hand after a
 # change to a window, look at every picture, and commit those that changed:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figures of the core on the frame path and for log files:
 //   frames_per_*_second  loopback Transmit in a running measurement: the
 //                        measurement's own frame handlers (counters, bus load,

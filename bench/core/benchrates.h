@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Rates of a benchmark both ways, whatever time Google Benchmark itself uses:
 //   NAME_per_cpu_second   items per CPU second of the benchmark thread (user

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figures of configuration files with long generator lists:
 //   BM_LoadGeneratorMessages/N   parsing a file of N generator messages and reading them into the list
 //   BM_SaveGeneratorMessages/N   writing the list and the file

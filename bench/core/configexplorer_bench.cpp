@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figures of the configuration explorer:
 //   Compile All of 50 scripts of 2,000 lines each (seconds per Compile All, lines per second)
 //   rebuilding the tree with 1,000 scripts and 500 filters, and finding the item of its last node

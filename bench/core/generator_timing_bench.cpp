@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Timer accuracy of the generator: a full loopback measurement (measurement
 // control, time manager, generator, message list) transmits one message with a
 // period of 10 ms for 10 seconds on the event loop.

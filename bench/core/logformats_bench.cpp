@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing the other tools' log formats: lines per second through
 // the real file functions, 1 million frames per file.
 

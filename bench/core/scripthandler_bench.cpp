@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Script calls on the received-frame path, with one loaded script whose
 // OnMessage reads msg.id and msg.data[0], compares and increments a global
 // counter:

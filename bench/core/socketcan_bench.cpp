@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SocketCAN receive path: frames waiting in the socket, read by the driver
 // and stored in the message list with kernel time stamps on the measurement's
 // time base. A socket pair stands in for the CAN_RAW socket.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quillotra with a large script: opening a 50,000-line file in a page (read,
 // decode, hand to the editor, first layout) and compiling it as Compile does;
 // a key typed in the middle of it with everything the page does after a key

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- 30 million iterations of integer arithmetic
 local function run(n)
   local a, b, c = 1, 2, 0

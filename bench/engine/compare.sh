@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the five benchmark programs with the script engine and with Lua 5.4 and
 # prints each time, the ratio engine/Lua and the geometric mean of the ratios.
 # Times are whole-process wall times, best of RUNS (default 3).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Script engine benchmarks.
 //   bench_engine                      Google Benchmark: every *.pas program here, and the
 //                                     per-frame call of a small OnMessage handler

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- recursive Fibonacci
 local function fib(n)
   if n < 2 then return n end

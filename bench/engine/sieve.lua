@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- sieve of Eratosthenes to 2,000,000 in an array of booleans
 local function sieve(limit)
   local composite = {}

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- sorting 20,000 records by key with a quicksort
 local seed = 42
 local function nextRandom()

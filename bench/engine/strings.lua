@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- building a 200,000-character string one character at a time
 local function build(n)
   local parts = {}

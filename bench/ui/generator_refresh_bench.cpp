@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The generator window during a busy loopback measurement: 5,000 messages in
 // the list, 1,000 of them cyclic at 10 ms, the window shown (offscreen).
 //   refresh_mean_ms / refresh_max_ms  main-thread time of one count refresh:

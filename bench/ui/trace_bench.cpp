@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trace window at a full bus: one update tick with thousands of new
 // messages in each display mode, Rebuild after a long measurement, a header
 // click over 250000 rows, loading a log file of a million lines, and the

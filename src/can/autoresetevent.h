@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An auto-reset event: Set() signals it, a Wait() that sees the signal resets
 // it. The PCAN-Basic library on Linux offers its receive event as a file

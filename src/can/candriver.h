@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The abstract CAN driver: opens a channel, transmits frames and reports
 // received and transmitted frames through its events. Concrete drivers are

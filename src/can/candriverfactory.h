@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Picks the driver class for a hardware type. Used by the measurement control
 // of the window and of the headless programs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An identifier entry field in a dialog (filter, find, message edit): the
 // rules of identifiertext.h applied to a line edit and its extended box.

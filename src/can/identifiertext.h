@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How CAN identifiers are written and typed: upper-case hexadecimal without
 // leading zeros, an extended identifier followed by a lower-case "x"; entry

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The loopback interface (hardware type 3, "Loopback CAN"): every frame handed
 // to Transmit comes straight back, first as transmitted, then as received, both

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Our binding of PEAK-System's PCAN-Basic library: the calls the PEAK driver
 // makes, the message and time-stamp records and the values it uses. The

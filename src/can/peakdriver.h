@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The driver for PEAK-System PCAN adapters on USB, PCI and PC Card (hardware
 // types 0 to 2), through the PCAN-Basic library. Reception is event driven: the

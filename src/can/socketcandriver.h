@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The driver for SocketCAN network interfaces on Linux (hardware type 4): any
 // adapter the kernel drives (can0, can1, ...) and virtual vcan interfaces.

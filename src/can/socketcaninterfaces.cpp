@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "can/socketcaninterfaces.h"
 
 // glibc's net/if.h first: the kernel's headers then leave out what it declares.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What Linux tells about its SocketCAN network interfaces: which exist, whether
 // one is up, and its bit rate. Read from sysfs and the kernel's routing socket.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The CAN interface dialog: hardware, channel and bit rate of the
 // configuration's CAN interface. Starts from the current settings; after OK

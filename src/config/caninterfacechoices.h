@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The choices of the CAN interface dialog and how their list positions map to
 // the stored codes. The hardware list is a table: a new kind of interface is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The CAN interface of a configuration: the hardware, its channel and bit
 // rate, and the display name chosen in the CAN interface dialog. Kept by the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The configuration explorer without widgets: the tree of the configuration
 // (a ConfigTreeModel) and every command on its nodes - which item a node

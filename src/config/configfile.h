@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The configuration file (.trx) without windows: the state of every section,
 // and save, load and new as the main window runs them. The windows take their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Counts read from a configuration file (messages, scripts, filters, filter
 // entries) claim how many numbered entries follow. Entries the file really

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The XML key/value store under the configuration file and the user settings
 // file. One store wraps one document with root element CONFIG, its file name,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tree of the configuration explorer as an item model without widgets:
 // four top-level folders ("CAN hardware", "Message filters", "Scripts",

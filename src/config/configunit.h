@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The configuration explorer: the tree of the configuration's CAN interface,
 // message filters and scripts, docked in the main window's left panel, with

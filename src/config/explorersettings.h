@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the configuration explorer keeps of a configuration: the CAN interface
 // and the list of script files. The message filters it shows belong to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The section GeneratorWindow: the generator's messages in list order, their
 // number, the list's column widths and its sort order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's layout as the configuration file keeps it, without the
 // window: size and state, tool bar, and the size and visibility of the docked

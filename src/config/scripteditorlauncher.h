@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Starting the script editor Quillotra on a script: its executable lies beside
 // our own, it gets the script's full path and the configuration's signal

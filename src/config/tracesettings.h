@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The trace window's persisted state without the window: its column widths,
 // sort order and time display. (Its scrolling mode is kept in the main

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The user settings file: Trelvano.cfg in the folder Trelvano of the user's
 // configuration folder. It remembers the configuration open when the program

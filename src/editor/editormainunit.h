@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Quillotra's main window: a page control with one editor page per open script,
 // the compile output pane below it and a status bar with the caret position,

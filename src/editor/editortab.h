@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One page of Quillotra's page control: a Pascal source editor that shows one
 // script file and knows that file's full path. The main window loads and saves

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Quillotra's find dialog: the search text, a case-sensitivity choice (on at
 // start) and a Find Next button; it searches downward from the caret and stays

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The message a second start of Quillotra hands to the running instance: the
 // number of its command-line arguments and the arguments themselves. On the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a compiler message line points: "[Error] (12:5): Unknown identifier 'x'"
 // names line 12 of the script. The output pane's double click jumps there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading and writing a script file for the editor without losing a byte: UTF-8
 // text (with or without a byte-order mark) is read as such; a file that is not

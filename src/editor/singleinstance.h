@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One Quillotra per user. The first start takes a lock file in the user's
 // private runtime folder and listens on a local socket beside it; a later start

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/textsearch.h"
 
 std::optional<TTextMatch> findNextMatch(const QString &text, qsizetype from, const QString &what,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Find Next over an editor's whole text: from the end of the selection to the
 // end of the text, then once more from the start, so that repeated searches walk

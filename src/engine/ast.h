@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The syntax tree. Every node keeps the position of its first token. Nodes are
 // owned by an Ast arena and refer to each other by plain pointers.

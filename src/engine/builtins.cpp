@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in routines written in C++: conversions, string routines, Format.
 #include "engine/scriptimpl.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Compiled form of a program: routines of typed instructions, constants, the
 // type and array tables and the global area's initial image.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host classes in the checker and code generator: the classes, members and
 // constants the host registered, member calls and property reads and writes,
 // is / as, class typecasts and class references. A member call is a host call

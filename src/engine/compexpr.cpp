@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Expressions, designators, calls, built-in routines and constant folding.
 #include "engine/compiler_impl.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Declarations, types, symbols and statements. Expressions are in compexpr.cpp.
 #include "engine/compiler_impl.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Checker and code generator in one walk over the syntax tree: names are
 // resolved in case-insensitive scopes, every expression gets its type,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Internal state of the compiler, shared by its source files (declarations and
 // statements in compiler.cpp, expressions and calls in compexpr.cpp).

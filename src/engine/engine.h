@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The public host interface of the Pascal script engine. This is the only
 // header a host includes; everything else in src/engine is internal.

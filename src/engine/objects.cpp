@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host classes on the script side: class and member registration, the object
 // registry with generation-checked handles, and the HostCall accessors for
 // objects, classes and untyped parameters.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one opcode table: the compiler, the VM and the disassembler include it.
 // OP(name, operands): operand letters for the disassembler, one per field a, b, c, x:
 //   R register (frame slot)   I immediate   G global cell   J jump target   K constant

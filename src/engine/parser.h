@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Parser: recursive descent from tokens to the syntax tree. On a syntax error
 // it records the message, skips to a ';' or the next statement or declaration

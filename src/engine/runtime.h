@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Run-time values: cells, reference-counted strings, dynamic arrays and
 // exception objects. Every heap object starts with the same header, so one

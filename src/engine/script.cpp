@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host interface: Script and HostCall on top of the compiler and the VM.
 #include "engine/scriptimpl.h"
 

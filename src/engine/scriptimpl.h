@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The state behind a Script object: registrations, the compiled program, the
 // global area and the VM's frame stack.

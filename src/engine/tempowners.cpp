@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which registers own a string, dynamic array or exception object between
 // the instruction that made it and the one that hands it over, so that an
 // exception raised in between releases it. The compiler's code is read once

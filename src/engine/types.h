@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Types of the checker and their run-time layout. Every value takes whole
 // 8-byte cells: scalars one, records the sum of their fields, static arrays

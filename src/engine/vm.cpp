@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VM: one run function with a dispatch loop over typed instructions.
 // Computed goto with GCC and Clang, a switch otherwise (or with
 // ENGINE_SWITCH_DISPATCH defined).

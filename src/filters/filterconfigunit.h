@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The filter dialog: name, type (pass or stop) and identifiers of one message
 // filter. Ticked rows are the filter's identifiers; unticked rows are

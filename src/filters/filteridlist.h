@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The identifier rows of the filter dialog as a model without widgets. Each
 // row is an identifier with its extended flag and a tick: ticked rows are the

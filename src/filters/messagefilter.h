@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pass and stop filters on CAN identifiers, and the manager that holds the
 // filters of the configuration. The message list asks the manager about every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The message edit dialog: identifier and its width, length and data bytes,
 // cyclic period and pause, trigger key and comment of one generator message.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The message generator without its window: the list of messages, their
 // transmission during a measurement (once at the start, cyclically by period,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The generator's message list: the entries the user set up for transmission,
 // their order, and the list's column widths and sort order as the configuration

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rows of the generator window: one row per entry of the generator list,
 // the seven columns of the list with the texts the user sees and an eighth with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The generator window: the list of messages to transmit, docked in the main
 // window's generator panel. A list view over the generator model, the commands

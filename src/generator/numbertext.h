@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Numbers typed into the generator's edit fields: hexadecimal (identifier, data
 // bytes) and decimal (length, period), read strictly. A text that is not such a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // When an entry of the generator list really went out: a ring of its latest
 // transmit time stamps, sized once so that about a second of its cyclic

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The about box of both programs: the program picture, the version text, an
 // optional two-line description and the maker's lines, with a Close button.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The application object of the window programs: an exception that no one caught
 // in an event handler ends up in the general error report (an error box with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Estimate of the bus load in percent: every frame adds its length on the bus
 // in bits; each Update divides the bits counted since the last one by the bus

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Indexes of the main window's image list, without the pictures, so that models
 // without widgets can name the picture of an item.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's image list: the pictures of actions, menu items, tree nodes
 // and grid cells, addressed by index. Each index maps to an icon of the desktop's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window of Trelvano: menu, tool bar, status bar and the four docked
 // windows (configuration explorer, generator, trace, output) in panels with

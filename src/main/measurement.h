@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The measurement control: starts and stops a measurement, owns its driver and
 // time manager, routes every received and transmitted frame to the counters,

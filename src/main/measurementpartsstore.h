@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The parts a measurement works on, held together where no main window holds
 // them: trelvano-run, tests and benchmarks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the measurement control does to windows, as a small interface: the main
 // window implements it over its actions, trace window, status bar and message

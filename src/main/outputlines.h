@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The output window's line list: the message pane into which the measurement
 // control, the script handler, the scripts and the compile commands write one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The output window: the program's message pane. A read-only list of lines that
 // the measurement control, the script handler, the scripts and the compile

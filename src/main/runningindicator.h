@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The spinning character of the status bar that shows a measurement is alive:
 // "-", "\", "|", "/", one step per status bar update.

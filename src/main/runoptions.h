@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command line of trelvano-run:
 //   trelvano-run CONFIG [--duration SECONDS] [--log FILE [--log-format NAME]]

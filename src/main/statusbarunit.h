@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's status bar: six panels side by side (hint, "Tx: n", "Rx: n",
 // the running indicator, running time, bus load). Panel 0 takes the window's width

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "main/statuspanels.h"
 
 QString RunningTimeText(int64_t ms)

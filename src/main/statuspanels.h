@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Texts of the main window's status bar panels, shared by the window and the
 // headless measurement.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // SIGINT and SIGTERM end a command-line run in an orderly way: the handler
 // interrupts the script running at that moment (an atomic store) and writes a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A lean painter for the cells of big lists (the trace, the generator list):
 // the selection, the cell's text on one line and, in front of it, the check box

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The title bar of a docked window: a narrow band in the inactive-caption colour
 // with the window's picture and name and, for windows the user may hide, a small

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Version number and version texts of both programs; each program puts its own
 // name in front ("Trelvano version 1.00", "Quillotra version 1.00").

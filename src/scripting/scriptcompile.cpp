@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compiling a script file and reporting the result as lines.
 
 #include "scripting/scriptengine.h"

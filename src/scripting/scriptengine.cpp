@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The script object: compile, messages and the event procedures.
 
 #include "scripting/scriptstate.h"

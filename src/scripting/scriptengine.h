@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The script object and the compile operations shared by Trelvano (script
 // handler, configuration explorer) and Quillotra (syntax check, new files).

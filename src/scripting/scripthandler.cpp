@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The script handler: load, events, unload.
 
 #include "scripting/scripthandler.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The script handler: loads the scripts of the configuration when a
 // measurement starts, keeps them compiled while it runs and raises their

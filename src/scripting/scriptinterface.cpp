@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program adds to every script: the two types, the functions bound
 // to the script object, and the check of the event procedure headers.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Inside of the script object: the engine program and the prepared entries of
 // the event procedures. Only the scripting sources include this.

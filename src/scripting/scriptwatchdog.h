@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Bounds every call into script code: an event procedure or timer callback
 // that has not returned after the bound is interrupted (the engine ends it

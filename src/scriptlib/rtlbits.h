@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TBits for scripts: a row of Boolean flags that grows when a flag beyond its
 // end is set. Faults are thrown as engine::HostError (EBitsError).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TCollection and TCollectionItem: items by handle, IDs, moves and Assign.
 
 #include "scriptlib/rtlcollections.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TCollection and TCollectionItem for scripts. A collection keeps its items by
 // handle and frees them with itself; an item freed first leaves its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TComponent: names unique among siblings, ownership by handle.
 
 #include "scriptlib/rtlcomponents.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TComponent for scripts: a named persistent object that owns other
 // components and frees them with itself. Owners and owned components refer to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Error messages the runtime library's classes share, in the words Delphi
 // users know. The models throw engine::HostError with them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The C++ side of the runtime library's classes: the bases the parts share.
 // Every script-visible object is an engine::HostObject; these bases carry the

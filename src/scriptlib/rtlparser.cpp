@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TParser: tokens of form text.
 
 #include "scriptlib/rtlparser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TParser: the tokenizer of Delphi's form text (identifiers, integers with
 // $hex, floats with an optional type letter, quoted strings joined with #nn

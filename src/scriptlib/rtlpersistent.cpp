@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TPersistent: Assign, GetOwner and GetNamePath.
 
 #include "scriptlib/rtlpersistent.h"

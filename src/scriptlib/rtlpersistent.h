@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TPersistent's behaviour over every class of the library: Assign, GetOwner
 // and GetNamePath (which follows items to their collections and collections

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The streams of the runtime library. POSIX only: file descriptors, flock()
 // for the share modes.
 

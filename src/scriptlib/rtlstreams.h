@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The streams of the runtime library: handle and file streams on POSIX file
 // descriptors, memory streams on a byte vector. Failures are thrown as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "scriptlib/rtlstringlist.h"
 #include "scriptlib/rtlstreams.h"
 

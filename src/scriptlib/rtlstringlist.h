@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TStrings and TStringList for scripts: a list of strings, each with an
 // object handle, plus the text forms (lines, delimited, name=value pairs).

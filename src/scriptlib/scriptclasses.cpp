@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The class tree of the runtime library; the parts add the members.
 
 #include "scriptlib/scriptclasses.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The classes of the runtime library for scripts: the base classes, the
 // classes library with streams, and their constants. Each part registers the

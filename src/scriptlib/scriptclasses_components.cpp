@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The runtime library's components classes for scripts: TPersistent and
 // TComponent.
 

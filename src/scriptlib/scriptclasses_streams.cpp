@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The runtime library's streams classes for scripts: TStream and its handle,
 // file, memory and resource streams, the file-mode and seek-origin constants.
 // Behaviour choices where Delphi's is unsafe or unclear:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The runtime library's strings classes for scripts: TStrings, TStringList
 // and TBits. The behaviour lives in RtlStringList and RtlBits.
 // Choices where Delphi's behaviour is unclear or unsafe:

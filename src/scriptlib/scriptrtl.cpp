@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The runtime library: Beep and the string routines here, files and dates in
 // their own files.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The runtime library scripts get beyond the language itself: Beep, string
 // comparison and trimming, file and folder routines, and the date and time

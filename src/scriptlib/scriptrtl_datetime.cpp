@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The date and time library of the scripts: TDateTime is a Double counting
 // days since 1899-12-30 (the whole part) and the time of day (the fraction).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File name and file system routines of the scripts. Names relative to the
 // current directory act there; folders are separated by '/'.
 

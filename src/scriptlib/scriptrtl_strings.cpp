@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // String routines of the scripts beyond the engine's own: StringReplace,
 // SameText, BoolToStr and QuotedStr. Letters compare as ASCII, as CompareText does.
 

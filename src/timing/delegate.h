@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A "method of object" reference: an object pointer and a plain function that
 // calls one of its operations. Two words, copied freely, calling it allocates

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A background thread that hands calls to the main thread (the thread that runs
 // the QCoreApplication event loop) and waits until they have run. The time

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Conversion of a floating value to a 64-bit integer, halves away from zero:
 // the integer part plus the integer part of twice the fractional part, both

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The time base of one measurement: microsecond time stamps since the
 // measurement began, and one-shot millisecond timers whose callbacks run on the

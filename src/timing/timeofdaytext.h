@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The time of day as the user's locale writes it in its long form, without the
 // time zone. Used by the start and end lines of a measurement and by the header

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The candump formats of can-utils. The log format, as `candump -l` writes
 // and canplayer reads it, one frame per line:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The find dialog: asks for the identifier (hexadecimal) and the extended flag
 // of the messages to look for in the trace.

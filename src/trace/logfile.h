@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The log file: a recorded trace as text. Eight comment lines of header, then
 // one line per message, fixed columns, lines ending with CR LF:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The log formats the trace loads and saves: its own (the default), and those
 // of can-utils (candump), Vector (ASC) and PEAK (TRC 1.1 and 2.1), so traces

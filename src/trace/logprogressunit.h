@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keeps the program responsive while a log file is read or written: handles
 // pending events every few milliseconds and, once the transfer has taken half

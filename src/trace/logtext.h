@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small text scanners shared by the log file readers:
 // words, hexadecimal and decimal numbers, and times with a fraction, all on

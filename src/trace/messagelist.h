@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The store behind the trace: every frame the measurement receives or
 // transmits, and every message read from a log file, in arrival order, with a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Load Log File and Save Log File flows without the window: a transfer
 // that a progress callback may cancel, in any of the log formats.

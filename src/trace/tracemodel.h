@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rows of the trace window, without the window: a model whose rows
 // refer to message-list entries (by index, four bytes a row), the cursor that brings new messages

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The trace window: the grid of traced messages, docked in the main window's
 // trace panel. A timer brings the messages the list has gained into the rows;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // PEAK's TRC trace format, versions 1.1 and 2.1 (1.0, 1.2, 1.3 and 2.0 are read too).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // trelvano-run end to end on the loopback interface, with configurations
 // written by the configuration file code itself.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Identifier texts and the rules of an identifier entry field.
 
 #include "can/identifiertext.h"

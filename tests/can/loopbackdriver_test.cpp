@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "can/loopbackdriver.h"
 #include "timing/testapp.h"
 #include "timing/timemanager.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PEAK driver against the simulated PCAN-Basic library (fakepcan).
 
 #include "can/candriverfactory.h"

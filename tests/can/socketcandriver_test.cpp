@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SocketCAN driver is tested around its descriptor: one end of a
 // SOCK_SEQPACKET socket pair carries struct can_frame records both ways, as a
 // CAN_RAW socket does, and the test plays the bus on the other end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CAN interface dialog: what it shows for the current settings, how the
 // channel list follows the hardware, the result fields and its keys.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration explorer window: the tree it shows, which pop-up menu a
 // right click or the menu key opens (and when none does), the double click
 // and keys on each kind of node, the flows that add and remove scripts and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration explorer without widgets: the tree it builds, which item
 // and menu a node stands for, adding and removing scripts and filters,
 // compiling into the output lines and applying the CAN interface.

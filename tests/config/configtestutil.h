@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared helpers of the configuration tests: a temporary folder that is also
 // the current directory's keeper, files, and a configuration with owners.

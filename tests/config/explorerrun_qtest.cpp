@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End to end: a script and a filter added through the configuration explorer,
 // the configuration saved, and trelvano-run measuring with both - the script
 // sends two messages at the start, the filter keeps one of them out of the

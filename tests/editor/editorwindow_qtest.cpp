@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quillotra's main window: pages and their files, the save questions and the
 // close query, New from the template, Compile with its output pane and the jump
 // to a message's line, Find Next, dropped and handed-over files, the action

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hand-over frame of a second start: every argument with its own length,
 // so that any text (bars, line breaks, non-Latin letters) arrives as it was
 // sent, read from the socket in any pieces; and the frames a real second start

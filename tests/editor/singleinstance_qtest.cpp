@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One Quillotra per user: the first start serves, a later one hands its file
 // over and ends; malformed messages and peers of another user are refused; a
 // lock and a socket left by a crashed instance do not block the next start. A

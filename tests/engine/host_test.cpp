@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host interface: registration, calls into the script, method references,
 // re-entrant calls and errors crossing the boundary.
 #include "engine/engine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host classes: members bound to C++, properties with and without index,
 // inheritance, is/as, class references, untyped buffers, and the object
 // registry (Free, use after free, freeing at unload, owners by handle).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compiling runs nothing; the interrupt flag stops a running script.
 
 #include "engine/engine.h"

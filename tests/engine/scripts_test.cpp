@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs every script file below tests/engine: the expectations are written in
 // the file itself (support/scriptexpectations.h).
 #include "engine/engine.h"

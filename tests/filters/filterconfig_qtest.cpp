@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The filter dialog: the identifier field's rules, the rows with their ticks
 // and order, adding and removing rows, the keys, and what comes back on OK.
 

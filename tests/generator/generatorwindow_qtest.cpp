@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The generator window: cell texts, the message clipboard and its keys, the
 // commands with their questions, the double click, sorting, the real period
 // tool tip; and the message edit dialog's field checks and keys.

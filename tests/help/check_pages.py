@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks every page of the user manual the way a reader's browser sees it.
 
     check_pages.py HELP_DIR                  fails (exit 1) on any fault in the pages

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The image list: every entry shows a recognisable picture, and only the theme's
 // symbolic icons are redrawn in the text colour.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Load Log File and Save Log File in the main window with the other tools'
 // formats: the save dialog's filter chooses the format, loading recognises it
 // by the content, and skipped lines are told in the output window.

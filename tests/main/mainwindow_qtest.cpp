@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: actions, menus and tool bar, measurements started and stopped
 // through the actions, the configuration flows with their questions, the layout
 // keys, the status bar and the general error report.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The measurement control: start (and a start that stops at each of its
 // failure points), the frame paths, key presses, the status timer and the stop.
 

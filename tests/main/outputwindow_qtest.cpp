@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output window (enabling, clipboard texts, cut, save) and the about box.
 
 #include "main/aboutunit.h"

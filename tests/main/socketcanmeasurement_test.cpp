@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A measurement on a SocketCAN interface: frames from the bus reach the trace,
 // and what goes wrong on the interface (it cannot be opened, the bus goes off,
 // error frames, the interface vanishes) is told once in the output window.

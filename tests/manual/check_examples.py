@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Compiles, and where they print, runs every script example of the manual.
 
     check_examples.py TRELVANO_SCRIPT HELP_HTML_FOLDER

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The examples test's own rules, on small pages with known faults.
 
     check_examples_selftest.py TRELVANO_SCRIPT

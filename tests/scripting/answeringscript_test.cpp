@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A script that answers every frame it receives on the loopback with a new
 // one: the chain ends, bounded by the loopback's nesting bound, wherever the
 // script runs. One table, one script, the same answer count on every path.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check of the event procedure headers, the appended main block, and the
 // new-script text compiled unchanged.
 

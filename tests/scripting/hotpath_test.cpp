@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A received frame must not allocate: FireOnMessage with loaded scripts runs
 // with every heap allocation of the program counted.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scripts in a measurement, end to end on the loopback interface through the
 // measurement control: load, events in list order, filters, timers, errors,
 // global variables from one measurement to the next.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compile report: summary wording, files left alone, unreadable files, and
 // the text of a new script.
 

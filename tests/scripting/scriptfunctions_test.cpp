@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The functions bound to the script object: SendMessage and the timers, and
 // what they do without a driver, time manager or output.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The script handler: loading, the order of events, error capture.
 
 #include "scripting/scripthandler.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The runtime library. Every script file below tests/scripting/rtl runs with
 // the library and fixed English date settings ('.' as date separator), in a
 // fresh temporary folder that is the current directory meanwhile, with the

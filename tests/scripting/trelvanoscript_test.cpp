@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // trelvano-script end to end: the program in the build's bin folder.
 
 #include "scripting/scriptengine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The form text tokenizer on text in memory: kinds and texts of tokens,
 // values, lines and positions, and the errors it reports.
 #include "scriptlib/rtlparser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file streams against the system: descriptors closed when a script is
 // unloaded or an open fails, locks of other programs honoured, the rights of
 // created files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The string list model against streams that fail in ways a script cannot
 // easily arrange, and large texts read in several pieces.
 #include "scriptlib/rtlstringlist.h"

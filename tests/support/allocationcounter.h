@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Counts the heap allocations of the whole test program while a
 // CountedAllocations lives: every malloc, calloc and realloc, so also what

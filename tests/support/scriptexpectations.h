@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The expectations a script test file carries in its comments, read by one
 // parser for every folder of script files (the engine's and the runtime

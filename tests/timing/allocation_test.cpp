@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The timer pass is a hot path: handing it to the main thread allocates nothing.
 
 #include "timing/testapp.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The application object the hand-over to the main thread needs, and a way to
 // let the main thread serve events until something has happened.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The long time of day without a zone, in every locale.
 
 #include "timing/timeofdaytext.h"

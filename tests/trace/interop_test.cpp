@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Traces travel to and from the other CAN tools: python-can reads what we
 // write in ASC and TRC and we read what it writes, frame for frame; can-utils'
 // log2asc and asc2log convert between candump and ASC and we read both sides

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The other tools' log formats: round trips through each writer and reader,
 // recognition by content, the skipped-line count, and what a reader leaves out.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trace window and its rows: cell texts, the two display modes with the
 // cursor, the stable sort, the search walk, Copy and the enabling of the Trace
 // actions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Load Log File and Save Log File actions of the main window: dialogs
 // answered by the test, the files written and read, the error boxes, the
 // enabling of Save and what a failed or odd load leaves behind.

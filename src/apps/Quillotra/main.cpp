@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quillotra: the script editor that comes with Trelvano. One instance per user:
 // a later start hands its file to the running one and ends without a window.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Trelvano: the CAN-bus measurement program.
 
 #include "main/applicationunit.h"

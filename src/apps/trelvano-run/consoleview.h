@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The measurement's view in a console: every output-window line goes to
 // standard output as it is added, through a bounded buffer that a stalled

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // trelvano-run CONFIG [--duration SECONDS] [--log FILE [--log-format NAME]]
 //
 // Runs one measurement of a configuration without windows: the interface,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // While it lives, a terminal on standard input delivers every byte at once and
 // without echo; Ctrl+C still raises SIGINT. The previous settings come back when

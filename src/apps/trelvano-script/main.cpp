@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // trelvano-script: compiles (check) or runs (run) one script file.
 //
 //   trelvano-script check FILE [--db DBC ...]

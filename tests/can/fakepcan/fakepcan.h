@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A simulated PCAN-Basic library for the PEAK driver's tests. Built as a real
 // shared library that the driver loads through its binding; the tests link it
