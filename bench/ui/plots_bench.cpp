@@ -42,7 +42,7 @@ TCanMsg frame(int m, int64_t timeUs, int sample)
     msg.dlc = 8;
     msg.timestamp = timeUs;
     // A slow wave with noise and a spike now and then: every column has a range.
-    const int raw = int(30000 + 20000 * std::sin(sample * 0.001 + m) + (sample * 7919 % 1000)) + (sample % 50000 == 0 ? 5000 : 0);
+    const int raw = int(30000 + 20000 * std::sin(sample * 0.001 + m) + int(int64_t(sample) * 7919 % 1000)) + (sample % 50000 == 0 ? 5000 : 0);
     msg.data[0] = uint8_t(raw);
     msg.data[1] = uint8_t(raw >> 8);
     return msg;
