@@ -720,3 +720,37 @@ TEST_F(MeasurementFixture, FrameReadWhileThePeakDriverIsDestroyedCarriesNoTimeSt
     EXPECT_FALSE(fakepcan::channel(0x51).initialized);
     EXPECT_FALSE(output.lines().join('\n').contains("seen")) << output.lines().join('\n').toStdString();
 }
+
+TEST_F(MeasurementFixture, CanFdAndRemoteFramesThroughTheLoopbackReachTheTrace)
+{
+    ASSERT_TRUE(measurement().Start());
+    TCanDriver &driver = *measurement().Driver();
+    TCanFdMsg fd;
+    fd.msg.id = 0x321;
+    fd.msg.fd = true;
+    fd.msg.brs = true;
+    fd.msg.dlc = 15;
+    for (int i = 0; i < 64; ++i)
+        fd.data[i] = uint8_t(200 - i);
+    ASSERT_TRUE(driver.TransmitFd(fd));
+    TCanMsg remote = frame(0x322, 2);
+    remote.remote = true;
+    ASSERT_TRUE(driver.Transmit(remote));
+
+    EXPECT_EQ(measurement().TxCount(), 2u);
+    EXPECT_EQ(measurement().RxCount(), 2u);
+    ASSERT_EQ(messageList.Count(), 4);
+    const TMsgListEntry &tx = *messageList.Get(0);
+    const TMsgListEntry &rx = *messageList.Get(1);
+    EXPECT_EQ(tx.direction, dirTransmitted);
+    EXPECT_EQ(rx.direction, dirReceived);
+    for (const TMsgListEntry *e : {&tx, &rx}) {
+        EXPECT_TRUE(e->msg.fd && e->msg.brs);
+        ASSERT_EQ(EntryLength(*e), 64);
+        EXPECT_EQ(std::memcmp(EntryData(*e), fd.data, 64), 0);
+    }
+    EXPECT_TRUE(messageList.Get(3)->msg.remote);
+    EXPECT_EQ(messageList.Get(3)->msg.dlc, 2);
+    EXPECT_GT(busload.BitCount + busload.DataBitCount, 0u);
+    measurement().Stop();
+}
