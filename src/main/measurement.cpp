@@ -271,6 +271,7 @@ void TMeasurement::HandleFdMsgReceived(const TCanFdMsg &msg)
     ++m_rxCount;
     m_parts.busload.AddFdMessage(msg.msg);
     traced(m_parts.messageList.Add(msg, dirReceived));
+    m_parts.scripts.FireOnFdMessage(msg);
 }
 
 void TMeasurement::HandleFdMsgTransmitted(const TCanFdMsg &msg)

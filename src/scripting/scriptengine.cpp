@@ -36,6 +36,19 @@ void runUncaptured(TCustomPascalScript &script, Call &&call)
     }
 }
 
+TScriptFdMsg toScriptFdMsg(const TCanFdMsg &msg)
+{
+    TScriptFdMsg scriptMsg;
+    scriptMsg.id = msg.msg.id;
+    scriptMsg.dlc = msg.msg.dlc & 15;
+    scriptMsg.len = CanFdLength(scriptMsg.dlc);
+    std::memcpy(scriptMsg.data, msg.data, scriptMsg.len);
+    scriptMsg.ext = msg.msg.ext;
+    scriptMsg.brs = msg.msg.brs;
+    scriptMsg.esi = msg.msg.esi;
+    return scriptMsg;
+}
+
 TScriptMsg toScriptMsg(const TCanMsg &msg)
 {
     TScriptMsg scriptMsg;
@@ -78,13 +91,14 @@ bool TCustomPascalScript::compileText(const QByteArray &text)
     for (const engine::CompilerMessage &m : s.program.messages())
         s.messages.push_back({messageKind(m.kind), m.row, m.column, QString::fromUtf8(m.text.c_str())});
 
-    s.onStart = s.onStop = s.onKey = s.onMessage = -1;
+    s.onStart = s.onStop = s.onKey = s.onMessage = s.onFdMessage = -1;
     if (ok) {
         // Found once here; the events call the prepared entries.
         s.onStart = s.program.findProc("OnStart");
         s.onStop = s.program.findProc("OnStop");
         s.onKey = s.program.findProc("OnKey");
         s.onMessage = s.program.findProc("OnMessage");
+        s.onFdMessage = s.program.findProc("OnFdMessage");
         s.signalRoutines.bindMessageEvents(s.program);
     }
     return ok;
@@ -113,6 +127,8 @@ bool TCustomPascalScript::hasOnMessage() const
 {
     return m_state->onMessage >= 0 || m_state->signalRoutines.hasMessageEvents();
 }
+
+bool TCustomPascalScript::hasOnFdMessage() const { return m_state->onFdMessage >= 0; }
 
 void TCustomPascalScript::SetDatabases(const TDatabaseSet *databases)
 {
@@ -160,6 +176,20 @@ void TCustomPascalScript::RunOnMessage(const TScriptMsg &msg)
             if (!handledAsInterrupt(error))
                 reportRuntimeError(locatedMessage(error.what(), error.row(), error.column()));
         }
+    }
+}
+
+void TCustomPascalScript::RunOnFdMessage(const TScriptFdMsg &msg)
+{
+    State &s = *m_state;
+    if (s.onFdMessage < 0)
+        return;
+    TScriptCall timed(m_watchdog);
+    try {
+        s.program.callRecord(s.onFdMessage, &msg, sizeof msg);
+    } catch (const engine::ScriptRuntimeError &error) {
+        if (!handledAsInterrupt(error))
+            reportRuntimeError(locatedMessage(error.what(), error.row(), error.column()));
     }
 }
 

@@ -32,9 +32,28 @@ struct TScriptMsg {
 #pragma pack(pop)
 static_assert(sizeof(TScriptMsg) == 14, "TScriptMsg is a packed record of 14 bytes");
 
+// The record of a CAN FD frame for "OnFdMessage" and SendFdMessage: id 4
+// bytes, dlc (the DLC code, 0 to 15) 1, len (its length) 1, data 64, ext 1,
+// brs 1, esi 1, no gaps.
+#pragma pack(push, 1)
+struct TScriptFdMsg {
+    uint32_t id = 0;
+    uint8_t dlc = 0;
+    uint8_t len = 0;
+    uint8_t data[64] = {};
+    bool ext = false;
+    bool brs = false;
+    bool esi = false;
+};
+#pragma pack(pop)
+static_assert(sizeof(TScriptFdMsg) == 73, "TScriptFdMsg is a packed record of 73 bytes");
+
 struct TCanMsg;
 // The record for "OnMessage": id, dlc and ext copied, data bytes beyond dlc zero.
 TScriptMsg toScriptMsg(const TCanMsg &msg);
+struct TCanFdMsg;
+// The record for "OnFdMessage": every field copied, data bytes beyond the length zero.
+TScriptFdMsg toScriptFdMsg(const TCanFdMsg &msg);
 
 // A runtime error of a script that was not caught inside the script.
 // what() is the engine's message followed by where it happened, as in
@@ -45,6 +64,9 @@ public:
 };
 
 // Declaration texts of what the program adds to every script.
+inline constexpr const char *kScriptFdMsgDeclaration =
+    "record id: LongWord; dlc: Byte; len: Byte; data: array [0..63] of Byte; ext: Boolean; brs: Boolean; "
+    "esi: Boolean; end;";
 inline constexpr const char *kScriptMsgDeclaration =
     "record id: LongWord; dlc: Byte; data: array [0..7] of Byte; ext: Boolean; end;";
 inline constexpr const char *kScriptTimerCallbackDeclaration = "Procedure of object";
@@ -105,6 +127,7 @@ public:
     bool hasOnKey() const;
     // OnMessage or an event of one message (OnMessage_<name>)
     bool hasOnMessage() const;
+    bool hasOnFdMessage() const;
 
     // Run the event procedure when the script has it; an uncaught runtime
     // error leaves as EScriptRuntimeError.
@@ -115,6 +138,8 @@ public:
     // each with error capture: a runtime error is reported
     // (RuntimeErrorHandler or "Runtime error: " line to Output) and swallowed.
     void RunOnMessage(const TScriptMsg &msg);
+    // "OnFdMessage" with a received CAN FD frame, as RunOnMessage.
+    void RunOnFdMessage(const TScriptFdMsg &msg);
 
     // Reports a caught runtime error: to RuntimeErrorHandler, else as the
     // line "Runtime error: <message>" to Output.

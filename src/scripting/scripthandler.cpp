@@ -57,9 +57,13 @@ bool TScriptHandler::LoadScripts()
     if (!result)
         freeScripts();
     m_receivingScripts.clear();
-    for (auto &script : m_loadedScripts)
+    m_fdReceivingScripts.clear();
+    for (auto &script : m_loadedScripts) {
         if (script->hasOnMessage())
             m_receivingScripts.push_back(script.get());
+        if (script->hasOnFdMessage())
+            m_fdReceivingScripts.push_back(script.get());
+    }
     return result;
 }
 
@@ -92,6 +96,9 @@ void TScriptHandler::HoldMessagesUntilStarted()
     m_holding = true;
     m_heldFrames.clear();
     m_heldFrames.reserve(MaxHeldFrames); // once: no allocation while frames arrive
+    m_heldFdFrames.clear();
+    if (!m_fdReceivingScripts.empty())
+        m_heldFdFrames.reserve(MaxHeldFdFrames);
     m_droppedHeldFrames = 0;
 }
 
@@ -117,6 +124,10 @@ void TScriptHandler::deliverHeldFrames()
     for (size_t i = 0; i < m_heldFrames.size(); ++i)
         FireOnMessage(m_heldFrames[i]);
     m_heldFrames.clear();
+    // CAN FD frames come after the classic ones that were held with them.
+    for (size_t i = 0; i < m_heldFdFrames.size(); ++i)
+        FireOnFdMessage(m_heldFdFrames[i]);
+    m_heldFdFrames.clear();
     if (m_droppedHeldFrames > 0 && Output)
         Output->Add(QStringLiteral("[ERROR] %1 frames received while the scripts started did not reach OnMessage.")
                         .arg(m_droppedHeldFrames));
@@ -161,6 +172,22 @@ void TScriptHandler::FireOnMessage(const TCanMsg &msg)
         m_receivingScripts[i]->RunOnMessage(scriptMsg);
 }
 
+void TScriptHandler::FireOnFdMessage(const TCanFdMsg &msg)
+{
+    if (m_fdReceivingScripts.empty())
+        return;
+    if (m_holding) {
+        if (m_heldFdFrames.size() < MaxHeldFdFrames)
+            m_heldFdFrames.push_back(msg);
+        else
+            ++m_droppedHeldFrames;
+        return;
+    }
+    const TScriptFdMsg scriptMsg = toScriptFdMsg(msg);
+    for (size_t i = 0; i < m_fdReceivingScripts.size(); ++i)
+        m_fdReceivingScripts[i]->RunOnFdMessage(scriptMsg);
+}
+
 void TScriptHandler::UnloadScripts()
 {
     freeScripts();
@@ -175,8 +202,10 @@ void TScriptHandler::UnloadScripts()
 void TScriptHandler::freeScripts()
 {
     m_receivingScripts.clear();
+    m_fdReceivingScripts.clear();
     m_loadedScripts.clear();
     m_holding = false;
     m_heldFrames.clear();
+    m_heldFdFrames.clear();
     m_droppedHeldFrames = 0;
 }

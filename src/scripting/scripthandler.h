@@ -52,6 +52,7 @@ public:
     // first frames and those a script sends in its OnStart.
     void HoldMessagesUntilStarted();
     static constexpr size_t MaxHeldFrames = 10000;
+    static constexpr size_t MaxHeldFdFrames = 1000;   // CAN FD frames, held the same way
 
     // OnStart and OnKey: an uncaught runtime error ends the dispatch of that
     // event and leaves as EScriptRuntimeError (an interrupted call is
@@ -67,6 +68,9 @@ public:
     // Hot path: builds the script record once and runs every script's
     // OnMessage with error capture; allocates nothing per frame.
     void FireOnMessage(const TCanMsg &msg);
+    // "OnFdMessage" of every script that has it, with a received CAN FD frame;
+    // held as FireOnMessage holds frames while the scripts start.
+    void FireOnFdMessage(const TCanFdMsg &msg);
 
     // Frees every loaded script and forgets the driver and time manager.
     void UnloadScripts();
@@ -100,6 +104,8 @@ private:
     std::unique_ptr<TScriptWatchdog> m_watchdog;
     bool m_holding = false;           // frames wait for the end of FireOnStart
     std::vector<TCustomPascalScript *> m_receivingScripts; // those with OnMessage or a message event, in order
+    std::vector<TCustomPascalScript *> m_fdReceivingScripts; // those with OnFdMessage, in order
+    std::vector<TCanFdMsg> m_heldFdFrames;
     std::vector<TCanMsg> m_heldFrames; // its capacity is kept from one start to the next
     size_t m_droppedHeldFrames = 0;
 };

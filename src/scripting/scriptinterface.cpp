@@ -83,6 +83,11 @@ std::string checkEventHeader(const engine::RoutineInfo &routine)
                 && params[0].type == engine::TypeKind::Record
             ? ""
             : "Header for 'OnMessage' does not match.";
+    if (sameName(routine.name, "OnFdMessage"))
+        return !routine.hasResult && params.size() == 1 && byValue(params[0])
+                && params[0].type == engine::TypeKind::Record
+            ? ""
+            : "Header for 'OnFdMessage' does not match.";
     return "";
 }
 
@@ -102,6 +107,7 @@ void detachScriptTimers(TCustomPascalScript::State &state, TTimeManager &timeMan
 void registerScriptInterface(TCustomPascalScript &script, engine::Script &program)
 {
     program.addType("TScriptMsg", kScriptMsgDeclaration);
+    program.addType("TScriptFdMsg", kScriptFdMsgDeclaration);
     program.addType("TScriptTimerCallback", kScriptTimerCallbackDeclaration);
     program.setVerifyHook([](const engine::RoutineInfo &routine) {
         std::string error = checkEventHeader(routine);
@@ -139,6 +145,32 @@ void registerScriptInterface(TCustomPascalScript &script, engine::Script &progra
         // Any byte but 0 is True, as in Pascal (an unset Boolean may hold anything).
         msg.ext = bytes[offsetof(TScriptMsg, ext)] != 0;
         self->Driver->Transmit(msg);
+    });
+
+    // dlc is the DLC code; len is not read (the code tells the length).
+    program.addFunction("procedure SendFdMessage(msg: TScriptFdMsg);", [self](engine::HostCall &call) {
+        if (!self->Driver)
+            return;
+        const uint8_t *bytes = call.record(0);
+        if (!bytes || call.recordSize(0) < sizeof(TScriptFdMsg))
+            return;
+        TCanFdMsg msg;
+        uint32_t id;
+        std::memcpy(&id, bytes + offsetof(TScriptFdMsg, id), sizeof id);
+        msg.msg.id = id;
+        const uint8_t dlc = bytes[offsetof(TScriptFdMsg, dlc)];
+        if (dlc > 15) {
+            writeOutputLine(*self, "[ERROR] SendFdMessage: the DLC code " + std::to_string(dlc) +
+                                       " is above 15; the frame was not sent.");
+            return;
+        }
+        msg.msg.fd = true;
+        msg.msg.dlc = dlc;
+        std::memcpy(msg.data, bytes + offsetof(TScriptFdMsg, data), CanFdLength(dlc));
+        msg.msg.ext = bytes[offsetof(TScriptFdMsg, ext)] != 0;
+        msg.msg.brs = bytes[offsetof(TScriptFdMsg, brs)] != 0;
+        msg.msg.esi = bytes[offsetof(TScriptFdMsg, esi)] != 0;
+        self->Driver->TransmitFd(msg);
     });
 
     program.addFunction("function CreateTimer(callback: TScriptTimerCallback): Integer;",

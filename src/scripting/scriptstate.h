@@ -27,6 +27,7 @@ struct TCustomPascalScript::State {
     int onStop = -1;
     int onKey = -1;
     int onMessage = -1;
+    int onFdMessage = -1;
 
     // The signal routines and the message events (OnMessage_<name>).
     TScriptSignals signalRoutines;
