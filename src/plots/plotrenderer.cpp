@@ -85,6 +85,19 @@ QString TPlotRenderer::ValueText(const TPlotSampleStore::Entry &entry, double va
     return QString::number(value, 'g', 8);
 }
 
+QString TPlotRenderer::CursorText(const TPlotRenderOptions &options)
+{
+    constexpr double Microsecond = 1.0;
+    QString text;
+    if (options.cursorA)
+        text += QStringLiteral("A: ") + TimeText(*options.cursorA, Microsecond);
+    if (options.cursorB)
+        text += (text.isEmpty() ? QString() : QStringLiteral("  ")) + QStringLiteral("B: ") + TimeText(*options.cursorB, Microsecond);
+    if (options.cursorA && options.cursorB)
+        text += QStringLiteral("  \u0394t: ") + TimeText(*options.cursorB - *options.cursorA, Microsecond);
+    return text;
+}
+
 QString TPlotRenderer::TimeText(double us, double step)
 {
     return numberText(us / 1e6, step / 1e6) + QStringLiteral(" s");
@@ -225,10 +238,13 @@ void TPlotRenderer::Render(QPainter &painter, const QRectF &area, const TPlotLay
     for (size_t i = 0; i < layout.panes.size(); ++i)
         drawPane(painter, i, layout.panes[i], store, options);
     drawTimeAxis(painter, m_paneRects.back());
-    if (!options.status.isEmpty()) {
+    QString header = CursorText(options);
+    if (!options.status.isEmpty())
+        header += (header.isEmpty() ? QString() : QStringLiteral("   ")) + options.status;
+    if (!header.isEmpty()) {
         painter.setPen(Qt::darkGray);
         painter.drawText(QRectF(area.left(), area.top(), area.width() - RightMargin - 4, 18), Qt::AlignRight | Qt::AlignTop,
-                         options.status);
+                         header);
     }
     painter.restore();
 }

@@ -44,6 +44,8 @@ public:
     // The text of a value of an entry: its label for an enumeration, else the number with its unit.
     static QString ValueText(const TPlotSampleStore::Entry &entry, double value);
     static QString TimeText(double us, double step);
+    // The cursors' times and their difference ("A: 1.5 s  B: 2.25 s  Δt: 0.75 s"); empty without cursors.
+    static QString CursorText(const TPlotRenderOptions &options);
 
 private:
     struct PaneScale {

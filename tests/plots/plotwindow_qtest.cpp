@@ -83,6 +83,12 @@ private Q_SLOTS:
         first->findChild<QAction *>(QStringLiteral("actPlotUndoZoom"))->trigger();
         QCOMPARE(first->View().Range(), all);
 
+        // Two cursors: their times and the difference above the panes, each signal's values in the legend.
+        TPlotRenderOptions cursors;
+        cursors.cursorA = 1.5e6;
+        cursors.cursorB = 2.25e6;
+        QCOMPARE(TPlotRenderer::CursorText(cursors), QString::fromUtf8("A: 1.500000 s  B: 2.250000 s  \u0394t: 0.750000 s"));
+
         // Exports: CSV of the visible samples, PNG and SVG of the window.
         QTemporaryDir dir;
         QVERIFY(first->ExportCsv(dir.filePath(QStringLiteral("plot.csv"))));
