@@ -20,7 +20,7 @@ QString dataKey(int i)
     static const QString keys[8] = {QStringLiteral("Data0"), QStringLiteral("Data1"), QStringLiteral("Data2"),
                                     QStringLiteral("Data3"), QStringLiteral("Data4"), QStringLiteral("Data5"),
                                     QStringLiteral("Data6"), QStringLiteral("Data7")};
-    return keys[i];
+    return i < 8 ? keys[i] : QStringLiteral("Data") + QString::number(i);
 }
 
 QString widthKey(int column)
@@ -41,7 +41,16 @@ void saveGeneratorSection(ConfigStore &store, const TGeneratorList &list)
         store.SetValue(QStringLiteral("Dlc"), int(e.msg.dlc));
         store.SetValue(QStringLiteral("Ext"), e.msg.ext);
         for (int i = 0; i < 8; ++i)
-            store.SetValue(dataKey(i), int(e.msg.data[i]));
+            store.SetValue(dataKey(i), int(e.msg.fd ? e.fdData[i] : e.msg.data[i]));
+        // Written only where set, so that a classic message's element stays as it always was.
+        if (e.msg.remote && !e.msg.fd)
+            store.SetValue(QStringLiteral("Remote"), true);
+        if (e.msg.fd) {
+            store.SetValue(QStringLiteral("Fd"), true);
+            store.SetValue(QStringLiteral("Brs"), bool(e.msg.brs));
+            for (int i = 8; i < CanFdLength(e.msg.dlc); ++i)
+                store.SetValue(dataKey(i), int(e.fdData[i]));
+        }
         store.SetValue(QStringLiteral("Comment"), e.comment);
         store.SetValue(QStringLiteral("Key"), int(uint8_t(e.key)));
         store.SetValue(QStringLiteral("Period"), int(e.period));
@@ -70,9 +79,18 @@ void loadGeneratorSection(ConfigStore &store, TGeneratorList &list, StoredListBo
         e.msg.ext = store.GetValue(QStringLiteral("Ext"), false);
         // A frame never has more than 8 data bytes; a larger stored length would
         // make every reader of the entry run past its data.
-        e.msg.dlc = uint8_t(std::clamp(store.GetValue(QStringLiteral("Dlc"), 8), 0, 8));
+        e.msg.fd = store.GetValue(QStringLiteral("Fd"), false);
+        // A CAN FD message's Dlc is its DLC code, 0 to 15.
+        e.msg.dlc = uint8_t(std::clamp(store.GetValue(QStringLiteral("Dlc"), 8), 0, e.msg.fd ? 15 : 8));
         for (int i = 0; i < 8; ++i)
             e.msg.data[i] = uint8_t(store.GetValue(dataKey(i), 0));
+        if (e.msg.fd) {
+            e.msg.brs = store.GetValue(QStringLiteral("Brs"), false);
+            for (int i = 0; i < CanFdLength(e.msg.dlc); ++i)
+                e.fdData[i] = uint8_t(store.GetValue(dataKey(i), 0));
+        } else {
+            e.msg.remote = store.GetValue(QStringLiteral("Remote"), false);
+        }
         e.period = uint32_t(store.GetValue(QStringLiteral("Period"), 100));
         e.running = store.GetValue(QStringLiteral("Running"), false);
         e.key = char(store.GetValue(QStringLiteral("Key"), 0));

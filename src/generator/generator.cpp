@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "generator/generator.h"
 
+#include <cstring>
+
 #include "can/candriver.h"
 #include "timing/timemanager.h"
 
@@ -26,7 +28,14 @@ bool TGenerator::transmit(TTreeData &entry, int64_t nowUs)
 {
     if (!m_driver)
         return false;
-    m_driver->Transmit(entry.msg); // a refused frame is not noticed: count counts attempts
+    if (entry.msg.fd) {
+        TCanFdMsg fd;
+        fd.msg = entry.msg;
+        std::memcpy(fd.data, entry.fdData, sizeof fd.data);
+        m_driver->TransmitFd(fd);
+    } else {
+        m_driver->Transmit(entry.msg); // a refused frame is not noticed: count counts attempts
+    }
     ++entry.count;
     entry.stamps.Record(nowUs);
     return true;

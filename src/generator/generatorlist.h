@@ -27,6 +27,7 @@ struct TTreeData {
     QString comment;
     bool editing = false;  // open in the edit dialog: never transmitted while set
     TTransmitStamps stamps; // when it went out lately, for the real period; not copied with the entry
+    uint8_t fdData[64] = {}; // a CAN FD message's (msg.fd, msg.dlc its DLC code) payload; msg.data its first 8 bytes
 
     // A new message: id 0, standard, 8 zero data bytes, period 100, cyclic off, no key.
     TTreeData() { msg.dlc = 8; }

@@ -35,14 +35,17 @@ QString TGeneratorModel::CellText(const TTreeData &entry, int column)
     switch (column) {
     case TGeneratorList::ColId:
         return entry.msg.ext ? hexUpper(entry.msg.id) + QLatin1Char('x') : hexUpper(entry.msg.id);
-    case TGeneratorList::ColDlc:
-        return QString::number(entry.msg.dlc);
+    case TGeneratorList::ColDlc: // a CAN FD message's length
+        return QString::number(entry.msg.fd ? CanFdLength(entry.msg.dlc) : entry.msg.dlc);
     case TGeneratorList::ColData: {
+        if (entry.msg.remote && !entry.msg.fd)
+            return QStringLiteral("Remote");
         QString text;
-        const int length = std::min<int>(entry.msg.dlc, 8);
+        const int length = entry.msg.fd ? CanFdLength(entry.msg.dlc) : std::min<int>(entry.msg.dlc, 8);
+        const uint8_t *data = entry.msg.fd ? entry.fdData : entry.msg.data;
         text.reserve(length * 3);
         for (int i = 0; i < length; ++i) {
-            text += QStringLiteral("%1").arg(entry.msg.data[i], 2, 16, QLatin1Char('0')).toUpper();
+            text += QStringLiteral("%1").arg(data[i], 2, 16, QLatin1Char('0')).toUpper();
             text += QLatin1Char(' ');
         }
         return text;

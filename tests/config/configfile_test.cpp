@@ -562,3 +562,52 @@ TEST_F(ConfigFileTest, SeventyThousandFilterIdsRoundTrip)
     loaded.config.SaveConfiguration(path("again.trx"));
     EXPECT_EQ(readFile(path("again.trx")), readFile(path("big.trx")));
 }
+
+TEST_F(ConfigFileTest, GeneratorKeepsCanFdAndRemoteMessagesAndClassicElementsStayAsTheyWere)
+{
+    ConfigUnderTest saved(settingsFolder());
+    TTreeData fd;
+    fd.msg.id = 0x1A0;
+    fd.msg.fd = true;
+    fd.msg.brs = true;
+    fd.msg.dlc = 13; // 32 bytes
+    for (int i = 0; i < 64; ++i)
+        fd.fdData[i] = uint8_t(i < 32 ? 0xC0 + i : 0);
+    std::memcpy(fd.msg.data, fd.fdData, 8);
+    TTreeData remote;
+    remote.msg.id = 0x7DF;
+    remote.msg.remote = true;
+    remote.msg.dlc = 3;
+    TTreeData plain;
+    plain.msg.id = 0x100;
+    saved.list.Append(fd);
+    saved.list.Append(remote);
+    saved.list.Append(plain);
+    const QString file = path("fd.trx");
+    saved.config.SaveConfiguration(file);
+
+    const QByteArray text = readFile(file);
+    EXPECT_TRUE(text.contains("Fd=\"True\""));
+    EXPECT_TRUE(text.contains("Brs=\"True\""));
+    EXPECT_TRUE(text.contains("Data31=\"223\""));
+    EXPECT_FALSE(text.contains("Data32=")) << "only the bytes of the length";
+    EXPECT_TRUE(text.contains("Remote=\"True\""));
+    EXPECT_EQ(text.count("Remote="), 1);
+    EXPECT_EQ(text.count("Fd="), 1) << "written only for CAN FD messages";
+
+    ConfigUnderTest loaded(settingsFolder());
+    ASSERT_TRUE(loaded.config.LoadConfiguration(file));
+    ASSERT_EQ(loaded.list.Count(), 3);
+    const TTreeData &a = loaded.list.Get(0);
+    EXPECT_TRUE(a.msg.fd && a.msg.brs);
+    EXPECT_EQ(a.msg.dlc, 13);
+    EXPECT_EQ(std::memcmp(a.fdData, fd.fdData, 64), 0);
+    EXPECT_TRUE(loaded.list.Get(1).msg.remote);
+    EXPECT_EQ(loaded.list.Get(1).msg.dlc, 3);
+    EXPECT_FALSE(loaded.list.Get(2).msg.fd || loaded.list.Get(2).msg.remote);
+
+    // Saved again, byte for byte the same file.
+    const QString again = path("fd-again.trx");
+    loaded.config.SaveConfiguration(again);
+    EXPECT_EQ(readFile(again), text);
+}
