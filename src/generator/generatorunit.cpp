@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "generator/generatorunit.h"
 
+#include <cstring>
+
 #include "generator/editmessageunit.h"
 #include "generator/generator.h"
 #include "generator/generatormodel.h"
@@ -244,9 +246,15 @@ bool TgeneratorForm::EditMessage(TTreeData &entry)
     TCanMsg &msg = entry.msg;
     msg.id = fieldValue(dialog.EdtID->text(), readHexText);
     msg.ext = dialog.ChbExtID->isChecked();
-    msg.dlc = uint8_t(std::min<uint32_t>(fieldValue(dialog.DlcText(), readDecimalText), 8));
+    const uint8_t dlc = uint8_t(std::min<uint32_t>(fieldValue(dialog.DlcText(), readDecimalText), 8));
+    // The dialog shows a CAN FD message's first 8 bytes: a DLC left at 8 keeps its
+    // longer length and the bytes beyond, so the edit loses nothing.
+    if (!msg.fd || dlc < 8 || msg.dlc < 8)
+        msg.dlc = dlc;
     for (int i = 0; i < 8; ++i)
         msg.data[i] = uint8_t(fieldValue(dialog.EdtData[size_t(i)]->text(), readHexText));
+    if (msg.fd)
+        std::memcpy(entry.fdData, msg.data, 8);
     entry.period = fieldValue(dialog.EdtPeriod->text(), readDecimalText);
     entry.running = !dialog.ChbPaused->isChecked();
     entry.key = dialog.GetTriggerKey();
