@@ -9,6 +9,7 @@
 // Run by hand: bench_core [--benchmark_filter=...]
 
 #include "benchrates.h"
+#include "processmemory.h"
 
 #include "can/candriver.h"
 #include "config/explorersettings.h"
@@ -32,28 +33,6 @@
 #include <string>
 
 namespace {
-
-// Resident set figures of this process from /proc, in bytes.
-int64_t procStatusKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, n, field) == 0)
-            return std::stoll(line.substr(n + 1)) * 1024;
-    return -1;
-}
-
-// Resets the peak resident size (Linux 4.0+); false where that is not allowed.
-bool resetPeakResident()
-{
-    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
-    if (!f)
-        return false;
-    const bool ok = std::fputs("5", f) >= 0;
-    return std::fclose(f) == 0 && ok;
-}
 
 // 32 identifiers (16 standard, 16 extended) in both directions: 64 keys. The
 // pass filter lists 16 identifiers (12 of them on the bus), the stop filter 16
@@ -122,7 +101,7 @@ void BM_MessageListMemory(benchmark::State& state)
     double bytesPerMessage = 0;
     for (auto _ : state) {
         const bool peakReset = resetPeakResident();
-        const int64_t before = peakReset ? procStatusKb("VmHWM:") : procStatusKb("VmRSS:");
+        const int64_t before = peakReset ? procStatusBytes("VmHWM:") : procStatusBytes("VmRSS:");
         {
             TMessageList list;
             TCanMsg msg;
@@ -134,7 +113,7 @@ void BM_MessageListMemory(benchmark::State& state)
                 list.Add(msg, i & 1);
             }
             benchmark::DoNotOptimize(list.Count());
-            const int64_t peak = procStatusKb("VmHWM:");
+            const int64_t peak = procStatusBytes("VmHWM:");
             bytesPerMessage = double(peak - before) / Count;
         }
     }

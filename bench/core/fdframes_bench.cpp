@@ -2,6 +2,7 @@
 // CAN FD frames of 64 bytes on the received-frame path and in the message list.
 
 #include "benchrates.h"
+#include "processmemory.h"
 
 #include "can/candriver.h"
 #include "config/explorersettings.h"
@@ -18,25 +19,6 @@
 #include <string>
 
 namespace {
-
-int64_t residentPeakBytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, 6, "VmHWM:") == 0)
-            return std::stoll(line.substr(7)) * 1024;
-    return -1;
-}
-
-bool resetPeakResident()
-{
-    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
-    if (!f)
-        return false;
-    const bool ok = std::fputs("5", f) >= 0;
-    return std::fclose(f) == 0 && ok;
-}
 
 // 64-byte frames with a bit-rate switch through the loopback: each is counted,
 // added to the bus load and stored twice (transmitted and received).
@@ -133,7 +115,7 @@ void BM_MessageListFdMemory(benchmark::State& state)
     double bytesPerMessage = 0;
     for (auto _ : state) {
         resetPeakResident();
-        const int64_t before = residentPeakBytes();
+        const int64_t before = procStatusBytes("VmHWM:");
         {
             TMessageList list;
             TCanFdMsg msg;
@@ -146,7 +128,7 @@ void BM_MessageListFdMemory(benchmark::State& state)
                 list.Add(msg, i & 1);
             }
             benchmark::DoNotOptimize(list.Count());
-            bytesPerMessage = double(residentPeakBytes() - before) / Count;
+            bytesPerMessage = double(procStatusBytes("VmHWM:") - before) / Count;
         }
     }
     state.counters["bytes_per_message"] = bytesPerMessage;

@@ -14,9 +14,9 @@ namespace {
 const QString ProgramName = QStringLiteral("Trelvano");
 const QString UntitledName = QStringLiteral("Untitled");
 
-// The settings file for an update that keeps its other section. A damaged
-// file would refuse every later write, so it is replaced by a fresh one.
-std::unique_ptr<ConfigStore> openForWriting(const QString &path)
+} // namespace
+
+std::unique_ptr<ConfigStore> OpenSettingsForUpdate(const QString &path)
 {
     try {
         return std::make_unique<ConfigStore>(path, ConfigStore::Mode::Existing);
@@ -25,16 +25,14 @@ std::unique_ptr<ConfigStore> openForWriting(const QString &path)
     }
 }
 
-void flushSilently(ConfigStore &store)
+void FlushSettingsSilently(ConfigStore &store)
 {
     try {
         store.Flush();
     } catch (const ConfigError &) {
-        // The user settings are simply not kept.
+        // The settings are simply not kept.
     }
 }
-
-} // namespace
 
 UserSettingsFile::UserSettingsFile(const QString &folder)
     : m_folder(folder.isEmpty() ? defaultFolder() : folder)
@@ -77,13 +75,13 @@ void UserSettingsFile::SaveMostRecentConfiguration(const QString &configFileName
 {
     if (!prepareFolder())
         return;
-    auto store = openForWriting(filePath());
+    auto store = OpenSettingsForUpdate(filePath());
     store->OpenKey(QStringLiteral("MostRecentConfig"));
     const QFileInfo file(configFileName);
     const bool exists = !configFileName.isEmpty() && file.exists() && !file.isDir();
     store->SetValue(QStringLiteral("Filename"), exists ? configFileName : UntitledName);
     store->CloseKey();
-    flushSilently(*store);
+    FlushSettingsSilently(*store);
 }
 
 QString UserSettingsFile::LoadMostRecentConfigurationName() const
@@ -103,11 +101,11 @@ void UserSettingsFile::SaveMostRecentCan(const CanSettings &can) const
 {
     if (!prepareFolder())
         return;
-    auto store = openForWriting(filePath());
+    auto store = OpenSettingsForUpdate(filePath());
     store->OpenKey(QStringLiteral("MostRecentCan"));
     saveCanKeys(*store, can);
     store->CloseKey();
-    flushSilently(*store);
+    FlushSettingsSilently(*store);
 }
 
 CanSettings UserSettingsFile::LoadMostRecentCan() const

@@ -9,6 +9,17 @@
 
 #include <QString>
 
+#include <memory>
+
+class ConfigStore;
+
+// The user settings file for an update that keeps its other sections. A
+// damaged file would refuse every later write, so it is replaced by a fresh
+// one. Trelvano's sections and Quillotra's share the file.
+std::unique_ptr<ConfigStore> OpenSettingsForUpdate(const QString &path);
+// Writes it; a failure only means the settings are not kept.
+void FlushSettingsSilently(ConfigStore &store);
+
 class UserSettingsFile {
 public:
     // The file in folder; an empty folder means the per-user default.

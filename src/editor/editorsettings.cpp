@@ -13,24 +13,11 @@ namespace {
 
 const QString Section = QStringLiteral("Quillotra");
 
-// The other sections stay; a damaged file is replaced, or it would refuse every write.
+// The other sections stay; the folder may not exist yet.
 std::unique_ptr<ConfigStore> openForWriting(const QString &path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    try {
-        return std::make_unique<ConfigStore>(path, ConfigStore::Mode::Existing);
-    } catch (const ConfigError &) {
-        return std::make_unique<ConfigStore>(path, ConfigStore::Mode::Fresh);
-    }
-}
-
-void flushSilently(ConfigStore &store)
-{
-    try {
-        store.Flush();
-    } catch (const ConfigError &) {
-        // The settings are simply not kept.
-    }
+    return OpenSettingsForUpdate(path);
 }
 
 int bounded(int value, int low, int high, int fallback)
@@ -83,7 +70,7 @@ void TEditorSettingsStore::save(const TEditorSettings &settings) const
     store->SetValue(QStringLiteral("IndentWidth"), settings.indentWidth);
     store->SetValue(QStringLiteral("FontSize"), settings.fontSize);
     store->CloseKey();
-    flushSilently(*store);
+    FlushSettingsSilently(*store);
 }
 
 QStringList TEditorSettingsStore::loadRecentFiles() const
@@ -116,7 +103,7 @@ void TEditorSettingsStore::saveRecentFiles(const QStringList &files) const
     for (int i = 0; i < MaxRecentFiles; ++i)
         store->SetValue(QStringLiteral("File%1").arg(i), i < count ? files.at(i) : QString());
     store->CloseKey();
-    flushSilently(*store);
+    FlushSettingsSilently(*store);
 }
 
 QStringList withRecentFile(QStringList files, const QString &path)
