@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "generator/editmessageunit.h"
 
+#include "can/canmsg.h"
 #include "can/identifierfieldunit.h"
 #include "generator/generatorlist.h"
 #include "generator/messagesignalsunit.h"
@@ -51,6 +52,11 @@ QFont fixedFont()
     return font;
 }
 
+QString byteText(uint8_t byte)
+{
+    return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+}
+
 QLabel *labelFor(const char *name, const QString &text, QWidget *buddy, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -97,9 +103,20 @@ TEditMessageDialog::TEditMessageDialog(QWidget *parent) : QDialog(parent)
     EdtDLC->setObjectName(QStringLiteral("EdtDLC"));
     EdtDLC->setRange(0, 8);
     EdtDLC->setFont(fixedFont());
+    LblFdLength = new QLabel(grpBoxBackground);
+    LblFdLength->setObjectName(QStringLiteral("LblFdLength"));
+    LblFdLength->setAccessibleName(QStringLiteral("Length in bytes"));
+    QSizePolicy keepPlace = LblFdLength->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true); // the fields beside it stay where they are
+    LblFdLength->setSizePolicy(keepPlace);
+    LblFdLength->setMinimumWidth(LblFdLength->fontMetrics().horizontalAdvance(QStringLiteral("64 bytes")));
+    LblFdLength->hide();
 
-    auto *dataRow = new QHBoxLayout;
-    for (int i = 0; i < 8; ++i) {
+    // Rows of 8 fields; the rows past the first only for a CAN FD frame's length.
+    auto *dataGrid = new QGridLayout;
+    dataGrid->setContentsMargins(0, 0, 0, 0);
+    dataGrid->setVerticalSpacing(4);
+    for (int i = 0; i < DataFieldCount; ++i) {
         auto *edit = new QLineEdit(grpBoxBackground);
         edit->setObjectName(QStringLiteral("EdtData%1").arg(i));
         edit->setAccessibleName(QStringLiteral("Data byte %1").arg(i));
@@ -107,12 +124,32 @@ TEditMessageDialog::TEditMessageDialog(QWidget *parent) : QDialog(parent)
         edit->setFont(fixedFont());
         edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("WWW")) + 8);
         EdtData[size_t(i)] = edit;
-        dataRow->addWidget(edit);
+        dataGrid->addWidget(edit, i / 8, i % 8);
+        if (i >= 8)
+            edit->hide();
     }
-    dataRow->addStretch(1);
+    dataGrid->setColumnStretch(8, 1);
+    m_dataRowHeight = EdtData[0]->sizeHint().height() + dataGrid->verticalSpacing();
 
     ChbExtID = new QCheckBox(QStringLiteral("Extended identifier (29-bit)"), grpBoxBackground);
     ChbExtID->setObjectName(QStringLiteral("ChbExtID"));
+    ChbRemote = new QCheckBox(QStringLiteral("Remote"), grpBoxBackground);
+    ChbRemote->setObjectName(QStringLiteral("ChbRemote"));
+    ChbRemote->setToolTip(QStringLiteral("A remote frame: a request for the length's bytes, without data"));
+    ChbFd = new QCheckBox(QStringLiteral("CAN FD"), grpBoxBackground);
+    ChbFd->setObjectName(QStringLiteral("ChbFd"));
+    ChbFd->setToolTip(QStringLiteral("A CAN FD frame: the length field takes a DLC code up to 15 (64 bytes)"));
+    ChbBrs = new QCheckBox(QStringLiteral("BRS"), grpBoxBackground);
+    ChbBrs->setObjectName(QStringLiteral("ChbBrs"));
+    ChbBrs->setAccessibleName(QStringLiteral("Bit rate switch"));
+    ChbBrs->setToolTip(QStringLiteral("Bit rate switch: the data phase at the data bit rate"));
+    ChbBrs->setEnabled(false);
+    auto *kindRow = new QHBoxLayout;
+    kindRow->addWidget(ChbExtID);
+    kindRow->addWidget(ChbRemote);
+    kindRow->addWidget(ChbFd);
+    kindRow->addWidget(ChbBrs);
+    kindRow->addStretch(1);
 
     grpBoxCyclic = new QGroupBox(QStringLiteral("Cyclic configuration"), grpBoxBackground);
     grpBoxCyclic->setObjectName(QStringLiteral("grpBoxCyclic"));
@@ -161,37 +198,40 @@ TEditMessageDialog::TEditMessageDialog(QWidget *parent) : QDialog(parent)
     fields->addLayout(idRow, 0, 1);
     fields->addWidget(labelFor("LblDLC", QStringLiteral("Length:"), EdtDLC, grpBoxBackground), 0, 2);
     fields->addWidget(EdtDLC, 0, 3);
+    fields->addWidget(LblFdLength, 0, 4);
     auto *lblData = new QLabel(QStringLiteral("Data (hex):"), grpBoxBackground);
     lblData->setObjectName(QStringLiteral("LblData"));
     lblData->setBuddy(EdtData[0]);
-    fields->addWidget(lblData, 1, 0);
-    fields->addLayout(dataRow, 1, 1, 1, 3);
-    fields->addWidget(ChbExtID, 2, 1, 1, 3);
+    lblData->setMinimumHeight(EdtData[0]->sizeHint().height()); // beside the first row of bytes
+    fields->addWidget(lblData, 1, 0, Qt::AlignTop);
+    fields->addLayout(dataGrid, 1, 1, 1, 4);
+    fields->addLayout(kindRow, 2, 1, 1, 4);
     auto *boxes = new QHBoxLayout;
     boxes->addWidget(grpBoxCyclic, 1);
     boxes->addWidget(grpBoxTrigger, 1);
-    fields->addLayout(boxes, 3, 0, 1, 4);
+    fields->addLayout(boxes, 3, 0, 1, 5);
     fields->addWidget(labelFor("LblComment", QStringLiteral("Comment:"), EdtComment, grpBoxBackground), 4, 0);
-    fields->addWidget(EdtComment, 4, 1, 1, 3);
+    fields->addWidget(EdtComment, 4, 1, 1, 4);
     fields->setColumnStretch(1, 1);
     grpBoxSignals = new TMessageSignalsBox(grpBoxBackground);
-    fields->addWidget(grpBoxSignals, 5, 0, 1, 4);
-    connect(grpBoxSignals, &TMessageSignalsBox::dataEdited, this, [this](const std::array<uint8_t, 8> &data) {
+    fields->addWidget(grpBoxSignals, 5, 0, 1, 5);
+    connect(grpBoxSignals, &TMessageSignalsBox::dataEdited, this, [this](const TMessageSignalsBox::Payload &data) {
         m_writingFields = true;
-        for (int i = 0; i < 8; ++i)
-            EdtData[size_t(i)]->setText(QStringLiteral("%1").arg(data[size_t(i)], 2, 16, QLatin1Char('0')).toUpper());
+        setDataFields(data.data(), int(data.size()));
         m_writingFields = false;
         refreshSignals();
     });
     connect(grpBoxSignals, &TMessageSignalsBox::messagePicked, this,
-            [this](uint32_t id, bool ext, int dlc, const std::array<uint8_t, 8> &data) {
+            [this](const TMessageSignalsBox::PickedMessage &picked) {
                 m_writingFields = true;
-                EdtID->setText(QString::number(id, 16).toUpper());
-                ChbExtID->setChecked(ext);
-                EdtDLC->setValue(dlc);
-                for (int i = 0; i < 8; ++i)
-                    EdtData[size_t(i)]->setText(
-                        QStringLiteral("%1").arg(data[size_t(i)], 2, 16, QLatin1Char('0')).toUpper());
+                EdtID->setText(QString::number(picked.id, 16).toUpper());
+                ChbExtID->setChecked(picked.ext);
+                if (picked.fd)
+                    ChbRemote->setChecked(false);
+                ChbFd->setChecked(picked.fd);
+                ChbBrs->setChecked(picked.fd && picked.brs);
+                EdtDLC->setValue(picked.dlc);
+                setDataFields(picked.data.data(), int(picked.data.size()));
                 m_writingFields = false;
                 refreshSignals();
             });
@@ -214,17 +254,24 @@ TEditMessageDialog::TEditMessageDialog(QWidget *parent) : QDialog(parent)
     layout->addLayout(buttons);
 
     // Tab order: the order of the form, top to bottom.
-    QWidget *order[] = {EdtID,      EdtDLC,     EdtData[0], EdtData[1],    EdtData[2], EdtData[3],
-                        EdtData[4], EdtData[5], EdtData[6], EdtData[7],    ChbExtID,   EdtPeriod,
-                        ChbPaused,  CmbTriggerKey, EdtComment, btnOk, btnCancel};
-    for (size_t i = 1; i < std::size(order); ++i)
+    std::vector<QWidget *> order{EdtID, EdtDLC};
+    order.insert(order.end(), EdtData.begin(), EdtData.end());
+    for (QWidget *widget : std::initializer_list<QWidget *>{ChbExtID, ChbRemote, ChbFd, ChbBrs, EdtPeriod, ChbPaused,
+                                                           CmbTriggerKey, EdtComment, btnOk, btnCancel})
+        order.push_back(widget);
+    for (size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
     connect(EdtID, &QLineEdit::textChanged, this, &TEditMessageDialog::EdtIDChange);
     connect(m_dlcEdit, &QLineEdit::textChanged, this, &TEditMessageDialog::EdtDLCChange);
+    // A value set (not typed) changes the text without telling the text field's followers.
+    connect(EdtDLC, &QSpinBox::valueChanged, this, &TEditMessageDialog::EdtDLCChange);
     for (QLineEdit *edit : EdtData)
         connect(edit, &QLineEdit::textChanged, this, [this, edit] { CheckDataByte(edit); });
     connect(EdtPeriod, &QLineEdit::textChanged, this, &TEditMessageDialog::EdtPeriodChange);
+    connect(ChbRemote, &QCheckBox::toggled, this, &TEditMessageDialog::FrameKindChange);
+    connect(ChbFd, &QCheckBox::toggled, this, &TEditMessageDialog::FrameKindChange);
+    connect(ChbFd, &QCheckBox::toggled, this, &TEditMessageDialog::refreshSignals);
     // The signal table follows the frame of the fields.
     connect(EdtID, &QLineEdit::textChanged, this, &TEditMessageDialog::refreshSignals);
     connect(ChbExtID, &QCheckBox::toggled, this, &TEditMessageDialog::refreshSignals);
@@ -244,12 +291,14 @@ TEditMessageDialog::TEditMessageDialog(QWidget *parent) : QDialog(parent)
 
 void TEditMessageDialog::fitSize()
 {
-    // The dialog without signals, as it always was; the signal box below it
-    // when shown (laid out before the dialog shows, when layouts do not yet
-    // know what their hidden children will need).
+    // The dialog without signals, as it always was; the rows of a long CAN FD
+    // frame and the signal box below it when shown (laid out before the
+    // dialog shows, when layouts do not yet know what their hidden children
+    // will need).
     if (!m_baseSize.isValid())
         m_baseSize = layout()->sizeHint().expandedTo(QSize(437, 311));
     QSize size = m_baseSize;
+    size.rheight() += (VisibleDataRows() - 1) * m_dataRowHeight;
     if (grpBoxSignals && !grpBoxSignals->isHidden()) {
         const QSize box = grpBoxSignals->sizeHint();
         size.rheight() += box.height() + grpBoxBackground->layout()->spacing();
@@ -273,12 +322,9 @@ void TEditMessageDialog::refreshSignals()
         return;
     }
     // Empty or unreadable fields read as 0, as the generator reads them.
-    auto hex = [](const QString &text) { return uint32_t(readHexText(text).value_or(0)); };
-    std::array<uint8_t, 8> data{};
-    for (int i = 0; i < 8; ++i)
-        data[size_t(i)] = uint8_t(hex(EdtData[size_t(i)]->text()));
-    const int dlc = int(std::clamp<int64_t>(readDecimalText(m_dlcEdit->text()).value_or(0), 0, 8));
-    grpBoxSignals->ShowFrame(hex(EdtID->text()), ChbExtID->isChecked(), dlc, data);
+    const uint32_t id = uint32_t(readHexText(EdtID->text()).value_or(0));
+    const int length = ChbRemote->isChecked() && !ChbFd->isChecked() ? 0 : DataLength();
+    grpBoxSignals->ShowFrame(id, ChbExtID->isChecked(), length, DataBytes());
     const TDbMessage *message = grpBoxSignals->Message();
     LblMessageName->setText(message ? QString::fromUtf8(message->name.data(), qsizetype(message->name.size()))
                                     : QString());
@@ -289,13 +335,49 @@ QString TEditMessageDialog::DlcText() const
     return m_dlcEdit->text();
 }
 
+std::array<uint8_t, TEditMessageDialog::DataFieldCount> TEditMessageDialog::DataBytes() const
+{
+    std::array<uint8_t, DataFieldCount> bytes{};
+    for (int i = 0; i < DataFieldCount; ++i)
+        bytes[size_t(i)] = uint8_t(readHexText(EdtData[size_t(i)]->text()).value_or(0));
+    return bytes;
+}
+
+int TEditMessageDialog::DataLength() const
+{
+    const int64_t value = readDecimalText(m_dlcEdit->text()).value_or(8);
+    if (ChbFd->isChecked())
+        return CanFdLength(uint8_t(std::clamp<int64_t>(value, 0, 15)));
+    return int(value);
+}
+
+int TEditMessageDialog::VisibleDataRows() const
+{
+    int rows = 1;
+    while (rows < DataFieldCount / 8 && !EdtData[size_t(rows * 8)]->isHidden())
+        ++rows;
+    return rows;
+}
+
+void TEditMessageDialog::setDataFields(const uint8_t *bytes, int count)
+{
+    for (int i = 0; i < std::min(count, DataFieldCount); ++i)
+        EdtData[size_t(i)]->setText(byteText(bytes[i]));
+}
+
 void TEditMessageDialog::LoadFromData(const TTreeData &entry)
 {
     EdtID->setText(QString::number(entry.msg.id, 16).toUpper());
     ChbExtID->setChecked(entry.msg.ext);
+    // The kind before the length: a CAN FD frame's DLC code goes up to 15.
+    ChbRemote->setChecked(entry.msg.remote && !entry.msg.fd);
+    ChbFd->setChecked(entry.msg.fd);
+    ChbBrs->setChecked(entry.msg.fd && entry.msg.brs);
     EdtDLC->setValue(entry.msg.dlc);
-    for (int i = 0; i < 8; ++i)
-        EdtData[size_t(i)]->setText(QStringLiteral("%1").arg(entry.msg.data[i], 2, 16, QLatin1Char('0')).toUpper());
+    // A CAN FD message's bytes are its payload's; a classic message's first 8 its record's.
+    setDataFields(entry.fdData, DataFieldCount);
+    if (!entry.msg.fd)
+        setDataFields(entry.msg.data, 8);
     EdtPeriod->setText(QString::number(entry.period));
     ChbPaused->setChecked(!entry.running);
     CmbTriggerKey->setCurrentIndex(0);
@@ -305,7 +387,7 @@ void TEditMessageDialog::LoadFromData(const TTreeData &entry)
                 CmbTriggerKey->setCurrentIndex(i);
     }
     EdtComment->setText(entry.comment);
-    EnableDataEdits(entry.msg.dlc);
+    EnableDataEdits(DataLength());
 }
 
 char TEditMessageDialog::GetTriggerKey() const
@@ -327,11 +409,12 @@ void TEditMessageDialog::EdtDLCChange()
         m_dlcEdit->setText(QStringLiteral("0"));
         return; // the replaced text ran this handler again
     }
-    if (*value > 8) {
-        m_dlcEdit->setText(QStringLiteral("8"));
+    const int largest = ChbFd->isChecked() ? 15 : 8; // a CAN FD frame's DLC code, a classic frame's length
+    if (*value > largest) {
+        m_dlcEdit->setText(QString::number(largest));
         return;
     }
-    EnableDataEdits(int(*value));
+    EnableDataEdits(DataLength());
 }
 
 void TEditMessageDialog::CheckDataByte(QLineEdit *edit)
@@ -355,8 +438,36 @@ void TEditMessageDialog::CheckDataByte(QLineEdit *edit)
 
 void TEditMessageDialog::EnableDataEdits(int length)
 {
-    for (int i = 0; i < 8; ++i)
-        EdtData[size_t(i)]->setEnabled(length < 0 || length >= 8 || i < length);
+    const bool fd = ChbFd->isChecked();
+    // A classic frame's 8 fields are all open for a length of 8 or more (or a negative one).
+    if (!fd && (length < 0 || length > 8))
+        length = 8;
+    const bool remote = ChbRemote->isChecked() && !fd; // a request carries no data
+    const int rows = fd ? std::max(1, (length + 7) / 8) : 1;
+    const bool rowsChanged = rows != VisibleDataRows();
+    for (int i = 0; i < DataFieldCount; ++i) {
+        QLineEdit *edit = EdtData[size_t(i)];
+        edit->setEnabled(!remote && i < length);
+        if (i >= 8)
+            edit->setVisible(i / 8 < rows);
+    }
+    LblFdLength->setText(length == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(length));
+    if (rowsChanged)
+        fitSize();
+}
+
+void TEditMessageDialog::FrameKindChange()
+{
+    const bool fd = ChbFd->isChecked();
+    // CAN FD has no remote frames: one box excludes the other.
+    ChbRemote->setEnabled(!fd);
+    ChbFd->setEnabled(!ChbRemote->isChecked() || fd);
+    ChbBrs->setEnabled(fd);
+    if (!fd)
+        ChbBrs->setChecked(false);
+    LblFdLength->setVisible(fd);
+    EdtDLC->setMaximum(fd ? 15 : 8); // a DLC code above 8 becomes 8 for a classic frame
+    EnableDataEdits(DataLength());
 }
 
 void TEditMessageDialog::EdtPeriodChange()
@@ -391,6 +502,12 @@ bool TEditMessageDialog::HexKeyFilter(QLineEdit *edit, QChar key)
 
 bool TEditMessageDialog::DlcKeyFilter(QChar key)
 {
+    if (ChbFd->isChecked()) {
+        // A DLC code of up to two digits (above 15 becomes 15).
+        if (!isEditingControlKey(key) && !(key >= u'0' && key <= u'9'))
+            return true;
+        return key != QChar(BackspaceKey) && m_dlcEdit->text().size() >= 2 && !m_dlcEdit->hasSelectedText();
+    }
     if (!isEditingControlKey(key) && !(key >= u'0' && key <= u'8'))
         return true;
     // A single digit, typed over a selection.

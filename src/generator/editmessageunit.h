@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The message edit dialog: identifier and its width, length and data bytes,
-// cyclic period and pause, trigger key and comment of one generator message.
+// frame kind (remote, CAN FD with its bit-rate switch), cyclic period and
+// pause, trigger key and comment of one generator message.
 // The generator creates it for one edit, loads it from the entry, shows it
 // modally and reads the fields back; while the user types, the dialog only
 // keeps its fields within range. It never touches the entry itself.
@@ -39,10 +40,18 @@ public:
     // The selected trigger key; character 0 for "none".
     char GetTriggerKey() const;
 
+    // Data byte fields: one row of 8 for a classic frame, as many rows of 8 as a
+    // CAN FD frame's length needs.
+    static constexpr int DataFieldCount = 64;
+
     QLineEdit *EdtID = nullptr;
-    QSpinBox *EdtDLC = nullptr;
-    std::array<QLineEdit *, 8> EdtData{};
+    QSpinBox *EdtDLC = nullptr;       // the length; a CAN FD frame's DLC code (0 to 15)
+    QLabel *LblFdLength = nullptr;    // a CAN FD frame's length in bytes beside its DLC code
+    std::array<QLineEdit *, DataFieldCount> EdtData{};
     QCheckBox *ChbExtID = nullptr;
+    QCheckBox *ChbRemote = nullptr;   // a remote frame: a request without data (not with CAN FD)
+    QCheckBox *ChbFd = nullptr;       // a CAN FD frame
+    QCheckBox *ChbBrs = nullptr;      // the CAN FD frame's data phase at the data bit rate
     QGroupBox *grpBoxBackground = nullptr;
     QGroupBox *grpBoxCyclic = nullptr;
     QLineEdit *EdtPeriod = nullptr;
@@ -56,6 +65,10 @@ public:
     TMessageSignalsBox *grpBoxSignals = nullptr;
     // The length field's text as typed (the spin box may hold none).
     QString DlcText() const;
+    // The data bytes of the fields; empty or unreadable fields read as 0.
+    std::array<uint8_t, DataFieldCount> DataBytes() const;
+    // The number of data rows shown (1 unless a CAN FD frame's length needs more).
+    int VisibleDataRows() const;
 
     // The largest period the generator keeps (milliseconds); a larger one is cut back to it.
     static constexpr int64_t MaxPeriod = 2147483647;
@@ -68,6 +81,11 @@ private:
     void EdtDLCChange();
     void CheckDataByte(QLineEdit *edit);
     void EnableDataEdits(int length);
+    // The frame kind changed (remote, CAN FD): which fields apply, and the length's range.
+    void FrameKindChange();
+    // The bytes the length field stands for: the DLC code's length for a CAN FD frame.
+    int DataLength() const;
+    void setDataFields(const uint8_t *bytes, int count);
     void EdtPeriodChange();
     // Key filters; true when the key is dropped.
     bool HexKeyFilter(QLineEdit *edit, QChar key);
@@ -79,6 +97,7 @@ private:
     void fitSize();
 
     QLineEdit *m_dlcEdit = nullptr; // the text field inside EdtDLC
-    QSize m_baseSize;               // the dialog without the signal box
+    QSize m_baseSize;               // the dialog with one data row, without the signal box
+    int m_dataRowHeight = 0;        // what one more row of data fields adds
     bool m_writingFields = false;   // the signal table writes the fields: no table refresh per field
 };

@@ -246,15 +246,14 @@ bool TgeneratorForm::EditMessage(TTreeData &entry)
     TCanMsg &msg = entry.msg;
     msg.id = fieldValue(dialog.EdtID->text(), readHexText);
     msg.ext = dialog.ChbExtID->isChecked();
-    const uint8_t dlc = uint8_t(std::min<uint32_t>(fieldValue(dialog.DlcText(), readDecimalText), 8));
-    // The dialog shows a CAN FD message's first 8 bytes: a DLC left at 8 keeps its
-    // longer length and the bytes beyond, so the edit loses nothing.
-    if (!msg.fd || dlc < 8 || msg.dlc < 8)
-        msg.dlc = dlc;
-    for (int i = 0; i < 8; ++i)
-        msg.data[i] = uint8_t(fieldValue(dialog.EdtData[size_t(i)]->text(), readHexText));
-    if (msg.fd)
-        std::memcpy(entry.fdData, msg.data, 8);
+    msg.fd = dialog.ChbFd->isChecked();
+    msg.brs = msg.fd && dialog.ChbBrs->isChecked();
+    msg.remote = !msg.fd && dialog.ChbRemote->isChecked();
+    // A classic frame's length, a CAN FD frame's DLC code.
+    msg.dlc = uint8_t(std::min<uint32_t>(fieldValue(dialog.DlcText(), readDecimalText), msg.fd ? 15 : 8));
+    const auto bytes = dialog.DataBytes();
+    std::memcpy(msg.data, bytes.data(), sizeof msg.data);
+    std::memcpy(entry.fdData, bytes.data(), sizeof entry.fdData);
     entry.period = fieldValue(dialog.EdtPeriod->text(), readDecimalText);
     entry.running = !dialog.ChbPaused->isChecked();
     entry.key = dialog.GetTriggerKey();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "generator/messagesignalsunit.h"
 
+#include "can/canmsg.h"
+
 #include "signals/databaseheaders.h"
 #include "signals/signaltext.h"
 
@@ -112,10 +114,10 @@ const TDbSignal *TMessageSignalsBox::signalOfRow(int row) const
     return row >= 0 && size_t(row) < m_rows.size() ? m_rows[size_t(row)] : nullptr;
 }
 
-void TMessageSignalsBox::ShowFrame(uint32_t id, bool ext, int dlc, const std::array<uint8_t, 8> &data)
+void TMessageSignalsBox::ShowFrame(uint32_t id, bool ext, int length, const Payload &data)
 {
     m_data = data;
-    m_dlc = std::clamp(dlc, 0, 8);
+    m_length = std::clamp(length, 0, int(data.size()));
     const TDbFrameMatch *match = m_set ? m_set->find(id, ext) : nullptr;
     m_message = match ? match->message : nullptr;
     const auto at = std::find(m_messages.begin(), m_messages.end(), m_message);
@@ -125,7 +127,7 @@ void TMessageSignalsBox::ShowFrame(uint32_t id, bool ext, int dlc, const std::ar
     m_rows.clear();
     std::vector<TDecodedSignal> decoded(match ? match->decoder.signalCount() : 0);
     if (match)
-        match->decoder.decode(m_data.data(), size_t(m_dlc), decoded);
+        match->decoder.decode(m_data.data(), size_t(m_length), decoded);
     tblSignals->setRowCount(0);
     for (const TDecodedSignal &signal : decoded) {
         if (!signal.present)
@@ -172,17 +174,17 @@ void TMessageSignalsBox::cellEdited(int row, int column)
     const double value = tblSignals->item(row, column)->text().trimmed().toDouble(&ok);
     if (!ok) {
         LblProblem->setText(QStringLiteral("\"%1\" is not a number.").arg(tblSignals->item(row, column)->text()));
-        ShowFrame(m_message->id, m_message->extended, m_dlc, m_data); // back to what the bytes hold
+        ShowFrame(m_message->id, m_message->extended, m_length, m_data); // back to what the bytes hold
         return;
     }
     SetPhysicalValue(row, value);
 }
 
-bool TMessageSignalsBox::finishEdit(const TEncodeResult &result, const std::array<uint8_t, 8> &data)
+bool TMessageSignalsBox::finishEdit(const TEncodeResult &result, const Payload &data)
 {
     if (!result.ok) {
         LblProblem->setText(QString::fromStdString(result.message));
-        ShowFrame(m_message->id, m_message->extended, m_dlc, m_data);
+        ShowFrame(m_message->id, m_message->extended, m_length, m_data);
         return false;
     }
     LblProblem->clear();
@@ -195,7 +197,7 @@ bool TMessageSignalsBox::SetPhysicalValue(int row, double value)
     const TDbSignal *signal = signalOfRow(row);
     if (!signal || !m_message)
         return false;
-    std::array<uint8_t, 8> data = m_data;
+    Payload data = m_data;
     return finishEdit(encodeSignal(*m_message, *signal, value, data.data(), data.size()), data);
 }
 
@@ -204,7 +206,7 @@ bool TMessageSignalsBox::SetRawValue(int row, int64_t raw)
     const TDbSignal *signal = signalOfRow(row);
     if (!signal || !m_message)
         return false;
-    std::array<uint8_t, 8> data = m_data;
+    Payload data = m_data;
     return finishEdit(encodeRawSignal(*m_message, *signal, raw, data.data(), data.size()), data);
 }
 
@@ -219,11 +221,18 @@ void TMessageSignalsBox::pickMessage(int index)
         return;
     const TDbMessage &message = *m_messages[size_t(index - 1)];
     // The initial values of the signals that have one; the others stay 0.
-    std::array<uint8_t, 8> data{};
+    PickedMessage picked;
     for (const TDbSignal &signal : message.signals) {
         if (signal.initialValue && !signal.isMultiplexed())
-            encodeRawSignal(message, signal, int64_t(std::llround(*signal.initialValue)), data.data(), data.size());
+            encodeRawSignal(message, signal, int64_t(std::llround(*signal.initialValue)), picked.data.data(),
+                            picked.data.size());
     }
+    picked.id = message.id;
+    picked.ext = message.extended;
+    // A message longer than 8 bytes is a CAN FD one even where the database does not say so.
+    picked.fd = message.fd || message.length > 8;
+    picked.brs = picked.fd && message.bitRateSwitch;
+    picked.dlc = picked.fd ? std::min<int>(CanFdDlcOf(message.length), 15) : std::min<int>(message.length, 8);
     LblProblem->clear();
-    Q_EMIT messagePicked(message.id, message.extended, std::min<int>(message.length, 8), data);
+    Q_EMIT messagePicked(picked);
 }

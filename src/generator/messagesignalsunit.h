@@ -24,6 +24,17 @@ class TMessageSignalsBox final : public QGroupBox {
     Q_OBJECT
 public:
     enum Column { ColSignal, ColValue, ColUnit, ColRaw, ColumnCount };
+    // A frame's bytes, up to a CAN FD frame's 64.
+    using Payload = std::array<uint8_t, 64>;
+    // A message of the databases as the dialog takes it.
+    struct PickedMessage {
+        uint32_t id = 0;
+        bool ext = false;
+        bool fd = false;   // a CAN FD message (dlc its DLC code)
+        bool brs = false;
+        int dlc = 0;
+        Payload data{};    // the signals' initial values
+    };
 
     explicit TMessageSignalsBox(QWidget *parent = nullptr);
 
@@ -31,8 +42,8 @@ public:
     void SetDatabases(const TDatabaseSet *set);
     bool HasDatabases() const { return m_set != nullptr && !m_messages.empty(); }
 
-    // The dialog's frame changed (identifier, width, length or bytes): the table shows its signals.
-    void ShowFrame(uint32_t id, bool ext, int dlc, const std::array<uint8_t, 8> &data);
+    // The dialog's frame changed (identifier, width, length in bytes or bytes): the table shows its signals.
+    void ShowFrame(uint32_t id, bool ext, int length, const Payload &data);
     // The message the frame's identifier stands for; null when none.
     const TDbMessage *Message() const { return m_message; }
 
@@ -50,21 +61,21 @@ public:
 
 Q_SIGNALS:
     // New data bytes for the dialog's fields.
-    void dataEdited(const std::array<uint8_t, 8> &data);
-    // A message picked by name: identifier, width, length and initial data.
-    void messagePicked(uint32_t id, bool ext, int dlc, const std::array<uint8_t, 8> &data);
+    void dataEdited(const TMessageSignalsBox::Payload &data);
+    // A message picked by name: identifier, width, kind, length and initial data.
+    void messagePicked(const TMessageSignalsBox::PickedMessage &message);
 
 private:
     void pickMessage(int index);
     void cellEdited(int row, int column);
-    bool finishEdit(const struct TEncodeResult &result, const std::array<uint8_t, 8> &data);
+    bool finishEdit(const struct TEncodeResult &result, const Payload &data);
     const TDbSignal *signalOfRow(int row) const;
 
     const TDatabaseSet *m_set = nullptr;
     std::vector<const TDbMessage *> m_messages; // the drop-down's items after "(none)"
     const TDbMessage *m_message = nullptr;
     std::vector<const TDbSignal *> m_rows;      // the table's signals
-    std::array<uint8_t, 8> m_data{};
-    int m_dlc = 0;
+    Payload m_data{};
+    int m_length = 0; // bytes
     bool m_filling = false; // the table is being filled: no edits
 };

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -437,6 +439,65 @@ private Q_SLOTS:
         QCOMPARE(list().Count(), 1);
     }
 
+    // The frame kinds the dialog sets, as the entry keeps them.
+    void canFdAndRemoteMessagesFromTheDialog()
+    {
+        m_form->onDialog = [](TEditMessageDialog &d) {
+            d.ChbFd->setChecked(true);
+            d.ChbBrs->setChecked(true);
+            d.EdtDLC->setValue(13); // 32 bytes
+            for (int i = 0; i < 32; ++i)
+                d.EdtData[size_t(i)]->setText(QString::number(i + 1, 16));
+            d.EdtData[40]->setText(QStringLiteral("EE")); // beyond the length, kept
+            return int(QDialog::Accepted);
+        };
+        m_form->actNewExecute();
+        QCOMPARE(list().Count(), 1);
+        {
+            const TTreeData &e = list().Get(0);
+            QVERIFY(e.msg.fd && e.msg.brs && !e.msg.remote);
+            QCOMPARE(e.msg.dlc, uint8_t(13));
+            QCOMPARE(e.fdData[0], uint8_t(1));
+            QCOMPARE(e.fdData[31], uint8_t(0x20));
+            QCOMPARE(e.fdData[40], uint8_t(0xEE));
+            QCOMPARE(e.msg.data[7], uint8_t(8));
+            QCOMPARE(cell(0, TGeneratorList::ColDlc).data().toString(), QStringLiteral("32"));
+        }
+
+        // Opened again it shows what it holds; switched to a remote frame it leaves CAN FD.
+        focusRow(0);
+        m_form->onDialog = [](TEditMessageDialog &d) {
+            [&] {
+                QVERIFY(d.ChbFd->isChecked());
+                QVERIFY(d.ChbBrs->isChecked());
+                QCOMPARE(d.DlcText(), QStringLiteral("13"));
+                QCOMPARE(d.EdtData[31]->text(), QStringLiteral("20"));
+                QCOMPARE(d.VisibleDataRows(), 4);
+            }();
+            d.ChbFd->setChecked(false);
+            d.ChbRemote->setChecked(true);
+            d.EdtDLC->setValue(2);
+            return int(QDialog::Accepted);
+        };
+        m_form->actEditExecute();
+        const TTreeData &e = list().Get(0);
+        QVERIFY(!e.msg.fd && !e.msg.brs && e.msg.remote);
+        QCOMPARE(e.msg.dlc, uint8_t(2));
+        QCOMPARE(cell(0, TGeneratorList::ColData).data().toString(), QStringLiteral("Remote"));
+
+        // A remote message opens as one; unticked it is a data frame again.
+        m_form->onDialog = [](TEditMessageDialog &d) {
+            [&] {
+                QVERIFY(d.ChbRemote->isChecked());
+                QVERIFY(!d.ChbFd->isEnabled());
+            }();
+            d.ChbRemote->setChecked(false);
+            return int(QDialog::Accepted);
+        };
+        m_form->actEditExecute();
+        QVERIFY(!list().Get(0).msg.remote);
+    }
+
     void emptyDialogFieldsReadAsZero()
     {
         list().Append(entry(5, 4, 50));
@@ -803,6 +864,127 @@ private Q_SLOTS:
         QCOMPARE(m_dialog->DlcText(), QStringLiteral("0"));
         for (int i = 0; i < 8; ++i)
             QVERIFY(!m_dialog->EdtData[size_t(i)]->isEnabled());
+    }
+
+    // CAN FD: the DLC code's length beside it, a row of 8 fields per 8 bytes it needs.
+    void canFdLengthsAndRows_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("dlc");
+        QTest::addColumn<QString>("length");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("code 0") << "0" << "0" << "0 bytes" << 1;
+        QTest::newRow("code 1") << "1" << "1" << "1 byte" << 1;
+        QTest::newRow("code 8") << "8" << "8" << "8 bytes" << 1;
+        QTest::newRow("code 9 is 12 bytes") << "9" << "9" << "12 bytes" << 2;
+        QTest::newRow("code 11 is 20 bytes") << "11" << "11" << "20 bytes" << 3;
+        QTest::newRow("code 13 is 32 bytes") << "13" << "13" << "32 bytes" << 4;
+        QTest::newRow("code 14 is 48 bytes") << "14" << "14" << "48 bytes" << 6;
+        QTest::newRow("code 15 is 64 bytes") << "15" << "15" << "64 bytes" << 8;
+        QTest::newRow("above 15 refused") << "19" << "1" << "1 byte" << 1;
+        QTest::newRow("a third digit dropped") << "123" << "12" << "24 bytes" << 3;
+        QTest::newRow("letters dropped") << "x9" << "9" << "12 bytes" << 2;
+    }
+    void canFdLengthsAndRows()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, dlc);
+        QFETCH(QString, length);
+        QFETCH(int, rows);
+        showLoaded(TTreeData());
+        const QSize classicSize = m_dialog->size();
+        QVERIFY(!m_dialog->LblFdLength->isVisible());
+        m_dialog->ChbFd->setChecked(true);
+        QVERIFY(m_dialog->LblFdLength->isVisible());
+        m_dialog->EdtDLC->setFocus();
+        m_dialog->EdtDLC->selectAll();
+        QTest::keyClicks(m_dialog->EdtDLC, typed);
+        QCOMPARE(m_dialog->DlcText(), dlc);
+        QCOMPARE(m_dialog->LblFdLength->text(), length);
+        QCOMPARE(m_dialog->VisibleDataRows(), rows);
+        const int bytes = length.section(QLatin1Char(' '), 0, 0).toInt();
+        for (int i = 0; i < TEditMessageDialog::DataFieldCount; ++i) {
+            QCOMPARE(m_dialog->EdtData[size_t(i)]->isVisible(), i < rows * 8);
+            QCOMPARE(m_dialog->EdtData[size_t(i)]->isEnabled(), i < bytes);
+        }
+        QVERIFY(m_dialog->height() > classicSize.height() || rows == 1);
+        QVERIFY(m_dialog->height() == classicSize.height() || rows > 1);
+        // Back to a classic frame: one row again, the length at most 8.
+        m_dialog->ChbFd->setChecked(false);
+        QVERIFY(m_dialog->DlcText().toInt() <= 8);
+        QCOMPARE(m_dialog->VisibleDataRows(), 1);
+        QCOMPARE(m_dialog->size(), classicSize);
+    }
+
+    // Which kinds go together: BRS only with CAN FD, remote never with it.
+    void frameKindBoxes()
+    {
+        showLoaded(TTreeData());
+        QVERIFY(!m_dialog->ChbBrs->isEnabled());
+        QVERIFY(m_dialog->ChbRemote->isEnabled() && m_dialog->ChbFd->isEnabled());
+        m_dialog->ChbFd->setChecked(true);
+        QVERIFY(m_dialog->ChbBrs->isEnabled());
+        QVERIFY(!m_dialog->ChbRemote->isEnabled());
+        m_dialog->ChbBrs->setChecked(true);
+        m_dialog->ChbFd->setChecked(false);
+        QVERIFY(!m_dialog->ChbBrs->isEnabled());
+        QVERIFY(!m_dialog->ChbBrs->isChecked());
+
+        // A remote frame: no data fields, no CAN FD; the length stays (the requested bytes).
+        m_dialog->EdtDLC->setValue(5);
+        m_dialog->ChbRemote->setChecked(true);
+        QVERIFY(!m_dialog->ChbFd->isEnabled());
+        QVERIFY(m_dialog->EdtDLC->isEnabled());
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(!m_dialog->EdtData[size_t(i)]->isEnabled());
+        m_dialog->ChbRemote->setChecked(false);
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(m_dialog->EdtData[size_t(i)]->isEnabled(), i < 5);
+
+        // The keyboard reaches every box; each has a name.
+        for (QCheckBox *box : {m_dialog->ChbExtID, m_dialog->ChbRemote, m_dialog->ChbFd, m_dialog->ChbBrs}) {
+            QVERIFY(box->focusPolicy() & Qt::TabFocus);
+            QVERIFY(!box->text().isEmpty());
+        }
+        QCOMPARE(m_dialog->ChbBrs->accessibleName(), QStringLiteral("Bit rate switch"));
+        m_dialog->ChbExtID->setFocus();
+        QTest::keyClick(m_dialog->ChbExtID, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), m_dialog->ChbRemote);
+        QTest::keyClick(m_dialog->ChbRemote, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), m_dialog->ChbFd);
+        QTest::keyClick(m_dialog->ChbFd, Qt::Key_Space);
+        QVERIFY(m_dialog->ChbFd->isChecked());
+        QTest::keyClick(m_dialog->ChbFd, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), m_dialog->ChbBrs);
+    }
+
+    void loadsACanFdEntry()
+    {
+        TTreeData e = entry(0x123, 15);
+        e.msg.fd = true;
+        e.msg.brs = true;
+        for (int i = 0; i < 64; ++i)
+            e.fdData[i] = uint8_t(0xC0 + i);
+        std::memcpy(e.msg.data, e.fdData, 8);
+        showLoaded(e);
+        QVERIFY(m_dialog->ChbFd->isChecked());
+        QVERIFY(m_dialog->ChbBrs->isChecked());
+        QCOMPARE(m_dialog->DlcText(), QStringLiteral("15"));
+        QCOMPARE(m_dialog->VisibleDataRows(), 8);
+        QCOMPARE(m_dialog->EdtData[0]->text(), QStringLiteral("C0"));
+        QCOMPARE(m_dialog->EdtData[63]->text(), QStringLiteral("FF"));
+        QCOMPARE(m_dialog->DataBytes()[40], uint8_t(0xE8));
+        // Two digits in the last field of a row go on to the next row.
+        QLineEdit *endOfRow = m_dialog->EdtData[7];
+        endOfRow->setFocus();
+        endOfRow->selectAll();
+        QTest::keyClicks(endOfRow, QStringLiteral("ab"));
+        QCOMPARE(QApplication::focusWidget(), m_dialog->EdtData[8]);
+        // A classic entry afterwards: one row, as it always was.
+        m_dialog->LoadFromData(entry(0x5, 8));
+        QVERIFY(!m_dialog->ChbFd->isChecked());
+        QCOMPARE(m_dialog->VisibleDataRows(), 1);
+        QCOMPARE(m_dialog->EdtData[0]->text(), QStringLiteral("00"));
     }
 
     void twoDigitsMoveToTheNextByte()

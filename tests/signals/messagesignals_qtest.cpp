@@ -2,7 +2,7 @@
 // The message edit dialog over a signal database: the message's name beside
 // the identifier, its signals' values edited in place writing the data bytes,
 // bytes typed changing the signals, a value the signal cannot hold refused,
-// and a message picked by name filling the frame.
+// and a message picked by name filling the frame (a CAN FD one its long frame).
 
 #include "generator/editmessageunit.h"
 #include "generator/generatorlist.h"
@@ -37,8 +37,8 @@ class MessageSignalsTest : public QObject {
     static QString bytes(const TEditMessageDialog &dialog)
     {
         QStringList texts;
-        for (QLineEdit *edit : dialog.EdtData)
-            texts.append(edit->text());
+        for (int i = 0; i < 8; ++i)
+            texts.append(dialog.EdtData[size_t(i)]->text());
         return texts.join(QLatin1Char(' '));
     }
     static TTreeData body()
@@ -126,6 +126,60 @@ private Q_SLOTS:
         QCOMPARE(dialog.EdtDLC->value(), 8);
         QCOMPARE(dialog.LblMessageName->text(), QStringLiteral("Pgn"));
         QCOMPARE(column(dialog, TMessageSignalsBox::ColSignal), QStringList{QStringLiteral("Level")});
+    }
+
+    // Messages of a CAN FD database: by length or frame format, with their bit-rate switch.
+    void aCanFdMessagePickedFillsTheLongFrame()
+    {
+        TSignalDatabases fdDatabases;
+        fdDatabases.Load({QStringLiteral(TEST_DATA_DIR "/fdvehicle.dbc")}, {});
+        TEditMessageDialog dialog;
+        dialog.SetDatabases(&fdDatabases.Set());
+        dialog.LoadFromData(TTreeData());
+        QComboBox *messages = dialog.grpBoxSignals->CmbMessage;
+        auto pick = [&](const QString &item) {
+            const int index = messages->findText(item);
+            QVERIFY2(index > 0, qPrintable(item));
+            messages->setCurrentIndex(index);
+            Q_EMIT messages->activated(index);
+        };
+
+        pick(QStringLiteral("Radar (300)"));
+        QVERIFY(dialog.ChbFd->isChecked());
+        QVERIFY(dialog.ChbBrs->isChecked());
+        QCOMPARE(dialog.EdtDLC->value(), 15);
+        QCOMPARE(dialog.LblFdLength->text(), QStringLiteral("64 bytes"));
+        QCOMPARE(dialog.VisibleDataRows(), 8);
+        QCOMPARE(dialog.EdtData[62]->text(), QStringLiteral("34")); // Tail's initial value 0x1234
+        QCOMPARE(dialog.EdtData[63]->text(), QStringLiteral("12"));
+        QCOMPARE(column(dialog, TMessageSignalsBox::ColSignal),
+                 (QStringList{QStringLiteral("Range"), QStringLiteral("Tail")}));
+        // A value beyond the eighth byte is written into its bytes.
+        dialog.grpBoxSignals->tblSignals->item(1, TMessageSignalsBox::ColValue)->setText(QStringLiteral("65535"));
+        QCOMPARE(dialog.EdtData[62]->text(), QStringLiteral("FF"));
+        QCOMPARE(dialog.EdtData[63]->text(), QStringLiteral("FF"));
+        // A byte typed beyond the eighth changes the signal.
+        dialog.EdtData[63]->setText(QStringLiteral("00"));
+        QCOMPARE(column(dialog, TMessageSignalsBox::ColValue).constLast(), QStringLiteral("255"));
+
+        pick(QStringLiteral("Short (301)")); // 12 bytes without a frame format: CAN FD all the same
+        QVERIFY(dialog.ChbFd->isChecked());
+        QVERIFY(!dialog.ChbBrs->isChecked());
+        QCOMPARE(dialog.EdtDLC->value(), 9);
+        QCOMPARE(dialog.VisibleDataRows(), 2);
+        QCOMPARE(column(dialog, TMessageSignalsBox::ColSignal), QStringList{QStringLiteral("Code")});
+
+        pick(QStringLiteral("Status (302x)"));
+        QVERIFY(dialog.ChbFd->isChecked());
+        QVERIFY(dialog.ChbExtID->isChecked());
+        QCOMPARE(dialog.EdtDLC->value(), 8);
+        QCOMPARE(dialog.VisibleDataRows(), 1);
+
+        pick(QStringLiteral("Classic (303)"));
+        QVERIFY(!dialog.ChbFd->isChecked());
+        QVERIFY(!dialog.ChbExtID->isChecked());
+        QCOMPARE(dialog.EdtDLC->value(), 8);
+        QCOMPARE(dialog.VisibleDataRows(), 1);
     }
 };
 
