@@ -9,9 +9,9 @@
 class ConfigStore;
 
 struct TraceWindowSettings {
-    static constexpr int ColumnCount = 8; // Time, ID, Dir, DLC, Data, Cycle Time, Count, Message
-    static constexpr int FirstOptionalColumn = 7; // Message: written only when not at its default
-    static constexpr std::array<int, ColumnCount> DefaultColumnWidths{125, 85, 45, 45, 210, 80, 75, 160};
+    static constexpr int ColumnCount = 9; // Time, ID, Dir, DLC, Data, Cycle Time, Count, Message, Channel
+    static constexpr int FirstOptionalColumn = 7; // Message, Channel: written only when not at their defaults
+    static constexpr std::array<int, ColumnCount> DefaultColumnWidths{125, 85, 45, 45, 210, 80, 75, 160, 80};
 
     std::array<int, ColumnCount> ColumnWidths = DefaultColumnWidths; // pixels
     int SortColumn = 1;       // ID
@@ -22,7 +22,7 @@ struct TraceWindowSettings {
 };
 
 // The section TraceWindow (top level, not the main window's nested one). The
-// Message column's width and the time display are written only when they
+// Message and Channel columns' widths and the time display are written only when they
 // differ from their defaults, so a file that does not use them keeps the form
 // it always had.
 void saveTraceWindowSection(ConfigStore &store, const TraceWindowSettings &trace);

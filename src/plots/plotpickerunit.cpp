@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plots/plotpickerunit.h"
+#include "main/clearbuttonunit.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -16,7 +17,7 @@ TPlotSignalPicker::TPlotSignalPicker(const QStringList &available, QWidget *pare
     edtSearch->setObjectName(QStringLiteral("edtSearch"));
     edtSearch->setPlaceholderText(QStringLiteral("Search messages and signals"));
     edtSearch->setAccessibleName(QStringLiteral("Search"));
-    edtSearch->setClearButtonEnabled(true);
+    EnableNamedClearButton(edtSearch, QStringLiteral("Clear the search"));
     lstSignals = new QListWidget(this);
     lstSignals->setObjectName(QStringLiteral("lstSignals"));
     lstSignals->setAccessibleName(QStringLiteral("Signals"));

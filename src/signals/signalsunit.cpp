@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "signals/signalsunit.h"
+#include "main/clearbuttonunit.h"
 
 #include "main/imageindex.h"
 #include "main/imagelistunit.h"
@@ -37,7 +38,7 @@ TSignalsForm::TSignalsForm(TSignalWatchModel &model, QWidget *parent) : QWidget(
     edtFilter->setAccessibleName(QStringLiteral("Signal filter"));
     edtFilter->setPlaceholderText(QStringLiteral("Filter by message or signal name"));
     edtFilter->setToolTip(QStringLiteral("Show only the signals whose message or signal name contains this text"));
-    edtFilter->setClearButtonEnabled(true);
+    EnableNamedClearButton(edtFilter, QStringLiteral("Clear the signal filter"));
     connect(edtFilter, &QLineEdit::textChanged, this, [this](const QString &text) { m_model.SetFilterText(text); });
 
     mnuClear = new QAction(imageListIcon(ImageIndex::ClearRemove), QStringLiteral("&Clear"), this);

@@ -3,8 +3,10 @@
 
 #include "can/identifierfieldunit.h"
 #include "can/identifiertext.h"
+#include "trace/tracemodel.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -45,6 +47,15 @@ TFindMsgDialog::TFindMsgDialog(QWidget *parent)
     ChbExtID = new QCheckBox(QStringLiteral("Extended identifier (29-bit)"), this);
     ChbExtID->setObjectName(QStringLiteral("ChbExtID"));
     ChbExtID->setAccessibleName(QStringLiteral("Extended identifier (29-bit)"));
+    lblChannel = new QLabel(QStringLiteral("Channel:"), this);
+    lblChannel->setObjectName(QStringLiteral("lblChannel"));
+    lblChannel->setAccessibleName(QStringLiteral("Channel:"));
+    cbbChannel = new QComboBox(this);
+    cbbChannel->setObjectName(QStringLiteral("cbbChannel"));
+    cbbChannel->setAccessibleName(QStringLiteral("Channel"));
+    lblChannel->setBuddy(cbbChannel);
+    lblChannel->hide();
+    cbbChannel->hide();
     btnFind = new QPushButton(QStringLiteral("Find"), this);
     btnFind->setObjectName(QStringLiteral("btnFind"));
     btnFind->setAccessibleName(QStringLiteral("Find"));
@@ -63,6 +74,8 @@ TFindMsgDialog::TFindMsgDialog(QWidget *parent)
     layout->addWidget(lblID);
     layout->addWidget(EdtID);
     layout->addWidget(ChbExtID);
+    layout->addWidget(lblChannel);
+    layout->addWidget(cbbChannel);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize); // fixed border
 
@@ -71,7 +84,8 @@ TFindMsgDialog::TFindMsgDialog(QWidget *parent)
     connect(EdtID, &QLineEdit::textChanged, this, &TFindMsgDialog::EdtIDChange);
     // Keyboard preview: the dialog sees every key before its controls.
     for (QWidget *control : {static_cast<QWidget *>(EdtID), static_cast<QWidget *>(ChbExtID),
-                             static_cast<QWidget *>(btnFind), static_cast<QWidget *>(btnCancel)})
+                             static_cast<QWidget *>(cbbChannel), static_cast<QWidget *>(btnFind),
+                             static_cast<QWidget *>(btnCancel)})
         control->installEventFilter(this);
     installEventFilter(this);
     EdtID->setFocus();
@@ -89,6 +103,23 @@ bool TFindMsgDialog::GetValues(uint32_t &id, bool &ext) const
         return false;
     ext = ChbExtID->isChecked();
     return true;
+}
+
+void TFindMsgDialog::SetChannels(const std::vector<ChannelChoice> &channels, int selected)
+{
+    cbbChannel->clear();
+    cbbChannel->addItem(QStringLiteral("Any channel"), TTraceModel::AnyChannel);
+    for (const ChannelChoice &channel : channels)
+        cbbChannel->addItem(channel.name, channel.number);
+    const int at = cbbChannel->findData(selected);
+    cbbChannel->setCurrentIndex(at < 0 ? 0 : at);
+    lblChannel->setVisible(!channels.empty());
+    cbbChannel->setVisible(!channels.empty());
+}
+
+int TFindMsgDialog::Channel() const
+{
+    return cbbChannel->isVisibleTo(this) ? cbbChannel->currentData().toInt() : TTraceModel::AnyChannel;
 }
 
 void TFindMsgDialog::EdtIDChange()

@@ -16,11 +16,11 @@ namespace {
 
 constexpr uint32_t InitialSlots = 64; // power of two
 
-// Hash of a message key (direction, id, ext).
+// Hash of a message key (direction, id, key flags with the channel).
 inline uint64_t keyHash(uint32_t id, uint32_t flags, int32_t direction)
 {
     uint64_t h = uint64_t(id) * 0x9E3779B97F4A7C15ull;
-    h ^= (uint64_t(uint8_t(direction)) * 8 + flags) * 0xC2B2AE3D27D4EB4Full;
+    h ^= (uint64_t(flags) * 2 + uint8_t(direction)) * 0xC2B2AE3D27D4EB4Full;
     h ^= h >> 31;
     h *= 0xBF58476D1CE4E5B9ull;
     h ^= h >> 29;
@@ -123,7 +123,7 @@ TMessageList::Slot* TMessageList::findSlot(uint64_t hash, uint32_t id, uint32_t 
             return slot;
         if (slot->tag == tag) {
             const TMsgListEntry* e = Get(slot->index);
-            if (e->msg.id == id && KeyFlags(e->msg) == flags && e->direction == uint8_t(direction))
+            if (e->msg.id == id && EntryKeyFlags(*e) == flags && e->direction == uint8_t(direction))
                 return slot;
         }
         pos = (pos + 1) & m_slotMask;
@@ -144,7 +144,7 @@ void TMessageList::growIndex()
         if (old[i].index < 0)
             continue;
         const TMsgListEntry* e = Get(old[i].index);
-        const uint64_t hash = keyHash(e->msg.id, KeyFlags(e->msg), e->direction);
+        const uint64_t hash = keyHash(e->msg.id, EntryKeyFlags(*e), e->direction);
         size_t pos = size_t(hash) & m_slotMask;
         while (m_slots[pos].index >= 0)
             pos = (pos + 1) & m_slotMask;
@@ -204,7 +204,7 @@ int32_t TMessageList::store(const TCanMsg& msg, int32_t direction, uint8_t chann
     // Storage first, so that running out of memory leaves the list as it was.
     // The failure is told here, not thrown: a frame arrives deep inside a
     // driver or a timer pass, which would swallow it.
-    const uint32_t flags = KeyFlags(msg);
+    const uint32_t flags = KeyFlags(msg) | ChannelKeyBits(channel);
     const uint64_t hash = keyHash(msg.id, flags, direction);
     Slot* slot = nullptr;
     const uint8_t* payload = nullptr;
@@ -243,9 +243,9 @@ int32_t TMessageList::store(const TCanMsg& msg, int32_t direction, uint8_t chann
     return index;
 }
 
-int32_t TMessageList::FindLatest(const TCanMsg& msg, int32_t direction) const
+int32_t TMessageList::FindLatest(const TCanMsg& msg, int32_t direction, uint8_t channel) const
 {
-    const uint32_t flags = KeyFlags(msg);
+    const uint32_t flags = KeyFlags(msg) | ChannelKeyBits(channel);
     return findSlot(keyHash(msg.id, flags, direction), msg.id, flags, direction)->index;
 }
 

@@ -2,7 +2,7 @@
 #pragma once
 // The store behind the trace: every frame the measurement receives or
 // transmits, and every message read from a log file, in arrival order, with a
-// running count and cycle time per message key (direction, id, ext).
+// running count and cycle time per message key (direction, id, kind, channel).
 //
 // Entries live in large chunks that are never moved or freed until Clear, so
 // the trace window's rows can keep plain pointers to them. The newest entry of
@@ -58,6 +58,9 @@ inline uint32_t KeyFlags(const TCanMsg& msg)
 {
     return uint32_t(msg.ext) | uint32_t(msg.remote) << 1 | uint32_t(msg.error) << 2;
 }
+// The same id on two buses is two messages: the channel joins the key flags.
+inline uint32_t ChannelKeyBits(uint8_t channel) { return uint32_t(channel) << 3; }
+inline uint32_t EntryKeyFlags(const TMsgListEntry& entry) { return KeyFlags(entry.msg) | ChannelKeyBits(entry.channel); }
 
 class TMessageList final {
 public:
@@ -94,8 +97,8 @@ public:
     // when the system has no memory left (tests). Unbounded unless set.
     void SetChunkLimit(size_t chunks) { m_chunkLimit = chunks; }
 
-    // Index of the newest entry with this direction, id and ext; -1 when none.
-    int32_t FindLatest(const TCanMsg& msg, int32_t direction) const;
+    // Index of the newest entry with this direction, id, kind and channel; -1 when none.
+    int32_t FindLatest(const TCanMsg& msg, int32_t direction, uint8_t channel = 0) const;
 
     int32_t Count() const { return m_count; }
 

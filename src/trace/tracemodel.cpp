@@ -16,11 +16,12 @@ namespace {
 const QString ColumnTitles[TTraceModel::ColumnCount] = {
     QStringLiteral("Time"), QStringLiteral("ID"),         QStringLiteral("Dir"),   QStringLiteral("DLC"),
     QStringLiteral("Data"), QStringLiteral("Cycle Time"), QStringLiteral("Count"), QStringLiteral("Message"),
+    QStringLiteral("Channel"),
 };
 
 uint64_t keyOf(const TMsgListEntry &entry)
 {
-    return uint64_t(entry.msg.id) | (uint64_t(KeyFlags(entry.msg)) << 32) | (uint64_t(entry.direction) << 35);
+    return uint64_t(entry.msg.id) | (uint64_t(EntryKeyFlags(entry)) << 32) | (uint64_t(entry.direction) << 48);
 }
 
 uint64_t hashOf(uint64_t key)
@@ -31,35 +32,39 @@ uint64_t hashOf(uint64_t key)
     return key ^ (key >> 32);
 }
 
-// The sort key of a column as one number (received before transmitted; Data
-// by length, not by the bytes; 0 for a column without one).
-int64_t sortKeyOf(int column, const TMsgListEntry &entry)
+// Names as people read them: digits compare as numbers, so can2 comes before can10.
+bool namesInOrder(const std::string &a, const std::string &b)
 {
-    switch (column) {
-    case TTraceModel::ColTime:
-        return entry.msg.timestamp;
-    case TTraceModel::ColId:
-        return int64_t(uint32_t(entry.msg.id));
-    case TTraceModel::ColDir:
-        return entry.direction == dirReceived ? 0 : 1;
-    case TTraceModel::ColDlc:
-    case TTraceModel::ColData:
-        return TTraceModel::ShownLength(entry);
-    case TTraceModel::ColCycleTime:
-        return entry.cycleTime;
-    case TTraceModel::ColCount:
-        return entry.count;
-    default:
-        return 0;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    size_t i = 0;
+    size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            while (i < a.size() && a[i] == '0')
+                ++i;
+            while (j < b.size() && b[j] == '0')
+                ++j;
+            size_t endA = i;
+            size_t endB = j;
+            while (endA < a.size() && digit(a[endA]))
+                ++endA;
+            while (endB < b.size() && digit(b[endB]))
+                ++endB;
+            if (endA - i != endB - j)
+                return endA - i < endB - j;
+            const int c = a.compare(i, endA - i, b, j, endB - j);
+            if (c != 0)
+                return c < 0;
+            i = endA;
+            j = endB;
+        } else if (a[i] != b[j]) {
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+        } else {
+            ++i;
+            ++j;
+        }
     }
-}
-
-// -1, 0 or 1: the rows' order by the sort key of a column, ascending.
-int compareBy(int column, const TMsgListEntry &a, const TMsgListEntry &b)
-{
-    const int64_t x = sortKeyOf(column, a);
-    const int64_t y = sortKeyOf(column, b);
-    return x < y ? -1 : (y < x ? 1 : 0);
+    return a.size() - i < b.size() - j || (a.size() - i == b.size() - j && a < b);
 }
 
 } // namespace
@@ -138,6 +143,65 @@ TTraceModel::TTraceModel(const TMessageList &list, QObject *parent)
 
 TTraceModel::~TTraceModel() = default;
 
+// The sort key of a column as one number (received before transmitted; Data
+// by length, not by the bytes; Channel by name; 0 for a column without one).
+int64_t TTraceModel::sortKey(int column, const TMsgListEntry &entry) const
+{
+    switch (column) {
+    case ColTime:
+        return entry.msg.timestamp;
+    case ColId:
+        return int64_t(uint32_t(entry.msg.id));
+    case ColDir:
+        return entry.direction == dirReceived ? 0 : 1;
+    case ColDlc:
+    case ColData:
+        return ShownLength(entry);
+    case ColCycleTime:
+        return entry.cycleTime;
+    case ColCount:
+        return entry.count;
+    case ColChannel:
+        return m_channelRank[entry.channel];
+    default:
+        return 0;
+    }
+}
+
+// -1, 0 or 1: the rows' order by the sort key of a column, ascending.
+int TTraceModel::compare(int column, const TMsgListEntry &a, const TMsgListEntry &b) const
+{
+    const int64_t x = sortKey(column, a);
+    const int64_t y = sortKey(column, b);
+    return x < y ? -1 : (y < x ? 1 : 0);
+}
+
+void TTraceModel::updateChannels()
+{
+    const int count = m_list.ChannelCount();
+    if (count != m_rankedChannels) {
+        std::vector<int> order(static_cast<size_t>(count));
+        std::iota(order.begin(), order.end(), 1);
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            return namesInOrder(m_list.ChannelName(uint8_t(a)), m_list.ChannelName(uint8_t(b)));
+        });
+        m_channelRank.fill(0);
+        for (size_t place = 0; place < order.size(); ++place)
+            m_channelRank[size_t(order[place])] = uint8_t(place + 1);
+        m_rankedChannels = count;
+    }
+    const bool shows = count > 1;
+    if (shows != m_showsChannels) {
+        m_showsChannels = shows;
+        Q_EMIT channelsShownChanged(shows);
+    }
+}
+
+QString TTraceModel::ChannelText(const TMsgListEntry &entry) const
+{
+    return QString::fromStdString(m_list.ChannelName(entry.channel));
+}
+
 // ---------------------------------------------------------------- cursor and modes
 
 int32_t TTraceModel::limit() const
@@ -169,6 +233,8 @@ void TTraceModel::clearRows()
     std::vector<int32_t>().swap(m_toldChildren);
     std::vector<int32_t>().swap(m_toldKeys);
     std::vector<int32_t>().swap(m_rowOfEntry);
+    m_rankedChannels = -1; // the list may have been cleared and numbered its channels anew
+    updateChannels();
     if (!m_inReset)
         endResetModel();
 }
@@ -221,6 +287,7 @@ void TTraceModel::Rebuild()
 
 void TTraceModel::UpdateView()
 {
+    updateChannels();
     const int32_t pending = PendingCount();
     if (!m_scrolling) {
         updatePerIdentifier(pending);
@@ -272,7 +339,8 @@ void TTraceModel::markUnsorted(int32_t key)
 bool TTraceModel::replacingMovesRows() const
 {
     // A row keeps its key, so the key's columns never move it.
-    return m_sortColumn != ColId && m_sortColumn != ColDir && m_sortColumn >= 0 && m_sortColumn < ColumnCount;
+    return m_sortColumn != ColId && m_sortColumn != ColDir && m_sortColumn != ColChannel && m_sortColumn >= 0 &&
+           m_sortColumn < ColumnCount;
 }
 
 const std::vector<int32_t> &TTraceModel::rowOfKey() const
@@ -371,7 +439,7 @@ void TTraceModel::placeRows(size_t firstNew)
 {
     const size_t total = m_rows.size();
     auto keyOfRow = [&](size_t row) {
-        return sortKeyOf(m_sortColumn, *m_list.Get(m_keyEntries[size_t(m_rows[row])]));
+        return sortKey(m_sortColumn, *m_list.Get(m_keyEntries[size_t(m_rows[row])]));
     };
     if (m_sortKeys.size() != firstNew) {
         m_sortKeys.resize(firstNew);
@@ -547,10 +615,10 @@ void TTraceModel::sortRows(int column, Qt::SortOrder order)
         const TMsgListEntry &b = *m_list.Get(indexB);
         if (chronological) {
             // An answer never shows above the request that came before it.
-            const int c = compareBy(ColTime, a, b);
+            const int c = compare(ColTime, a, b);
             return c != 0 ? c < 0 : indexA < indexB;
         }
-        const int c = compareBy(column, a, b);
+        const int c = compare(column, a, b);
         return descending ? c > 0 : c < 0;
     };
     if (std::is_sorted(m_rows.begin(), m_rows.end(), less))
@@ -602,7 +670,7 @@ int TTraceModel::FindRow(const TMsgListEntry &entry) const
     return -1;
 }
 
-int TTraceModel::FindMatchingRow(uint32_t id, bool ext, int startRow) const
+int TTraceModel::FindMatchingRow(uint32_t id, bool ext, int startRow, int channel) const
 {
     const int rows = RowCount();
     if (rows == 0)
@@ -611,8 +679,8 @@ int TTraceModel::FindMatchingRow(uint32_t id, bool ext, int startRow) const
         startRow = 0;
     for (int i = 0; i < rows; ++i) {
         const int row = (startRow + i) % rows;
-        const TCanMsg &msg = m_list.Get(entryIndex(m_rows[size_t(row)]))->msg;
-        if (msg.id == id && msg.ext == ext)
+        const TMsgListEntry &entry = *m_list.Get(entryIndex(m_rows[size_t(row)]));
+        if (entry.msg.id == id && entry.msg.ext == ext && (channel == AnyChannel || entry.channel == channel))
             return row;
     }
     return -1;
@@ -879,6 +947,8 @@ QVariant TTraceModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         if (index.column() == ColMessage)
             return m_decoder ? m_decoder->MessageName(entry->msg) : QString();
+        if (index.column() == ColChannel)
+            return ChannelText(*entry);
         if (index.column() == ColTime && m_timeDisplay != TimeDisplay::Relative)
             return TimeText(entryIndex(m_rows[size_t(index.row())]));
         return CellText(*entry, index.column());

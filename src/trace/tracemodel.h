@@ -15,12 +15,16 @@
 //    (not paused) only the newest 100 messages are shown, otherwise at most
 //    250000 (the oldest drop out);
 //  - per identifier (scrolling off): one row per message key (direction, id,
-//    ext) showing the key's newest message.
+//    kind, channel) showing the key's newest message.
+//
+// The Channel column (a log's interface, channel or bus) means something only
+// when the list holds frames of more than one channel; ShowsChannels tells.
 
 #include "trace/messagelist.h"
 
 #include <QAbstractItemModel>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -30,7 +34,9 @@ class TTraceDecoder;
 class TTraceModel final : public QAbstractItemModel {
     Q_OBJECT
 public:
-    enum Column { ColTime, ColId, ColDir, ColDlc, ColData, ColCycleTime, ColCount, ColMessage, ColumnCount };
+    enum Column {
+        ColTime, ColId, ColDir, ColDlc, ColData, ColCycleTime, ColCount, ColMessage, ColChannel, ColumnCount
+    };
 
     static constexpr int32_t RunningScrollRows = 100; // rows of a running measurement in scrolling mode
     static constexpr int32_t MaxRows = 250000;        // rows of a stopped or paused display in scrolling mode
@@ -87,11 +93,18 @@ public:
     // The first row (display order) showing a message of this entry's key; -1 when none.
     int FindRow(const TMsgListEntry &entry) const;
     // The first row from startRow on, wrapping around once, whose message has
-    // this id and ext (any direction); -1 when none.
-    int FindMatchingRow(uint32_t id, bool ext, int startRow) const;
+    // this id and ext (any direction) and, unless AnyChannel, this channel; -1 when none.
+    static constexpr int AnyChannel = -1;
+    int FindMatchingRow(uint32_t id, bool ext, int startRow, int channel = AnyChannel) const;
+
+    // The list holds frames of more than one channel: the Channel column has a meaning.
+    bool ShowsChannels() const { return m_showsChannels; }
+    // The Channel cell of an entry.
+    QString ChannelText(const TMsgListEntry &entry) const;
 
     // Cell text of an entry as the grid shows it, without a database (the
-    // Message column is then empty); empty for a column outside 0 to 7.
+    // Message column is then empty) and without its list (so is Channel); empty
+    // for a column outside the columns.
     static QString CellText(const TMsgListEntry &entry, int column);
     // The DLC column's number: a CAN FD frame's length, a remote frame's requested length, else the DLC.
     static int ShownLength(const TMsgListEntry &entry) { return entry.msg.fd ? EntryLength(entry) : entry.msg.dlc; }
@@ -127,6 +140,8 @@ public:
 Q_SIGNALS:
     // Rows were brought in by an update in scrolling mode: the view shows the last one.
     void rowsScrolled();
+    // ShowsChannels changed.
+    void channelsShownChanged(bool shown);
 
 private:
     class KeyIndex;
@@ -137,6 +152,10 @@ private:
     const std::vector<int32_t> &rowOfKey() const;
     int32_t limit() const;
     void clearRows();
+    // Follows the list's channels: ShowsChannels and the Channel column's sort order.
+    void updateChannels();
+    int64_t sortKey(int column, const TMsgListEntry &entry) const;
+    int compare(int column, const TMsgListEntry &a, const TMsgListEntry &b) const;
     void updatePerIdentifier(int32_t pending);
     void updateScrolling(int32_t pending);
     // Stable sort of the rows by a column; keeps selection and current row on their messages.
@@ -189,6 +208,9 @@ private:
     QVariant m_timeDecoration;
     TimeDisplay m_timeDisplay = TimeDisplay::Relative;
     const TTraceDecoder *m_decoder = nullptr;
+    bool m_showsChannels = false;
+    int m_rankedChannels = 0;                   // channel names m_channelRank covers
+    std::array<uint8_t, 256> m_channelRank{};   // per channel number: its place by name
     // Per identifier: the child count the view was told, per key number (-1: never asked).
     mutable std::vector<int32_t> m_toldChildren;
     mutable std::vector<int32_t> m_toldKeys;     // key numbers with a told count

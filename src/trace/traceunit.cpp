@@ -92,7 +92,9 @@ TtraceForm::TtraceForm(TMessageList &messageList, QWidget *parent)
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
     header->setAccessibleName(QStringLiteral("Trace columns"));
-    connect(header, &QHeaderView::sectionResized, this, [this] {
+    connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (column == TTraceModel::ColChannel && width > 0)
+            m_channelWidth = width;
         if (!m_applying)
             Q_EMIT configModified();
     });
@@ -107,6 +109,10 @@ TtraceForm::TtraceForm(TMessageList &messageList, QWidget *parent)
             restoreExpanded(first, last);
     });
     connect(vstMessages, &QWidget::customContextMenuRequested, this, &TtraceForm::PopupMenuTracePopup);
+    // Channel reads best next to Time; it shows only for frames of several channels.
+    header->moveSection(header->visualIndex(TTraceModel::ColChannel), 1);
+    header->setSectionHidden(TTraceModel::ColChannel, true);
+    connect(m_model, &TTraceModel::channelsShownChanged, this, &TtraceForm::showChannelColumn);
 
     tmrUpdate = new QTimer(this);
     tmrUpdate->setObjectName(QStringLiteral("tmrUpdate"));
@@ -401,6 +407,22 @@ void TtraceForm::restoreExpanded(int first, int last)
     }
 }
 
+void TtraceForm::showChannelColumn(bool shown)
+{
+    QHeaderView *header = vstMessages->horizontalHeader();
+    if (shown == !header->isSectionHidden(TTraceModel::ColChannel))
+        return;
+    const bool applying = m_applying;
+    m_applying = true; // showing or hiding the column is no change of the configuration
+    header->setSectionHidden(TTraceModel::ColChannel, !shown);
+    if (shown) {
+        const int width = m_channelWidth > 0 ? m_channelWidth
+                                             : TraceWindowSettings::DefaultColumnWidths[TTraceModel::ColChannel];
+        header->resizeSection(TTraceModel::ColChannel, width);
+    }
+    m_applying = applying;
+}
+
 void TTraceGrid::selectRow(int row)
 {
     const QModelIndex index = model()->index(row, 0);
@@ -409,10 +431,11 @@ void TTraceGrid::selectRow(int row)
 
 // ---------------------------------------------------------------- search
 
-void TtraceForm::SetFindCriteria(uint32_t id, bool ext)
+void TtraceForm::SetFindCriteria(uint32_t id, bool ext, int channel)
 {
     m_findId = id;
     m_findExt = ext;
+    m_findChannel = channel;
     m_findValid = true;
 }
 
@@ -424,7 +447,7 @@ void TtraceForm::FindNext(bool fromStart)
     const int focused = focusedRow();
     const int start = fromStart || focused < 0 || focused >= rows - 1 ? 0 : focused + 1;
     vstMessages->selectionModel()->clearSelection();
-    const int row = m_model->FindMatchingRow(m_findId, m_findExt, start);
+    const int row = m_model->FindMatchingRow(m_findId, m_findExt, start, m_findChannel);
     if (row >= 0)
         selectRow(row);
 }
@@ -433,13 +456,19 @@ bool TtraceForm::Find()
 {
     TFindMsgDialog dialog(window());
     dialog.SetValues(m_findValid ? m_findId : 0, m_findValid && m_findExt);
+    std::vector<TFindMsgDialog::ChannelChoice> channels;
+    if (m_model->ShowsChannels()) {
+        for (int number = 1; number <= m_messageList.ChannelCount(); ++number)
+            channels.push_back({number, QString::fromStdString(m_messageList.ChannelName(uint8_t(number)))});
+    }
+    dialog.SetChannels(channels, m_findValid ? m_findChannel : TTraceModel::AnyChannel);
     if (!runFindDialog(dialog))
         return false;
     uint32_t id = 0;
     bool ext = false;
     if (!dialog.GetValues(id, ext))
         return false; // an empty field: criteria and selection stay as they were
-    SetFindCriteria(id, ext);
+    SetFindCriteria(id, ext, dialog.Channel());
     if (m_actions.findNext)
         m_actions.findNext->setEnabled(true);
     vstMessages->setFocus();
@@ -479,6 +508,7 @@ TraceWindowSettings TtraceForm::Settings() const
     const QHeaderView *header = vstMessages->horizontalHeader();
     for (int column = 0; column < TraceWindowSettings::ColumnCount; ++column)
         settings.ColumnWidths[size_t(column)] = header->sectionSize(column);
+    settings.ColumnWidths[TTraceModel::ColChannel] = m_channelWidth;
     settings.SortColumn = m_model->SortColumn();
     settings.SortAscending = m_model->SortOrder() == Qt::AscendingOrder;
     settings.TimeDisplay = int(m_model->GetTimeDisplay());
@@ -491,6 +521,7 @@ void TtraceForm::ApplySettings(const TraceWindowSettings &settings)
     QHeaderView *header = vstMessages->horizontalHeader();
     for (int column = 0; column < TraceWindowSettings::ColumnCount; ++column)
         header->resizeSection(column, settings.ColumnWidths[size_t(column)]);
+    m_channelWidth = settings.ColumnWidths[TTraceModel::ColChannel];
     const Qt::SortOrder order = settings.SortAscending ? Qt::AscendingOrder : Qt::DescendingOrder;
     const int column = settings.SortColumn >= 0 && settings.SortColumn < TraceWindowSettings::ColumnCount
                            ? settings.SortColumn

@@ -82,10 +82,12 @@ public:
     void mnuCopyClick();
 
     // Search: the criteria stay until the next confirmed Find.
-    void SetFindCriteria(uint32_t id, bool ext);
+    // channel: a channel number or TTraceModel::AnyChannel.
+    void SetFindCriteria(uint32_t id, bool ext, int channel = -1);
     bool FindValid() const { return m_findValid; }
     uint32_t FindId() const { return m_findId; }
     bool FindExt() const { return m_findExt; }
+    int FindChannel() const { return m_findChannel; }
     // Selects the next row of the criteria after the focused one (or from the
     // top), wrapping around; without a match nothing stays selected.
     void FindNext(bool fromStart);
@@ -142,6 +144,8 @@ private:
     // laid out anew or come back after a Clear.
     void rememberExpanded(const QModelIndex &index, bool expanded);
     void restoreExpanded(int first, int last);
+    // The Channel column shows while the trace holds frames of more than one channel.
+    void showChannelColumn(bool shown);
 
     TMessageList &m_messageList;
     TTraceModel *m_model = nullptr;
@@ -150,6 +154,8 @@ private:
     TGenerator *m_generator = nullptr;
     uint32_t m_findId = 0;
     bool m_findExt = false;
+    int m_findChannel = -1; // any
+    int m_channelWidth = 0; // the Channel column's width, also while it is hidden
     bool m_findValid = false;
     bool m_applying = false; // settings being applied: no configModified
     TLogLoadReport m_lastLoadReport;

@@ -28,7 +28,7 @@ void fillEverything(ConfigUnderTest &t, const QStringList &scripts)
 {
     ConfigFile &c = t.config;
     c.MainWindow = {false, 1024, 700, false, 250, false, false, 150, false, 120, 400, true};
-    c.TraceWindow.ColumnWidths = {100, 90, 40, 41, 200, 81, 76, 160}; // Message at its default: not written
+    c.TraceWindow.ColumnWidths = {100, 90, 40, 41, 200, 81, 76, 160, 80}; // Message, Channel at their defaults: not written
     c.TraceWindow.SortColumn = 6;
     c.TraceWindow.SortAscending = false;
 

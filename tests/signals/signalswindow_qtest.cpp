@@ -7,6 +7,7 @@
 #include "signals/signalsunit.h"
 #include "signals/signalwatch.h"
 #include "signals/signalwatchmodel.h"
+#include "support/accessiblenames.h"
 #include "trace/messagelist.h"
 
 #include <QAction>
@@ -44,6 +45,8 @@ private Q_SLOTS:
 
         QTest::keyClicks(form.edtFilter, QStringLiteral("door"));
         QCOMPARE(model.rowCount(), 1);
+        // The clear button the text shows has a name a screen reader reads.
+        QVERIFY2(unnamedControls(&form).isEmpty(), qPrintable(unnamedControls(&form).join(u' ')));
         QCOMPARE(model.CellText(0, TSignalWatchModel::ColSignal), QStringLiteral("DoorState"));
         form.edtFilter->clear();
         QCOMPARE(model.rowCount(), 6);

@@ -132,6 +132,36 @@ TEST(FrameKinds, ChannelsAreNumberedByName)
     EXPECT_EQ(other.ChannelsLost(), 0u);
 }
 
+TEST(FrameKinds, TheSameIdOnTwoChannelsIsCountedPerChannel)
+{
+    TMessageList list;
+    const uint8_t can0 = list.Channel("can0");
+    const uint8_t can1 = list.Channel("can1");
+    TCanMsg msg = classic(0x100, 8);
+    for (int i = 0; i < 5; ++i) {
+        msg.timestamp = i * 1000;
+        list.Add(msg, dirReceived, i % 2 == 0 ? can0 : can1); // 0, 2, 4 on can0; 1, 3 on can1
+    }
+    msg.timestamp = 9000;
+    list.Add(msg, dirReceived); // no channel: a measurement's frame
+    EXPECT_EQ(list.Get(4)->count, 3u);
+    EXPECT_EQ(list.Get(4)->cycleTime, 2000u);
+    EXPECT_EQ(list.Get(3)->count, 2u);
+    EXPECT_EQ(list.Get(3)->cycleTime, 2000u);
+    EXPECT_EQ(list.Get(5)->count, 1u);
+    EXPECT_EQ(list.FindLatest(msg, dirReceived, can0), 4);
+    EXPECT_EQ(list.FindLatest(msg, dirReceived, can1), 3);
+    EXPECT_EQ(list.FindLatest(msg, dirReceived), 5);
+    // Many keys on many channels: the index grows and still tells them apart.
+    for (uint32_t id = 0; id < 3000; ++id)
+        list.Add(classic(id, 1), dirTransmitted, uint8_t(id % 3 == 0 ? can0 : id % 3 == 1 ? can1 : 0));
+    for (uint32_t id = 0; id < 3000; id += 97) {
+        const uint8_t channel = uint8_t(id % 3 == 0 ? can0 : id % 3 == 1 ? can1 : 0);
+        EXPECT_EQ(list.FindLatest(classic(id, 1), dirTransmitted, channel), int32_t(6 + id));
+        EXPECT_EQ(list.FindLatest(classic(id, 1), dirTransmitted, uint8_t(channel == can0 ? can1 : can0)), -1);
+    }
+}
+
 TEST(FrameKinds, TraceCellsOfEveryKind)
 {
     TMessageList list;
