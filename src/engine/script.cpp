@@ -2,6 +2,7 @@
 // The host interface: Script and HostCall on top of the compiler and the VM.
 #include "engine/scriptimpl.h"
 
+#include <bit>
 #include <cstring>
 
 namespace engine {
@@ -16,56 +17,99 @@ std::string CompilerMessage::toString() const {
 
 namespace {
 
-void packScalar(const Cell* c, int w, uint8_t*& out) {
-    if (w == kPackedSet) {
-        std::memcpy(out, c, 32);
-        out += 32;
-    } else if (w == 104) {
-        float f = float(c->f);
-        std::memcpy(out, &f, 4);
-        out += 4;
-    } else if (w == 108) {
-        std::memcpy(out, &c->f, 8);
-        out += 8;
+// The low N bytes of v, least significant first.
+template <int N>
+inline void storeLittle(uint64_t v, uint8_t* out) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &v, N);
     } else {
-        int n = std::abs(w);
-        uint64_t v = uint64_t(c->i);
-        for (int k = 0; k < n; ++k) *out++ = uint8_t(v >> (8 * k));
+        for (int k = 0; k < N; ++k) out[k] = uint8_t(v >> (8 * k));
+    }
+}
+
+template <int N>
+inline uint64_t loadLittle(const uint8_t* in) {
+    uint64_t v = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, in, N);
+    } else {
+        for (int k = 0; k < N; ++k) v |= uint64_t(in[k]) << (8 * k);
+    }
+    return v;
+}
+
+// The low bytes of eight cells in one word, the first cell's lowest.
+inline uint64_t lowBytesOfEight(const Cell* c) {
+    const auto b = [c](int k) { return (uint64_t(c[k].i) & 0xff) << (8 * k); };
+    return b(0) | b(1) | b(2) | b(3) | b(4) | b(5) | b(6) | b(7);
+}
+
+// count scalars of one packedWidth from consecutive cells into the image;
+// returns the end of what was written.
+inline uint8_t* packRun(const Cell* c, int w, int count, uint8_t* out) {
+    switch (w) {
+    case 1: case -1: {
+        // Eight at a time in one word: records of bytes are the common case.
+        int k = 0;
+        for (; k + 8 <= count; k += 8) storeLittle<8>(lowBytesOfEight(c + k), out + k);
+        for (; k < count; ++k) out[k] = uint8_t(c[k].i);
+        return out + count;
+    }
+    case 2: case -2:
+        for (int k = 0; k < count; ++k) storeLittle<2>(uint64_t(c[k].i), out + 2 * k);
+        return out + 2 * count;
+    case 4: case -4:
+        for (int k = 0; k < count; ++k) storeLittle<4>(uint64_t(c[k].i), out + 4 * k);
+        return out + 4 * count;
+    case 8:
+        for (int k = 0; k < count; ++k) storeLittle<8>(uint64_t(c[k].i), out + 8 * k);
+        return out + 8 * count;
+    case 104:
+        for (int k = 0; k < count; ++k) {
+            const float f = float(c[k].f);
+            std::memcpy(out + 4 * k, &f, 4);
+        }
+        return out + 4 * count;
+    case 108:
+        std::memcpy(out, c, size_t(8 * count));
+        return out + 8 * count;
+    case kPackedSet:
+        std::memcpy(out, c, 32);
+        return out + 32;
+    default: return out;
     }
 }
 
 void packValue(const Cell* c, const Type* t, uint8_t*& out) {
     if (!t->isAggregate()) {
-        packScalar(c, packedWidth(t), out);
+        out = packRun(c, packedWidth(t), 1, out);
         return;
     }
-    for (const PackStep& s : t->packPlan()) packScalar(c + s.cell, s.width, out);
+    uint8_t* o = out;
+    for (const PackStep& s : t->packPlan()) o = packRun(c + s.cell, s.width, s.count, o);
+    out = o;
 }
 
 // One cell of a packed image by its width code (packedWidth); 0 reads nothing.
-void unpackScalar(int w, const uint8_t*& in, Cell& c) {
-    if (w == kPackedSet) {
-        std::memcpy(&c, in, 32);
-        in += 32;
-    } else if (w == 104) {
+inline void unpackScalar(int w, const uint8_t*& in, Cell& c) {
+    switch (w) {
+    case 1: c.i = int64_t(*in++); return;
+    case -1: c.i = int64_t(int8_t(*in++)); return;
+    case 2: c.i = int64_t(loadLittle<2>(in)); in += 2; return;
+    case -2: c.i = int64_t(int16_t(uint16_t(loadLittle<2>(in)))); in += 2; return;
+    case 4: c.i = int64_t(loadLittle<4>(in)); in += 4; return;
+    case -4: c.i = int64_t(int32_t(uint32_t(loadLittle<4>(in)))); in += 4; return;
+    case 8: case -8: c.i = int64_t(loadLittle<8>(in)); in += 8; return;
+    case 104: {
         float f;
         std::memcpy(&f, in, 4);
         c.f = f;
         in += 4;
-    } else if (w == 108) {
-        std::memcpy(&c.f, in, 8);
-        in += 8;
-    } else if (w != 0) {
-        int n = std::abs(w);
-        uint64_t v = 0;
-        for (int k = 0; k < n; ++k) v |= uint64_t(in[k]) << (8 * k);
-        in += n;
-        if (w < 0 && n < 8) {
-            int shift = 64 - 8 * n;
-            c.i = int64_t(v << shift) >> shift;
-        } else {
-            c.i = int64_t(v);
-        }
+        return;
+    }
+    case 108: std::memcpy(&c.f, in, 8); in += 8; return;
+    case kPackedSet: std::memcpy(&c, in, 32); in += 32; return;
+    default: return;
     }
 }
 
@@ -74,7 +118,8 @@ void unpackValue(Cell* c, const Type* t, const uint8_t*& in) {
         unpackScalar(packedWidth(t), in, *c);
         return;
     }
-    for (const PackStep& s : t->packPlan()) unpackScalar(s.width, in, c[s.cell]);
+    for (const PackStep& s : t->packPlan())
+        for (int k = 0; k < s.count; ++k) unpackScalar(s.width, in, c[s.cell + k]);
 }
 
 // The inverse for a routine's record parameter: widths as prepared by the compiler.

@@ -45,7 +45,9 @@ struct HostCallState {
     const HostBinding* binding = nullptr;
     ClassId constructed = -1;  // constructor calls: the class named in the call
     int32_t siteToken = 0;     // what the literal hook resolved for the call site
-    mutable std::array<uint8_t, 256> small{};
+    // Scratch for packed records and Char arguments; left uninitialised, as
+    // every use writes before it reads (zeroing it cost more than a call).
+    mutable std::array<uint8_t, 256> small;
     mutable std::vector<uint8_t> large;
 };
 

@@ -41,11 +41,14 @@ struct Field {
     int offset = 0;  // cells from the start of the record
 };
 
-// One scalar of an aggregate's packed byte image: its cell from the start of
-// the value and its packedWidth (kPackedSet: a set's 32 bytes).
+// A run of scalars of an aggregate's packed byte image: the cell of the first
+// from the start of the value, their packedWidth (kPackedSet: a set's 32
+// bytes) and how many there are in consecutive cells (a set: always 1), so
+// that a record of bytes packs in one loop.
 struct PackStep {
     int cell = 0;
     int width = 0;
+    int count = 1;
 };
 constexpr int kPackedSet = 232;
 
@@ -186,13 +189,16 @@ inline void Type::makePackPlan() const {
             const int64_t n = t->index->high - t->index->low + 1;
             for (int64_t k = n; k-- > 0;) todo.emplace_back(t->elem, cell + int(k) * t->elem->cells);
         } else if (t->kind == TypeKind::Set) {
-            plan.push_back({cell, kPackedSet});
+            plan.push_back({cell, kPackedSet, 1});
         } else if (int w = packedWidth(t); w != 0) {
-            plan.push_back({cell, w});
+            if (!plan.empty() && plan.back().width == w && plan.back().cell + plan.back().count == cell)
+                ++plan.back().count;
+            else
+                plan.push_back({cell, w, 1});
         }
     }
     size_t bytes = 0;
-    for (const PackStep& s : plan) bytes += packedScalarBytes(s.width);
+    for (const PackStep& s : plan) bytes += size_t(s.count) * packedScalarBytes(s.width);
     m_packPlan = std::move(plan);
     m_packedBytes = bytes;
     m_packPlanned = true;

@@ -10,6 +10,7 @@
 #include "timing/timemanager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstddef>
 #include <cstring>
@@ -62,6 +63,19 @@ void writeOutputLine(const TCustomPascalScript &script, std::string_view text)
 {
     if (script.Output)
         script.Output->Add(QString::fromUtf8(text.data(), qsizetype(text.size())));
+}
+
+// The first count bytes of eight held in a word, the others zero: a frame's
+// data moves as one word (byte-wise copies of a variable length stall the
+// loads of the whole record that follow).
+uint64_t firstBytesOnly(uint64_t bytes, unsigned count)
+{
+    if (count >= 8)
+        return bytes;
+    if (count == 0)
+        return 0;
+    const uint64_t low = (uint64_t(1) << (8 * count)) - 1;
+    return std::endian::native == std::endian::little ? bytes & low : bytes & ~(~uint64_t(0) >> (8 * count));
 }
 
 } // namespace
@@ -141,7 +155,10 @@ void registerScriptInterface(TCustomPascalScript &script, engine::Script &progra
         // A frame carries at most 8 data bytes; a larger dlc sends 8, as the
         // bus does for the codes 9 to 15.
         msg.dlc = std::min<uint8_t>(bytes[offsetof(TScriptMsg, dlc)], 8);
-        std::memcpy(msg.data, bytes + offsetof(TScriptMsg, data), msg.dlc);
+        uint64_t data;
+        std::memcpy(&data, bytes + offsetof(TScriptMsg, data), sizeof data);
+        data = firstBytesOnly(data, msg.dlc);
+        std::memcpy(msg.data, &data, sizeof data);
         // Any byte but 0 is True, as in Pascal (an unset Boolean may hold anything).
         msg.ext = bytes[offsetof(TScriptMsg, ext)] != 0;
         self->Driver->Transmit(msg);

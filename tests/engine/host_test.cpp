@@ -294,6 +294,67 @@ TEST(EngineHost, RecordCallPacksInt64AndEnumFields) {
     EXPECT_EQ(out, (std::vector<std::string>{"-5000000000 -2 300", "bits"}));
 }
 
+// Runs of scalars of one width (arrays, neighbouring fields) pack and unpack
+// as the fields one by one would: every width, signs, runs longer and
+// shorter than eight bytes, and a string field that breaks a run.
+TEST(EngineHost, RecordImagesOfEveryWidthRoundTrip) {
+    Script s;
+    std::vector<std::string> out;
+    s.addFunction("procedure Write(const s: string);", [&](HostCall& c) { out.emplace_back(c.string(0)); });
+    s.addType("TInner", "record w: Word; t: ShortInt; end;");
+    s.addType("TMixed", "record b: array [0..10] of Byte; a: Byte; c: Char; name: string; z: Boolean;"
+                        " s8: array [1..3] of ShortInt; s16: array [0..1] of SmallInt; u16: Word;"
+                        " i32: array [0..1] of Integer; u32: Cardinal; f: array [0..1] of Single; d: Double;"
+                        " q: array [0..1] of Int64; inner: array [0..1] of TInner; end;");
+    std::vector<uint8_t> seen;
+    s.addFunction("procedure Look(r: TMixed);", [&](HostCall& c) { seen.assign(c.record(0), c.record(0) + c.recordSize(0)); });
+    // Written back: a record without references (b, then s8, then w).
+    s.addType("TRuns", "record b: array [0..10] of Byte; s8: array [1..3] of ShortInt; w: Word; end;");
+    s.addFunction("procedure Flip(var r: TRuns);", [&](HostCall& c) {
+        std::vector<uint8_t> image(c.record(0), c.record(0) + c.recordSize(0));
+        for (size_t k = 0; k < 11; ++k) image[k] = uint8_t(200 + k);
+        image[11] = 0x80;  // s8[1] = -128
+        image[15] = 0x12;  // high byte of w
+        c.setRecord(0, image.data(), image.size());
+    });
+    ASSERT_TRUE(s.compile(
+        "var r: TMixed; p: TRuns; k: Integer;\n"
+        "procedure Fill;\n"
+        "begin for k := 0 to 10 do r.b[k] := k + 1; r.a := 255; r.c := 'X'; r.name := 'skip'; r.z := True;\n"
+        "  r.s8[1] := -1; r.s8[2] := 127; r.s8[3] := -128; r.s16[0] := -2; r.s16[1] := 32767; r.u16 := 65535;\n"
+        "  r.i32[0] := -3; r.i32[1] := 2147483647; r.u32 := 4000000000; r.f[0] := 1.5; r.f[1] := -0.25; r.d := 2.5;\n"
+        "  r.q[0] := -4; r.q[1] := 5000000000; r.inner[0].w := 513; r.inner[0].t := -5; r.inner[1].w := 7; r.inner[1].t := 6;\n"
+        "end;\n"
+        "procedure Run;\n"
+        "begin Fill; Look(r);\n"
+        "  for k := 0 to 10 do p.b[k] := k; p.s8[1] := 1; p.s8[2] := -2; p.s8[3] := 3; p.w := $34;\n"
+        "  Flip(p);\n"
+        "  Write(IntToStr(p.b[0]) + ' ' + IntToStr(p.b[10]) + ' ' + IntToStr(p.s8[1]) + ' ' + IntToStr(p.s8[2]) + ' '\n"
+        "    + IntToStr(p.s8[3]) + ' ' + IntToStr(p.w));\n"
+        "end;\n"
+        "begin end."))
+        << (s.messages().empty() ? "" : s.messages().front().toString());
+    s.call(s.findProc("Run"));
+
+    // b 11, a, c, z, s8 3, s16 4, u16 2, i32 8, u32 4, f 8, d 8, q 16, inner 2 x 3
+    ASSERT_EQ(seen.size(), 11u + 3 + 3 + 4 + 2 + 8 + 4 + 8 + 8 + 16 + 6);
+    std::vector<uint8_t> expected = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 255, 'X', 1, 0xFF, 0x7F, 0x80,
+                                     0xFE, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F};
+    const auto append = [&](const auto& value) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
+        expected.insert(expected.end(), bytes, bytes + sizeof value);
+    };
+    append(uint32_t(4000000000u));
+    append(1.5f);
+    append(-0.25f);
+    append(2.5);
+    append(int64_t(-4));
+    append(int64_t(5000000000));
+    expected.insert(expected.end(), {1, 2, 0xFB, 7, 0, 6});
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(out, (std::vector<std::string>{"200 210 -128 -2 3 4660"}));
+}
+
 TEST(EngineHost, RecordsAreWrittenBackThroughVarParametersAndResults) {
     Script s;
     std::vector<std::string> out;
