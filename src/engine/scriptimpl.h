@@ -6,14 +6,43 @@
 #include "engine/bytecode.h"
 #include "engine/compiler.h"
 
+#include <algorithm>
 #include <array>
+#include <memory>
 
 namespace engine {
 
+// Left uninitialised in the frame stack's storage: every push sets all fields.
 struct Frame {
-    const Routine* r = nullptr;
-    const Ins* pc = nullptr;  // while a callee runs: the CALL instruction
-    Cell* base = nullptr;
+    const Routine* r;
+    const Ins* pc;  // while a callee runs: the CALL instruction
+    Cell* base;
+};
+
+// The VM's frame stack: reserved once for the deepest call allowed, so a call
+// pushes without a capacity check of its own (the depth limit is checked first).
+class FrameStack {
+public:
+    void reserve(size_t n) {
+        if (n <= m_cap) return;
+        auto grown = std::make_unique_for_overwrite<Frame[]>(n);
+        std::copy(m_data.get(), m_data.get() + m_size, grown.get());
+        m_data = std::move(grown);
+        m_cap = n;
+    }
+    void push_back(const Frame& f) {
+        if (m_size == m_cap) reserve(m_cap ? m_cap * 2 : 16);
+        m_data[m_size++] = f;
+    }
+    void pop_back() { --m_size; }
+    void resize(size_t n) { m_size = n; }  // shrinks only
+    Frame& back() { return m_data[m_size - 1]; }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+
+private:
+    std::unique_ptr<Frame[]> m_data;
+    size_t m_size = 0, m_cap = 0;
 };
 
 struct HostReg {
@@ -75,7 +104,7 @@ struct ScriptImpl {
 
     std::unique_ptr<Cell[]> stack;
     size_t stackCells = 1u << 20;
-    std::vector<Frame> frames;
+    FrameStack frames;
     size_t maxDepth = 10000;
     uint64_t icount = 0;
     const char* nativeBase = nullptr;  // C++ stack at the outermost entry into the VM

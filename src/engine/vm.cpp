@@ -122,6 +122,18 @@ void ScriptImpl::throwOut(ExcRec* e) {
 
 namespace {
 
+[[gnu::cold, gnu::noinline]] ExcRec* vmError(int cls, const char* message) { return excNew(cls, message); }
+[[gnu::cold, gnu::noinline]] ExcRec* arrayIndexError(int64_t i) {
+    return excNew(ExcRangeError, "Array index out of range (" + std::to_string(i) + ")");
+}
+[[gnu::cold, gnu::noinline]] ExcRec* stringIndexError(int64_t i) {
+    return excNew(ExcRangeError, "String index out of range (" + std::to_string(i) + ")");
+}
+[[gnu::cold, gnu::noinline]] ExcRec* arrayOfConstError(int64_t held, int64_t wanted) {
+    return excNew(ExcInvalidCast, std::string("Invalid array of const access: element holds ") + vtName(held) +
+                                      ", read as " + vtName(wanted));
+}
+
 inline int64_t sx32(int64_t v) { return int64_t(int32_t(uint32_t(uint64_t(v)))); }
 
 inline bool setHas(const Cell* s, int64_t v) {
@@ -144,6 +156,7 @@ void ScriptImpl::run(size_t entry) {
     // Checked on taken jumps and calls only: every endless loop or recursion
     // passes one of them, straight-line code needs no check.
     const InterruptFlag& stop = *interrupt;
+    Cell* const stackLimit = stackEnd() - 64;
 
 #define A (pc->a)
 #define B (pc->b)
@@ -151,9 +164,15 @@ void ScriptImpl::run(size_t entry) {
 #define RA (R[pc->a])
 #define RB (R[pc->b])
 #define RC (R[pc->c])
+// The exception objects are made out of line, keeping the dispatch loop small.
 #define RAISE_VM(cls, msg)                \
     do {                                  \
-        pending = excNew((cls), (msg));   \
+        pending = vmError((cls), (msg));  \
+        goto unwind;                      \
+    } while (0)
+#define RAISE_INDEX(make, i)              \
+    do {                                  \
+        pending = make(i);                \
         goto unwind;                      \
     } while (0)
 
@@ -299,9 +318,10 @@ void ScriptImpl::run(size_t entry) {
             CASE(ADDK_I64) RA.i = int64_t(uint64_t(RB.i) + uint64_t(int64_t(C))); NEXT();
             CASE(MULK_I32) RA.i = sx32(int64_t(uint64_t(RB.i) * uint64_t(int64_t(C)))); NEXT();
             CASE(MULK_I64) RA.i = int64_t(uint64_t(RB.i) * uint64_t(int64_t(C))); NEXT();
-            CASE(DIVK_I32) RA.i = sx32(C == -1 ? -RB.i : RB.i / C); NEXT();
+            // 32-bit operands divide in 32 bits (faster than a 64-bit division)
+            CASE(DIVK_I32) RA.i = C == -1 ? sx32(-RB.i) : int64_t(int32_t(RB.i) / int32_t(C)); NEXT();
             CASE(DIVK_I64) RA.i = C == -1 ? int64_t(0 - uint64_t(RB.i)) : RB.i / C; NEXT();
-            CASE(MODK_I32) RA.i = C == -1 ? 0 : sx32(RB.i % C); NEXT();
+            CASE(MODK_I32) RA.i = C == -1 ? 0 : int64_t(int32_t(RB.i) % int32_t(C)); NEXT();
             CASE(MODK_I64) RA.i = C == -1 ? 0 : RB.i % C; NEXT();
             CASE(ANDK) RA.i = RB.i & int64_t(C); NEXT();
             CASE(ORK) RA.i = RB.i | int64_t(C); NEXT();
@@ -421,16 +441,17 @@ void ScriptImpl::run(size_t entry) {
                 goto call_routine;
             }
         call_routine: {
+                // checked before the frame exists: its managed locals are not yet cleared
                 if (stop.isSet()) goto interrupted;
                 Cell* nb = R + A;
-                if (frames.size() >= maxDepth || nb + callee->frameSize + 64 > stackEnd())
+                if (frames.size() >= maxDepth || nb + callee->frameSize > stackLimit)
                     RAISE_VM(ExcStackOverflow, "Stack overflow");
                 fr->pc = pc;
-                frames.push_back({callee, callee->code.data() + callee->entry, nb});
+                pc = callee->code.data() + callee->entry;
+                frames.push_back({callee, pc, nb});
                 fr = &frames.back();
                 rt = callee;
                 R = nb;
-                pc = callee->code.data() + callee->entry;
                 DISPATCH();
             }
             CASE(CALLH) {
@@ -452,14 +473,14 @@ void ScriptImpl::run(size_t entry) {
             CASE(SLEN) RA.i = strLen(RB.p); NEXT();
             CASE(SGETC) {
                 int64_t i = RC.i, n = strLen(RB.p);
-                if (i < 1 || i > n) RAISE_VM(ExcRangeError, "String index out of range (" + std::to_string(i) + ")");
+                if (i < 1 || i > n) RAISE_INDEX(stringIndexError, i);
                 RA.i = uint8_t(static_cast<StrRec*>(RB.p)->data()[i - 1]);
                 NEXT();
             }
             CASE(SSETC) {
                 Cell& s = *static_cast<Cell*>(RA.p);
                 int64_t i = RB.i, n = strLen(s.p);
-                if (i < 1 || i > n) RAISE_VM(ExcRangeError, "String index out of range (" + std::to_string(i) + ")");
+                if (i < 1 || i > n) RAISE_INDEX(stringIndexError, i);
                 strUnique(s)->data()[i - 1] = char(RC.i);
                 NEXT();
             }
@@ -481,7 +502,7 @@ void ScriptImpl::run(size_t entry) {
                 auto* a = static_cast<ArrRec*>(RB.p);
                 int64_t i = RC.i;
                 if (!a || uint64_t(i) >= uint64_t(a->len))
-                    RAISE_VM(ExcRangeError, "Array index out of range (" + std::to_string(i) + ")");
+                    RAISE_INDEX(arrayIndexError, i);
                 RA = a->data()[i];
                 NEXT();
             }
@@ -489,7 +510,7 @@ void ScriptImpl::run(size_t entry) {
                 auto* a = static_cast<ArrRec*>(RA.p);
                 int64_t i = RB.i;
                 if (!a || uint64_t(i) >= uint64_t(a->len))
-                    RAISE_VM(ExcRangeError, "Array index out of range (" + std::to_string(i) + ")");
+                    RAISE_INDEX(arrayIndexError, i);
                 a->data()[i] = RC;
                 NEXT();
             }
@@ -497,7 +518,7 @@ void ScriptImpl::run(size_t entry) {
                 auto* a = static_cast<ArrRec*>(RB.p);
                 int64_t i = RC.i;
                 if (!a || uint64_t(i) >= uint64_t(a->len))
-                    RAISE_VM(ExcRangeError, "Array index out of range (" + std::to_string(i) + ")");
+                    RAISE_INDEX(arrayIndexError, i);
                 RA.p = a->data() + i * a->elemCells;
                 NEXT();
             }
@@ -510,7 +531,7 @@ void ScriptImpl::run(size_t entry) {
     auto* a = static_cast<ArrRec*>(arr);                                                        \
     int64_t i = idx;                                                                            \
     if (!a || uint64_t(i) >= uint64_t(a->len))                                                  \
-        RAISE_VM(ExcRangeError, "Array index out of range (" + std::to_string(i) + ")");      \
+        RAISE_INDEX(arrayIndexError, i);      \
     uint8_t* at = a->bytes() + size_t(i) * (width)
             CASE(DGET_U8) { PACKED_ELEM(RB.p, RC.i, 1); RA.i = *at; NEXT(); }
             CASE(DGET_S8) { PACKED_ELEM(RB.p, RC.i, 1); RA.i = int8_t(*at); NEXT(); }
@@ -534,7 +555,7 @@ void ScriptImpl::run(size_t entry) {
             CASE(OIDXR) {
                 int64_t i = RC.i;
                 if (i < 0 || i >= R[B + 1].i)
-                    RAISE_VM(ExcRangeError, "Array index out of range (" + std::to_string(i) + ")");
+                    RAISE_INDEX(arrayIndexError, i);
                 RA.p = refIsPacked(RB.p) ? packedRef(refBytes(RB.p) + size_t(i) * size_t(packCodeBytes(int(pc->x))))
                                          : static_cast<void*>(static_cast<Cell*>(RB.p) + i);
                 NEXT();
@@ -546,29 +567,30 @@ void ScriptImpl::run(size_t entry) {
                 const ArrayInfo& ai = P.arrays[pc->x];
                 int64_t i = RC.i;
                 if (i < ai.low || i > ai.high)
-                    RAISE_VM(ExcRangeError, "Array index out of range (" + std::to_string(i) + ")");
+                    RAISE_INDEX(arrayIndexError, i);
                 RA.p = static_cast<Cell*>(RB.p) + (i - ai.low) * ai.elemCells;
                 NEXT();
             }
             CASE(OIDX) {
                 int64_t i = RC.i;
                 if (i < 0 || i >= R[B + 1].i)
-                    RAISE_VM(ExcRangeError, "Array index out of range (" + std::to_string(i) + ")");
+                    RAISE_INDEX(arrayIndexError, i);
                 RA.p = static_cast<Cell*>(RB.p) + i * pc->x;
                 NEXT();
             }
             CASE(VCHK) {
                 int64_t held = static_cast<Cell*>(RA.p)[0].i;
-                if (held != pc->b)
-                    RAISE_VM(ExcInvalidCast, std::string("Invalid array of const access: element holds ") +
-                                                 vtName(held) + ", read as " + vtName(pc->b));
+                if (held != pc->b) {
+                    pending = arrayOfConstError(held, pc->b);
+                    goto unwind;
+                }
                 NEXT();
             }
             CASE(AGET) {
                 const ArrayInfo& ai = P.arrays[pc->x];
                 int64_t i = RC.i;
                 if (i < ai.low || i > ai.high)
-                    RAISE_VM(ExcRangeError, "Array index out of range (" + std::to_string(i) + ")");
+                    RAISE_INDEX(arrayIndexError, i);
                 RA = static_cast<Cell*>(RB.p)[i - ai.low];
                 NEXT();
             }
@@ -576,7 +598,7 @@ void ScriptImpl::run(size_t entry) {
                 const ArrayInfo& ai = P.arrays[pc->x];
                 int64_t i = RB.i;
                 if (i < ai.low || i > ai.high)
-                    RAISE_VM(ExcRangeError, "Array index out of range (" + std::to_string(i) + ")");
+                    RAISE_INDEX(arrayIndexError, i);
                 static_cast<Cell*>(RA.p)[i - ai.low] = RC;
                 NEXT();
             }
@@ -678,7 +700,10 @@ void ScriptImpl::run(size_t entry) {
                 RA.i = RB.i;
                 NEXT();
             }
-            CASE(RTERR) RAISE_VM(B, std::string(strView(P.strings[size_t(A)])));
+            CASE(RTERR) {
+                pending = excNew(B, std::string(strView(P.strings[size_t(A)])));
+                goto unwind;
+            }
 #if ENGINE_COMPUTED_GOTO
         L_interruptCheck:
             // reached through a jump while some flag is set, maybe not ours
@@ -771,6 +796,7 @@ void ScriptImpl::run(size_t entry) {
 #undef NEXT
 #undef JUMP
 #undef RAISE_VM
+#undef RAISE_INDEX
 }
 
 template void ScriptImpl::run<true>(size_t);
