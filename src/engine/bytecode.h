@@ -98,6 +98,12 @@ struct Compiled {
 
 std::string disassembleRoutine(const Compiled& prog, const Routine& r);
 
+// Whether the VM keeps op's integer result for a forwarded operand.
+bool setsForwarded(int op);
+// Gives the instructions that read their predecessor's result the forwarded
+// form (after compilation, as the last step).
+void forwardResults(Routine& r);
+
 // Fills r.tempOwners from its code (after compilation).
 void findTempOwners(const Compiled& prog, Routine& r);
 // Releases the temporaries owned at instruction at of a frame being unwound;

@@ -134,6 +134,49 @@ OP(JGTK,     "RIJ-")
 OP(JGEK,     "RIJ-")
 OP(FORI,     "RRJ-")  // for-to back edge: if a < b then a := a + 1, jump to c
 OP(FORD,     "RRJ-")  // for-downto back edge: if a > b then a := a - 1, jump to c
+// forwarded operands: the same instruction reading the integer the previous
+// instruction just wrote (the register named stays written and is not read).
+// Only an instruction that is no jump target follows its producer this way.
+OP(ADD_I32_FB,  "RRR-")  // a = forwarded b + c
+OP(SUB_I32_FB,  "RRR-")
+OP(SUB_I32_FC,  "RRR-")  // a = b - forwarded c
+OP(MUL_I32_FB,  "RRR-")
+OP(ADD_I64_FB,  "RRR-")
+OP(SUB_I64_FB,  "RRR-")
+OP(SUB_I64_FC,  "RRR-")
+OP(MUL_I64_FB,  "RRR-")
+OP(AND_FB,      "RRR-")
+OP(OR_FB,       "RRR-")
+OP(XOR_FB,      "RRR-")
+OP(ADDK_I32_FB, "RRI-")
+OP(ADDK_I64_FB, "RRI-")
+OP(MULK_I32_FB, "RRI-")
+OP(MULK_I64_FB, "RRI-")
+OP(DIVK_I32_FB, "RRI-")
+OP(DIVK_I64_FB, "RRI-")
+OP(MODK_I32_FB, "RRI-")
+OP(MODK_I64_FB, "RRI-")
+OP(ANDK_FB,     "RRI-")
+OP(ORK_FB,      "RRI-")
+OP(XORK_FB,     "RRI-")
+OP(SHLK_I32_FB, "RRI-")
+OP(SHLK_I64_FB, "RRI-")
+OP(SHRK_I32_FB, "RRI-")
+OP(SHRK_I64_FB, "RRI-")
+OP(JT_FA,       "RJ--")
+OP(JF_FA,       "RJ--")
+OP(JEQ_FA,      "RRJ-")  // forwarded a = b
+OP(JNE_FA,      "RRJ-")
+OP(JLT_FA,      "RRJ-")
+OP(JLE_FA,      "RRJ-")
+OP(JGT_FA,      "RRJ-")
+OP(JGE_FA,      "RRJ-")
+OP(JEQK_FA,     "RIJ-")
+OP(JNEK_FA,     "RIJ-")
+OP(JLTK_FA,     "RIJ-")
+OP(JLEK_FA,     "RIJ-")
+OP(JGTK_FA,     "RIJ-")
+OP(JGEK_FA,     "RIJ-")
 // calls: arguments start at slot a + 1 (slot a takes the result)
 OP(CALL,     "RF--")  // call script routine b with frame at a
 OP(CALLH,    "RH--")  // call host function b with arguments at a

@@ -244,7 +244,10 @@ bool Script::compile(std::string_view source) {
             off += paramCells(p.type);
         }
     }
-    for (auto& r : s.prog->routines) findTempOwners(*s.prog, r);
+    for (auto& r : s.prog->routines) {
+        findTempOwners(*s.prog, r);
+        forwardResults(r);
+    }
     s.globals = s.prog->globalInit;
     if (s.globals.empty()) s.globals.push_back(Cell{0});
     s.compiled = true;

@@ -144,19 +144,20 @@ inline bool setHas(const Cell* s, int64_t v) {
 
 template <bool Count>
 void ScriptImpl::run(size_t entry) {
-    const Compiled& P = *prog;
-    Frame* fr = &frames.back();
-    const Routine* rt = fr->r;
-    const Ins* pc = fr->pc;
-    Cell* R = fr->base;
-    Cell* G = globals.data();
+    // Only the interpreter's registers are locals (pc, R, rt, acc): the rest is
+    // read through this where needed, so the compiler keeps those in machine registers.
+    const Routine* rt = frames.back().r;
+    const Ins* pc = frames.back().pc;
+    Cell* R = frames.back().base;
+#define P (*prog)
+#define G (globals.data())
+#define stop (*interrupt)
     ExcRec* pending = nullptr;
     const Routine* callee = nullptr;
     bool keepPos = false;
+    int64_t acc = 0;  // the last integer result (see PUT)
     // Checked on taken jumps and calls only: every endless loop or recursion
     // passes one of them, straight-line code needs no check.
-    const InterruptFlag& stop = *interrupt;
-    Cell* const stackLimit = stackEnd() - 64;
 
 #define A (pc->a)
 #define B (pc->b)
@@ -170,6 +171,45 @@ void ScriptImpl::run(size_t entry) {
         pending = vmError((cls), (msg));  \
         goto unwind;                      \
     } while (0)
+// An integer result: written to its register and also kept in acc, where an
+// instruction with a forwarded operand (_FB, _FC, _FA) right after reads it
+// without waiting for the store. Every instruction setsForwarded() names puts
+// its result this way.
+#define PUT(v)                   \
+    do {                         \
+        const int64_t v_ = (v);  \
+        RA.i = v_;               \
+        acc = v_;                \
+        NEXT();                  \
+    } while (0)
+#define INT2(name, expr)                             \
+    CASE(name) {                                     \
+        const int64_t x = RB.i, y = RC.i;            \
+        PUT(expr);                                   \
+    }                                                \
+    CASE(name##_FB) {                                \
+        const int64_t x = acc, y = RC.i;             \
+        PUT(expr);                                   \
+    }
+#define INTK(name, expr)                             \
+    CASE(name) {                                     \
+        const int64_t x = RB.i, y = C;               \
+        PUT(expr);                                   \
+    }                                                \
+    CASE(name##_FB) {                                \
+        const int64_t x = acc, y = C;                \
+        PUT(expr);                                   \
+    }
+#define JCMP(name, op)                   \
+    CASE(name) if (RA.i op RB.i) JUMP(C); \
+    NEXT();                              \
+    CASE(name##_FA) if (acc op RB.i) JUMP(C); \
+    NEXT();
+#define JCMPK(name, op)                  \
+    CASE(name) if (RA.i op B) JUMP(C);   \
+    NEXT();                              \
+    CASE(name##_FA) if (acc op B) JUMP(C); \
+    NEXT();
 #define RAISE_INDEX(make, i)              \
     do {                                  \
         pending = make(i);                \
@@ -236,8 +276,8 @@ void ScriptImpl::run(size_t entry) {
             switch (pc->op) {
 #endif
             CASE(NOP) NEXT();
-            CASE(MOV) RA = RB; NEXT();
-            CASE(LOADI) RA.i = B; NEXT();
+            CASE(MOV) PUT(RB.i);
+            CASE(LOADI) PUT(B);
             CASE(LOADK) RA = P.consts[size_t(B)]; NEXT();
             CASE(LOADS) RA.p = P.strings[size_t(B)]; NEXT();
             CASE(LOADF) RA.i = int64_t(B) + 1; NEXT();
@@ -256,7 +296,7 @@ void ScriptImpl::run(size_t entry) {
             }
             CASE(ADDREF) addRef(RA.p); NEXT();
             CASE(ZERO) std::memset(&RA, 0, size_t(B) * sizeof(Cell)); NEXT();
-            CASE(GGET) RA = G[B]; NEXT();
+            CASE(GGET) PUT(G[B].i);
             CASE(GSET) G[A] = RB; NEXT();
             CASE(GSETM) assignManaged(G[A], RB.p); NEXT();
             CASE(GSETMO) {
@@ -265,7 +305,7 @@ void ScriptImpl::run(size_t entry) {
                 if (old != G[A].p) release(old);
                 NEXT();
             }
-            CASE(PGET) RA = static_cast<Cell*>(RB.p)[C]; NEXT();
+            CASE(PGET) PUT(static_cast<Cell*>(RB.p)[C].i);
             CASE(PSET) static_cast<Cell*>(RA.p)[B] = RC; NEXT();
             CASE(PSETM) assignManaged(static_cast<Cell*>(RA.p)[B], RC.p); NEXT();
             CASE(PSETMO) {
@@ -284,9 +324,10 @@ void ScriptImpl::run(size_t entry) {
                 RA.p = p;
                 NEXT();
             }
-            CASE(ADD_I32) RA.i = sx32(RB.i + RC.i); NEXT();
-            CASE(SUB_I32) RA.i = sx32(RB.i - RC.i); NEXT();
-            CASE(MUL_I32) RA.i = sx32(int64_t(uint64_t(RB.i) * uint64_t(RC.i))); NEXT();
+            INT2(ADD_I32, sx32(x + y))
+            INT2(SUB_I32, sx32(x - y))
+            CASE(SUB_I32_FC) { const int64_t x = RB.i, y = acc; PUT(sx32(x - y)); }
+            INT2(MUL_I32, sx32(int64_t(uint64_t(x) * uint64_t(y))))
             CASE(DIV_I32) {
                 int64_t d = RC.i;
                 if (d == 0) RAISE_VM(ExcDivByZero, "Division by zero");
@@ -299,10 +340,11 @@ void ScriptImpl::run(size_t entry) {
                 RA.i = d == -1 ? 0 : sx32(RB.i % d);
                 NEXT();
             }
-            CASE(ADDK_I32) RA.i = sx32(RB.i + C); NEXT();
-            CASE(ADD_I64) RA.i = int64_t(uint64_t(RB.i) + uint64_t(RC.i)); NEXT();
-            CASE(SUB_I64) RA.i = int64_t(uint64_t(RB.i) - uint64_t(RC.i)); NEXT();
-            CASE(MUL_I64) RA.i = int64_t(uint64_t(RB.i) * uint64_t(RC.i)); NEXT();
+            INTK(ADDK_I32, sx32(x + y))
+            INT2(ADD_I64, int64_t(uint64_t(x) + uint64_t(y)))
+            INT2(SUB_I64, int64_t(uint64_t(x) - uint64_t(y)))
+            CASE(SUB_I64_FC) { const int64_t x = RB.i, y = acc; PUT(int64_t(uint64_t(x) - uint64_t(y))); }
+            INT2(MUL_I64, int64_t(uint64_t(x) * uint64_t(y)))
             CASE(DIV_I64) {
                 int64_t d = RC.i;
                 if (d == 0) RAISE_VM(ExcDivByZero, "Division by zero");
@@ -315,39 +357,39 @@ void ScriptImpl::run(size_t entry) {
                 RA.i = d == -1 ? 0 : RB.i % d;
                 NEXT();
             }
-            CASE(ADDK_I64) RA.i = int64_t(uint64_t(RB.i) + uint64_t(int64_t(C))); NEXT();
-            CASE(MULK_I32) RA.i = sx32(int64_t(uint64_t(RB.i) * uint64_t(int64_t(C)))); NEXT();
-            CASE(MULK_I64) RA.i = int64_t(uint64_t(RB.i) * uint64_t(int64_t(C))); NEXT();
+            INTK(ADDK_I64, int64_t(uint64_t(x) + uint64_t(y)))
+            INTK(MULK_I32, sx32(int64_t(uint64_t(x) * uint64_t(y))))
+            INTK(MULK_I64, int64_t(uint64_t(x) * uint64_t(y)))
             // 32-bit operands divide in 32 bits (faster than a 64-bit division)
-            CASE(DIVK_I32) RA.i = C == -1 ? sx32(-RB.i) : int64_t(int32_t(RB.i) / int32_t(C)); NEXT();
-            CASE(DIVK_I64) RA.i = C == -1 ? int64_t(0 - uint64_t(RB.i)) : RB.i / C; NEXT();
-            CASE(MODK_I32) RA.i = C == -1 ? 0 : int64_t(int32_t(RB.i) % int32_t(C)); NEXT();
-            CASE(MODK_I64) RA.i = C == -1 ? 0 : RB.i % C; NEXT();
-            CASE(ANDK) RA.i = RB.i & int64_t(C); NEXT();
-            CASE(ORK) RA.i = RB.i | int64_t(C); NEXT();
-            CASE(XORK) RA.i = RB.i ^ int64_t(C); NEXT();
-            CASE(SHLK_I32) RA.i = sx32(int64_t(uint64_t(RB.i) << (C & 31))); NEXT();
-            CASE(SHLK_I64) RA.i = int64_t(uint64_t(RB.i) << (C & 63)); NEXT();
-            CASE(SHRK_I32) RA.i = int64_t(uint32_t(RB.i) >> (C & 31)); NEXT();
-            CASE(SHRK_I64) RA.i = int64_t(uint64_t(RB.i) >> (C & 63)); NEXT();
-            CASE(NEG_I32) RA.i = sx32(-RB.i); NEXT();
-            CASE(NEG_I64) RA.i = int64_t(0 - uint64_t(RB.i)); NEXT();
-            CASE(AND) RA.i = RB.i & RC.i; NEXT();
-            CASE(OR) RA.i = RB.i | RC.i; NEXT();
-            CASE(XOR) RA.i = RB.i ^ RC.i; NEXT();
+            INTK(DIVK_I32, y == -1 ? sx32(-x) : int64_t(int32_t(x) / int32_t(y)))
+            INTK(DIVK_I64, y == -1 ? int64_t(0 - uint64_t(x)) : x / y)
+            INTK(MODK_I32, y == -1 ? 0 : int64_t(int32_t(x) % int32_t(y)))
+            INTK(MODK_I64, y == -1 ? 0 : x % y)
+            INTK(ANDK, x & y)
+            INTK(ORK, x | y)
+            INTK(XORK, x ^ y)
+            INTK(SHLK_I32, sx32(int64_t(uint64_t(x) << (y & 31))))
+            INTK(SHLK_I64, int64_t(uint64_t(x) << (y & 63)))
+            INTK(SHRK_I32, int64_t(uint32_t(x) >> (y & 31)))
+            INTK(SHRK_I64, int64_t(uint64_t(x) >> (y & 63)))
+            CASE(NEG_I32) PUT(sx32(-RB.i));
+            CASE(NEG_I64) PUT(int64_t(0 - uint64_t(RB.i)));
+            INT2(AND, x & y)
+            INT2(OR, x | y)
+            INT2(XOR, x ^ y)
             CASE(NOTI) RA.i = ~RB.i; NEXT();
-            CASE(NOTB) RA.i = RB.i == 0; NEXT();
+            CASE(NOTB) PUT(RB.i == 0);
             CASE(SHL_I32) RA.i = sx32(int64_t(uint64_t(RB.i) << (RC.i & 31))); NEXT();
             CASE(SHL_I64) RA.i = int64_t(uint64_t(RB.i) << (RC.i & 63)); NEXT();
             CASE(SHR_I32) RA.i = int64_t(uint32_t(RB.i) >> (RC.i & 31)); NEXT();
             CASE(SHR_I64) RA.i = int64_t(uint64_t(RB.i) >> (RC.i & 63)); NEXT();
             CASE(ABS_I) RA.i = RB.i < 0 ? int64_t(0 - uint64_t(RB.i)) : RB.i; NEXT();
-            CASE(SEXT8) RA.i = int8_t(RB.i); NEXT();
-            CASE(ZEXT8) RA.i = uint8_t(RB.i); NEXT();
-            CASE(SEXT16) RA.i = int16_t(RB.i); NEXT();
-            CASE(ZEXT16) RA.i = uint16_t(RB.i); NEXT();
-            CASE(SEXT32) RA.i = int32_t(RB.i); NEXT();
-            CASE(ZEXT32) RA.i = uint32_t(RB.i); NEXT();
+            CASE(SEXT8) PUT(int8_t(RB.i));
+            CASE(ZEXT8) PUT(uint8_t(RB.i));
+            CASE(SEXT16) PUT(int16_t(RB.i));
+            CASE(ZEXT16) PUT(uint16_t(RB.i));
+            CASE(SEXT32) PUT(int32_t(RB.i));
+            CASE(ZEXT32) PUT(uint32_t(RB.i));
             CASE(BOOLN) RA.i = RB.i != 0; NEXT();
             CASE(I2F) RA.f = double(RB.i); NEXT();
             CASE(F2SGL) RA.f = double(float(RB.f)); NEXT();
@@ -382,12 +424,12 @@ void ScriptImpl::run(size_t entry) {
             }
             CASE(FRAC_F) RA.f = RB.f - std::trunc(RB.f); NEXT();
             CASE(INT_F) RA.f = std::trunc(RB.f); NEXT();
-            CASE(EQ_I) RA.i = RB.i == RC.i; NEXT();
-            CASE(NE_I) RA.i = RB.i != RC.i; NEXT();
-            CASE(LT_I) RA.i = RB.i < RC.i; NEXT();
-            CASE(LE_I) RA.i = RB.i <= RC.i; NEXT();
-            CASE(GT_I) RA.i = RB.i > RC.i; NEXT();
-            CASE(GE_I) RA.i = RB.i >= RC.i; NEXT();
+            CASE(EQ_I) PUT(RB.i == RC.i);
+            CASE(NE_I) PUT(RB.i != RC.i);
+            CASE(LT_I) PUT(RB.i < RC.i);
+            CASE(LE_I) PUT(RB.i <= RC.i);
+            CASE(GT_I) PUT(RB.i > RC.i);
+            CASE(GE_I) PUT(RB.i >= RC.i);
             CASE(EQ_F) RA.i = RB.f == RC.f; NEXT();
             CASE(NE_F) RA.i = RB.f != RC.f; NEXT();
             CASE(LT_F) RA.i = RB.f < RC.f; NEXT();
@@ -402,19 +444,21 @@ void ScriptImpl::run(size_t entry) {
             CASE(GE_S) RA.i = strCompare(RB.p, RC.p) >= 0; NEXT();
             CASE(JMP) JUMP(A);
             CASE(JT) if (RA.i) JUMP(B); NEXT();
+            CASE(JT_FA) if (acc) JUMP(B); NEXT();
             CASE(JF) if (!RA.i) JUMP(B); NEXT();
-            CASE(JEQ) if (RA.i == RB.i) JUMP(C); NEXT();
-            CASE(JNE) if (RA.i != RB.i) JUMP(C); NEXT();
-            CASE(JLT) if (RA.i < RB.i) JUMP(C); NEXT();
-            CASE(JLE) if (RA.i <= RB.i) JUMP(C); NEXT();
-            CASE(JGT) if (RA.i > RB.i) JUMP(C); NEXT();
-            CASE(JGE) if (RA.i >= RB.i) JUMP(C); NEXT();
-            CASE(JEQK) if (RA.i == B) JUMP(C); NEXT();
-            CASE(JNEK) if (RA.i != B) JUMP(C); NEXT();
-            CASE(JLTK) if (RA.i < B) JUMP(C); NEXT();
-            CASE(JLEK) if (RA.i <= B) JUMP(C); NEXT();
-            CASE(JGTK) if (RA.i > B) JUMP(C); NEXT();
-            CASE(JGEK) if (RA.i >= B) JUMP(C); NEXT();
+            CASE(JF_FA) if (!acc) JUMP(B); NEXT();
+            JCMP(JEQ, ==)
+            JCMP(JNE, !=)
+            JCMP(JLT, <)
+            JCMP(JLE, <=)
+            JCMP(JGT, >)
+            JCMP(JGE, >=)
+            JCMPK(JEQK, ==)
+            JCMPK(JNEK, !=)
+            JCMPK(JLTK, <)
+            JCMPK(JLEK, <=)
+            JCMPK(JGTK, >)
+            JCMPK(JGEK, >=)
             CASE(FORI) {
                 if (RA.i < RB.i) {
                     ++RA.i;
@@ -444,38 +488,35 @@ void ScriptImpl::run(size_t entry) {
                 // checked before the frame exists: its managed locals are not yet cleared
                 if (stop.isSet()) goto interrupted;
                 Cell* nb = R + A;
-                if (frames.size() >= maxDepth || nb + callee->frameSize > stackLimit)
+                if (frames.size() >= maxDepth || nb + callee->frameSize + 64 > stackEnd())
                     RAISE_VM(ExcStackOverflow, "Stack overflow");
-                fr->pc = pc;
+                frames.back().pc = pc;
                 pc = callee->code.data() + callee->entry;
                 frames.push_back({callee, pc, nb});
-                fr = &frames.back();
                 rt = callee;
                 R = nb;
                 DISPATCH();
             }
             CASE(CALLH) {
-                fr->pc = pc;
+                frames.back().pc = pc;
                 callHost(R + A, size_t(B), C);
-                G = globals.data();
                 NEXT();
             }
             CASE(RET) {
                 for (auto& [slot, t] : rt->managed) finalizeValue(R + slot, t);
                 frames.pop_back();
                 if (frames.size() == entry) return;
-                fr = &frames.back();
-                rt = fr->r;
-                R = fr->base;
-                pc = fr->pc + 1;
+                const Frame& fr = frames.back();
+                rt = fr.r;
+                R = fr.base;
+                pc = fr.pc + 1;
                 DISPATCH();
             }
-            CASE(SLEN) RA.i = strLen(RB.p); NEXT();
+            CASE(SLEN) PUT(strLen(RB.p));
             CASE(SGETC) {
                 int64_t i = RC.i, n = strLen(RB.p);
                 if (i < 1 || i > n) RAISE_INDEX(stringIndexError, i);
-                RA.i = uint8_t(static_cast<StrRec*>(RB.p)->data()[i - 1]);
-                NEXT();
+                PUT(uint8_t(static_cast<StrRec*>(RB.p)->data()[i - 1]));
             }
             CASE(SSETC) {
                 Cell& s = *static_cast<Cell*>(RA.p);
@@ -503,8 +544,7 @@ void ScriptImpl::run(size_t entry) {
                 int64_t i = RC.i;
                 if (!a || uint64_t(i) >= uint64_t(a->len))
                     RAISE_INDEX(arrayIndexError, i);
-                RA = a->data()[i];
-                NEXT();
+                PUT(a->data()[i].i);
             }
             CASE(DSET) {
                 auto* a = static_cast<ArrRec*>(RA.p);
@@ -533,12 +573,12 @@ void ScriptImpl::run(size_t entry) {
     if (!a || uint64_t(i) >= uint64_t(a->len))                                                  \
         RAISE_INDEX(arrayIndexError, i);      \
     uint8_t* at = a->bytes() + size_t(i) * (width)
-            CASE(DGET_U8) { PACKED_ELEM(RB.p, RC.i, 1); RA.i = *at; NEXT(); }
-            CASE(DGET_S8) { PACKED_ELEM(RB.p, RC.i, 1); RA.i = int8_t(*at); NEXT(); }
-            CASE(DGET_U16) { PACKED_ELEM(RB.p, RC.i, 2); RA = loadPacked(at, PackU16); NEXT(); }
-            CASE(DGET_S16) { PACKED_ELEM(RB.p, RC.i, 2); RA = loadPacked(at, PackS16); NEXT(); }
-            CASE(DGET_U32) { PACKED_ELEM(RB.p, RC.i, 4); RA = loadPacked(at, PackU32); NEXT(); }
-            CASE(DGET_S32) { PACKED_ELEM(RB.p, RC.i, 4); RA = loadPacked(at, PackS32); NEXT(); }
+            CASE(DGET_U8) { PACKED_ELEM(RB.p, RC.i, 1); PUT(*at); }
+            CASE(DGET_S8) { PACKED_ELEM(RB.p, RC.i, 1); PUT(int8_t(*at)); }
+            CASE(DGET_U16) { PACKED_ELEM(RB.p, RC.i, 2); PUT(loadPacked(at, PackU16).i); }
+            CASE(DGET_S16) { PACKED_ELEM(RB.p, RC.i, 2); PUT(loadPacked(at, PackS16).i); }
+            CASE(DGET_U32) { PACKED_ELEM(RB.p, RC.i, 4); PUT(loadPacked(at, PackU32).i); }
+            CASE(DGET_S32) { PACKED_ELEM(RB.p, RC.i, 4); PUT(loadPacked(at, PackS32).i); }
             CASE(DGET_F32) { PACKED_ELEM(RB.p, RC.i, 4); RA = loadPacked(at, PackF32); NEXT(); }
             CASE(DSET_8) { PACKED_ELEM(RA.p, RB.i, 1); *at = uint8_t(RC.i); NEXT(); }
             CASE(DSET_16) { PACKED_ELEM(RA.p, RB.i, 2); storePacked(at, PackU16, RC); NEXT(); }
@@ -591,8 +631,7 @@ void ScriptImpl::run(size_t entry) {
                 int64_t i = RC.i;
                 if (i < ai.low || i > ai.high)
                     RAISE_INDEX(arrayIndexError, i);
-                RA = static_cast<Cell*>(RB.p)[i - ai.low];
-                NEXT();
+                PUT(static_cast<Cell*>(RB.p)[i - ai.low].i);
             }
             CASE(ASET) {
                 const ArrayInfo& ai = P.arrays[pc->x];
@@ -738,7 +777,6 @@ void ScriptImpl::run(size_t entry) {
             pending = excNew(ExcException, e.what());
         }
         // nested runs have unwound their own frames; pc, rt and R are still ours
-        fr = &frames.back();
         if (keepPos) {
             keepPos = false;
             goto unwind_keep_pos;
@@ -779,10 +817,10 @@ void ScriptImpl::run(size_t entry) {
             }
             frames.pop_back();
             if (frames.size() == entry) throwOut(pending);
-            fr = &frames.back();
-            rt = fr->r;
-            R = fr->base;
-            pc = fr->pc;
+            const Frame& fr = frames.back();
+            rt = fr.r;
+            R = fr.base;
+            pc = fr.pc;
         }
     }
 #undef A
@@ -796,6 +834,14 @@ void ScriptImpl::run(size_t entry) {
 #undef NEXT
 #undef JUMP
 #undef RAISE_VM
+#undef P
+#undef G
+#undef stop
+#undef PUT
+#undef INT2
+#undef INTK
+#undef JCMP
+#undef JCMPK
 #undef RAISE_INDEX
 }
 

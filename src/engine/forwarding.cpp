@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Forwarded operands: an instruction that reads the integer its predecessor
+// has just written takes it from the VM's accumulator instead of the frame,
+// so a chain of arithmetic does not wait for each store to reach the next
+// load. The register is still written; only the read is skipped. Applied to
+// finished code: no jump, handler or entry may land on the instruction, since
+// the accumulator holds the predecessor's result only when it ran just before.
+#include "engine/bytecode.h"
+
+#include <vector>
+
+namespace engine {
+
+bool setsForwarded(int op) {
+    switch (op) {
+    case OP_MOV: case OP_LOADI: case OP_GGET: case OP_PGET:
+    case OP_ADD_I32: case OP_SUB_I32: case OP_MUL_I32: case OP_ADDK_I32:
+    case OP_ADD_I64: case OP_SUB_I64: case OP_MUL_I64: case OP_ADDK_I64:
+    case OP_MULK_I32: case OP_MULK_I64: case OP_DIVK_I32: case OP_DIVK_I64: case OP_MODK_I32: case OP_MODK_I64:
+    case OP_ANDK: case OP_ORK: case OP_XORK:
+    case OP_SHLK_I32: case OP_SHLK_I64: case OP_SHRK_I32: case OP_SHRK_I64:
+    case OP_AND: case OP_OR: case OP_XOR:
+    case OP_ADD_I32_FB: case OP_SUB_I32_FB: case OP_SUB_I32_FC: case OP_MUL_I32_FB:
+    case OP_ADD_I64_FB: case OP_SUB_I64_FB: case OP_SUB_I64_FC: case OP_MUL_I64_FB:
+    case OP_AND_FB: case OP_OR_FB: case OP_XOR_FB:
+    case OP_ADDK_I32_FB: case OP_ADDK_I64_FB: case OP_MULK_I32_FB: case OP_MULK_I64_FB:
+    case OP_DIVK_I32_FB: case OP_DIVK_I64_FB: case OP_MODK_I32_FB: case OP_MODK_I64_FB:
+    case OP_ANDK_FB: case OP_ORK_FB: case OP_XORK_FB:
+    case OP_SHLK_I32_FB: case OP_SHLK_I64_FB: case OP_SHRK_I32_FB: case OP_SHRK_I64_FB:
+    case OP_NEG_I32: case OP_NEG_I64: case OP_NOTB:
+    case OP_SEXT8: case OP_ZEXT8: case OP_SEXT16: case OP_ZEXT16: case OP_SEXT32: case OP_ZEXT32:
+    case OP_EQ_I: case OP_NE_I: case OP_LT_I: case OP_LE_I: case OP_GT_I: case OP_GE_I:
+    case OP_SLEN: case OP_SGETC: case OP_DGET: case OP_AGET:
+    case OP_DGET_U8: case OP_DGET_S8: case OP_DGET_U16: case OP_DGET_S16: case OP_DGET_U32: case OP_DGET_S32:
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+// The forwarded form of op for its operand b (binary and immediate forms).
+int forwardedB(int op) {
+    switch (op) {
+    case OP_ADD_I32: return OP_ADD_I32_FB;
+    case OP_SUB_I32: return OP_SUB_I32_FB;
+    case OP_MUL_I32: return OP_MUL_I32_FB;
+    case OP_ADD_I64: return OP_ADD_I64_FB;
+    case OP_SUB_I64: return OP_SUB_I64_FB;
+    case OP_MUL_I64: return OP_MUL_I64_FB;
+    case OP_AND: return OP_AND_FB;
+    case OP_OR: return OP_OR_FB;
+    case OP_XOR: return OP_XOR_FB;
+    case OP_ADDK_I32: return OP_ADDK_I32_FB;
+    case OP_ADDK_I64: return OP_ADDK_I64_FB;
+    case OP_MULK_I32: return OP_MULK_I32_FB;
+    case OP_MULK_I64: return OP_MULK_I64_FB;
+    case OP_DIVK_I32: return OP_DIVK_I32_FB;
+    case OP_DIVK_I64: return OP_DIVK_I64_FB;
+    case OP_MODK_I32: return OP_MODK_I32_FB;
+    case OP_MODK_I64: return OP_MODK_I64_FB;
+    case OP_ANDK: return OP_ANDK_FB;
+    case OP_ORK: return OP_ORK_FB;
+    case OP_XORK: return OP_XORK_FB;
+    case OP_SHLK_I32: return OP_SHLK_I32_FB;
+    case OP_SHLK_I64: return OP_SHLK_I64_FB;
+    case OP_SHRK_I32: return OP_SHRK_I32_FB;
+    case OP_SHRK_I64: return OP_SHRK_I64_FB;
+    default: return -1;
+    }
+}
+
+bool commutes(int op) {
+    switch (op) {
+    case OP_ADD_I32: case OP_MUL_I32: case OP_ADD_I64: case OP_MUL_I64: case OP_AND: case OP_OR: case OP_XOR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The forwarded form of a conditional jump for its operand a.
+int forwardedA(int op) {
+    switch (op) {
+    case OP_JT: return OP_JT_FA;
+    case OP_JF: return OP_JF_FA;
+    case OP_JEQ: return OP_JEQ_FA;
+    case OP_JNE: return OP_JNE_FA;
+    case OP_JLT: return OP_JLT_FA;
+    case OP_JLE: return OP_JLE_FA;
+    case OP_JGT: return OP_JGT_FA;
+    case OP_JGE: return OP_JGE_FA;
+    case OP_JEQK: return OP_JEQK_FA;
+    case OP_JNEK: return OP_JNEK_FA;
+    case OP_JLTK: return OP_JLTK_FA;
+    case OP_JLEK: return OP_JLEK_FA;
+    case OP_JGTK: return OP_JGTK_FA;
+    case OP_JGEK: return OP_JGEK_FA;
+    default: return -1;
+    }
+}
+
+// a < b is b > a: a two-register jump whose b is forwarded swaps its operands.
+int mirrored(int op) {
+    switch (op) {
+    case OP_JEQ: return OP_JEQ;
+    case OP_JNE: return OP_JNE;
+    case OP_JLT: return OP_JGT;
+    case OP_JLE: return OP_JGE;
+    case OP_JGT: return OP_JLT;
+    case OP_JGE: return OP_JLE;
+    default: return -1;
+    }
+}
+
+}  // namespace
+
+void forwardResults(Routine& r) {
+    std::vector<bool> target(r.code.size() + 1, false);
+    target[0] = true;
+    if (size_t(r.entry) < target.size()) target[size_t(r.entry)] = true;
+    for (const TryEntry& t : r.tries)
+        if (size_t(t.handler) < target.size()) target[size_t(t.handler)] = true;
+    for (const Ins& in : r.code) {
+        const char* fmt = opFormat(in.op);
+        const int32_t fields[3] = {in.a, in.b, in.c};
+        for (int k = 0; k < 3; ++k)
+            if (fmt[k] == 'J' && fields[k] >= 0 && size_t(fields[k]) < target.size()) target[size_t(fields[k])] = true;
+    }
+    for (size_t i = 1; i < r.code.size(); ++i) {
+        const Ins& prev = r.code[i - 1];
+        Ins& in = r.code[i];
+        if (target[i] || !setsForwarded(prev.op)) continue;
+        const int32_t reg = prev.a;
+        if (int f = forwardedB(in.op); f >= 0) {
+            if (in.b == reg) {
+                in.op = uint16_t(f);
+            } else if (opFormat(in.op)[2] == 'R' && in.c == reg) {
+                if (commutes(in.op)) {
+                    std::swap(in.b, in.c);
+                    in.op = uint16_t(f);
+                } else if (in.op == OP_SUB_I32) {
+                    in.op = OP_SUB_I32_FC;
+                } else if (in.op == OP_SUB_I64) {
+                    in.op = OP_SUB_I64_FC;
+                }
+            }
+        } else if (int fa = forwardedA(in.op); fa >= 0) {
+            if (in.a == reg) {
+                in.op = uint16_t(fa);
+            } else if (opFormat(in.op)[1] == 'R' && in.b == reg && mirrored(in.op) >= 0) {
+                std::swap(in.a, in.b);
+                in.op = uint16_t(forwardedA(mirrored(in.op)));
+            }
+        }
+    }
+}
+
+}  // namespace engine
