@@ -624,6 +624,13 @@ void Compiler::Impl::store(const Loc& l, Val v, Pos p) {
     case Loc::DynElem: {
         static const int sets[] = {OP_DSET, OP_DSET_8, OP_DSET_8, OP_DSET_16, OP_DSET_16,
                                    OP_DSET_32, OP_DSET_32, OP_DSET_F32};
+        const int code = packCode(t);
+        if (v.isConst && (code == PackU8 || code == PackS8 || code == PackU16 || code == PackS16)) {
+            // a constant of one or two bytes travels in the instruction (stored wrapped, as DSET_8/16 do)
+            const bool narrow = code == PackU8 || code == PackS8;
+            emit(narrow ? OP_DSETK_8 : OP_DSETK_16, l.reg, l.off, 0, int(uint16_t(narrow ? uint8_t(v.c.i) : uint16_t(v.c.i))));
+            break;
+        }
         int r = toReg(v);
         emit(sets[packCode(t)], l.reg, l.off, r);
         break;

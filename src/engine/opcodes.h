@@ -209,6 +209,8 @@ OP(DSET_8,   "RRR-")  // a[b] = low byte of c
 OP(DSET_16,  "RRR-")
 OP(DSET_32,  "RRR-")
 OP(DSET_F32, "RRR-")  // a[b] = c narrowed to a 4-byte float
+OP(DSETK_8,  "RR-I")  // a[b] = the byte x
+OP(DSETK_16, "RR-I")  // a[b] = the 16 bits x
 OP(DIDXP,    "RRR-")  // a = typed reference to packed b[c]
 // typed references (var parameters and open array elements of packable scalars)
 OP(RGET,     "RRI-")  // a = value at reference b, of PackCode c when the reference is packed

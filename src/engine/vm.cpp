@@ -584,6 +584,13 @@ void ScriptImpl::run(size_t entry) {
             CASE(DSET_16) { PACKED_ELEM(RA.p, RB.i, 2); storePacked(at, PackU16, RC); NEXT(); }
             CASE(DSET_32) { PACKED_ELEM(RA.p, RB.i, 4); storePacked(at, PackU32, RC); NEXT(); }
             CASE(DSET_F32) { PACKED_ELEM(RA.p, RB.i, 4); storePacked(at, PackF32, RC); NEXT(); }
+            CASE(DSETK_8) { PACKED_ELEM(RA.p, RB.i, 1); *at = uint8_t(pc->x); NEXT(); }
+            CASE(DSETK_16) {
+                PACKED_ELEM(RA.p, RB.i, 2);
+                const uint16_t v = pc->x;
+                std::memcpy(at, &v, 2);
+                NEXT();
+            }
             CASE(DIDXP) {
                 PACKED_ELEM(RB.p, RC.i, size_t(static_cast<ArrRec*>(RB.p)->stride));
                 RA.p = packedRef(at);
