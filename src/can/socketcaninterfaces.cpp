@@ -3,6 +3,7 @@
 
 // glibc's net/if.h first: the kernel's headers then leave out what it declares.
 #include <net/if.h>
+#include <linux/can.h>
 #include <linux/can/netlink.h>
 #include <linux/if_arp.h>
 #include <linux/rtnetlink.h>
@@ -65,15 +66,17 @@ int CanInterfaceMtu(const std::string &name, const std::string &sysfsNet)
 
 namespace {
 
-// The bit rate of one of the interface's bit timings (IFLA_CAN_BITTIMING, IFLA_CAN_DATA_BITTIMING).
-uint32_t timingBitRate(const std::string &name, unsigned short timingAttribute)
+// Asks the kernel for the interface's link and hands the CAN part of its
+// answer (IFLA_INFO_DATA) to use; false when there is none.
+template <typename Use>
+bool withCanInfo(const std::string &name, Use use)
 {
     const unsigned index = if_nametoindex(name.c_str());
     if (index == 0)
-        return 0;
+        return false;
     const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
     if (fd < 0)
-        return 0;
+        return false;
 
     struct {
         nlmsghdr header;
@@ -86,7 +89,7 @@ uint32_t timingBitRate(const std::string &name, unsigned short timingAttribute)
     request.info.ifi_family = AF_UNSPEC;
     request.info.ifi_index = int(index);
 
-    uint32_t bitRate = 0;
+    bool found = false;
     alignas(nlmsghdr) char reply[16384];
     if (send(fd, &request, sizeof(request), 0) == ssize_t(sizeof(request))) {
         const ssize_t length = recv(fd, reply, sizeof(reply), 0);
@@ -97,13 +100,25 @@ uint32_t timingBitRate(const std::string &name, unsigned short timingAttribute)
             const rtattr *linkInfo = findAttribute(IFLA_RTA(info), attrLength, IFLA_LINKINFO);
             const rtattr *infoData =
                 linkInfo ? findAttribute(RTA_DATA(linkInfo), int(RTA_PAYLOAD(linkInfo)), IFLA_INFO_DATA) : nullptr;
-            const rtattr *timing =
-                infoData ? findAttribute(RTA_DATA(infoData), int(RTA_PAYLOAD(infoData)), timingAttribute) : nullptr;
-            if (timing && RTA_PAYLOAD(timing) >= sizeof(can_bittiming))
-                bitRate = static_cast<const can_bittiming *>(RTA_DATA(timing))->bitrate;
+            if (infoData) {
+                found = true;
+                use(infoData);
+            }
         }
     }
     close(fd);
+    return found;
+}
+
+// The bit rate of one of the interface's bit timings (IFLA_CAN_BITTIMING, IFLA_CAN_DATA_BITTIMING).
+uint32_t timingBitRate(const std::string &name, unsigned short timingAttribute)
+{
+    uint32_t bitRate = 0;
+    withCanInfo(name, [&](const rtattr *infoData) {
+        const rtattr *timing = findAttribute(RTA_DATA(infoData), int(RTA_PAYLOAD(infoData)), timingAttribute);
+        if (timing && RTA_PAYLOAD(timing) >= sizeof(can_bittiming))
+            bitRate = static_cast<const can_bittiming *>(RTA_DATA(timing))->bitrate;
+    });
     return bitRate;
 }
 
@@ -117,4 +132,35 @@ uint32_t CanInterfaceBitRate(const std::string &name)
 uint32_t CanInterfaceDataBitRate(const std::string &name)
 {
     return timingBitRate(name, IFLA_CAN_DATA_BITTIMING);
+}
+
+CanInterfaceFdSetup CanInterfaceFd(const std::string &name)
+{
+    CanInterfaceFdSetup setup;
+    setup.fd = CanInterfaceMtu(name) == int(CANFD_MTU);
+    if (setup.fd)
+        setup.dataBitRate = CanInterfaceDataBitRate(name);
+    return setup;
+}
+
+CanInterfaceControllerState CanInterfaceState(const std::string &name)
+{
+    CanInterfaceControllerState result;
+    withCanInfo(name, [&](const rtattr *infoData) {
+        const void *data = RTA_DATA(infoData);
+        const int length = int(RTA_PAYLOAD(infoData));
+        if (const rtattr *state = findAttribute(data, length, IFLA_CAN_STATE);
+            state && RTA_PAYLOAD(state) >= sizeof(uint32_t)) {
+            result.known = true;
+            std::memcpy(&result.state, RTA_DATA(state), sizeof(uint32_t));
+        }
+        if (const rtattr *counters = findAttribute(data, length, IFLA_CAN_BERR_COUNTER);
+            counters && RTA_PAYLOAD(counters) >= sizeof(can_berr_counter)) {
+            can_berr_counter value;
+            std::memcpy(&value, RTA_DATA(counters), sizeof value);
+            result.rxErrors = int(value.rxerr);
+            result.txErrors = int(value.txerr);
+        }
+    });
+    return result;
 }

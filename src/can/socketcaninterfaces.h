@@ -21,3 +21,21 @@ uint32_t CanInterfaceDataBitRate(const std::string &name);
 
 // The interface's MTU: 16 for classic CAN, 72 for CAN FD; 0 when unknown.
 int CanInterfaceMtu(const std::string &name, const std::string &sysfsNet = "/sys/class/net");
+
+// What the system has set up of CAN FD on an interface.
+struct CanInterfaceFdSetup {
+    bool fd = false;          // it carries CAN FD frames (the CAN FD MTU)
+    uint32_t dataBitRate = 0; // bits per second of the data phase; 0 when it has none
+};
+CanInterfaceFdSetup CanInterfaceFd(const std::string &name);
+
+// The controller's state as the kernel keeps it (enum can_state: 0 error
+// active, 1 warning, 2 error passive, 3 bus off, 4 stopped, 5 sleeping) and
+// its error counters; known false for an interface without one (vcan).
+struct CanInterfaceControllerState {
+    bool known = false;
+    uint32_t state = 0;
+    int rxErrors = -1; // -1 when the kernel does not say
+    int txErrors = -1;
+};
+CanInterfaceControllerState CanInterfaceState(const std::string &name);

@@ -5,6 +5,7 @@
 #include "config/caninterfacechoices.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -12,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -32,8 +34,8 @@ QComboBox *makeList(const char *name, const QString &accessibleName, const QStri
 } // namespace
 
 TCanConfigDialog::TCanConfigDialog(const CanSettings &current, QWidget *parent,
-                                   const std::vector<std::string> &socketCanInterfaces)
-    : QDialog(parent), m_choices(canInterfaceChoices(socketCanInterfaces, current))
+                                   const std::vector<std::string> &socketCanInterfaces, SocketCanFdQuery socketCanFd)
+    : QDialog(parent), m_choices(canInterfaceChoices(socketCanInterfaces, current)), m_socketCanFd(std::move(socketCanFd))
 {
     setObjectName(QStringLiteral("CanConfigDialog"));
     setWindowTitle(QStringLiteral("Configure CAN interface"));
@@ -64,6 +66,13 @@ TCanConfigDialog::TCanConfigDialog(const CanSettings &current, QWidget *parent,
     addRow(lblHardware, "lblHardware", QStringLiteral("Hardware:"), cbbHardware);
     addRow(lblChannel, "lblChannel", QStringLiteral("Channel:"), cbbChannel);
     addRow(lblBaudrate, "lblBaudrate", QStringLiteral("Baudrate:"), cbbBaudrate);
+    chbFd = new QCheckBox(QStringLiteral("CAN FD"), gbCanInterface);
+    chbFd->setObjectName(QStringLiteral("chbFd"));
+    chbFd->setAccessibleName(QStringLiteral("CAN FD"));
+    form->addRow(QString(), chbFd);
+    cbbDataBaudrate = makeList("cbbDataBaudrate", QStringLiteral("Data baudrate"), canDataBitrateNames(), gbCanInterface);
+    cbbDataBaudrate->setMaxVisibleItems(cbbDataBaudrate->count());
+    addRow(lblDataBaudrate, "lblDataBaudrate", QStringLiteral("Data baudrate:"), cbbDataBaudrate);
     lblBitrateNote = new QLabel(QStringLiteral("The system sets the bit rate of a SocketCAN interface; as "
                                                "administrator: ip link set can0 type can bitrate 500000"),
                                 gbCanInterface);
@@ -95,7 +104,16 @@ TCanConfigDialog::TCanConfigDialog(const CanSettings &current, QWidget *parent,
     setFixedSize(sizeHint().expandedTo(QSize(298, 184)));
 
     connect(cbbHardware, &QComboBox::activated, this, [this] { cbbHardwareChange(); });
-    connect(cbbHardware, &QComboBox::currentIndexChanged, this, [this] { showBitrateNote(); });
+    connect(cbbHardware, &QComboBox::currentIndexChanged, this, [this] {
+        showFdControls();
+        showBitrateNote();
+    });
+    connect(chbFd, &QCheckBox::toggled, this, [this](bool on) {
+        if (socketCanChosen())
+            return; // the system's setting, shown
+        m_fdChoice = on;
+        cbbDataBaudrate->setEnabled(on);
+    });
     connect(btnOK, &QPushButton::clicked, this, &TCanConfigDialog::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TCanConfigDialog::btnCancelClick);
 
@@ -116,6 +134,8 @@ CanSettings TCanConfigDialog::chosenSettings() const
     can.CanChannel = uint8_t(CanChannel);
     can.CanBaudrate = CanBaudrate;
     can.CanInterface = CanInterface;
+    can.CanFd = CanFd;
+    can.CanDataBitrate = CanDataBitrate;
     return can;
 }
 
@@ -125,6 +145,9 @@ void TCanConfigDialog::ShowCurrentSettings(const CanSettings &current)
     cbbChannel->setCurrentIndex(ChannelToIndex(current.CanChannel, DesignTimeChannelCount));
     FillChannelList(current.CanHardware);
     cbbBaudrate->setCurrentIndex(BaudrateToIndex(current.CanBaudrate));
+    m_fdChoice = current.CanFd && current.CanHardware != hwSocketCan;
+    cbbDataBaudrate->setCurrentIndex(DataBitrateToIndex(current.CanDataBitrate));
+    showFdControls();
     takeSelections();
     CanName = current.CanName;
 }
@@ -145,14 +168,54 @@ void TCanConfigDialog::cbbHardwareChange()
     FillChannelList(m_choices.value(cbbHardware->currentIndex(), m_choices.front()).code);
 }
 
+bool TCanConfigDialog::socketCanChosen() const
+{
+    return m_choices.value(cbbHardware->currentIndex(), m_choices.front()).code == hwSocketCan;
+}
+
 void TCanConfigDialog::showBitrateNote()
 {
-    const bool socketCan = m_choices.value(cbbHardware->currentIndex(), m_choices.front()).code == hwSocketCan;
+    const bool socketCan = socketCanChosen();
     cbbBaudrate->setEnabled(!socketCan);
-    if (lblBitrateNote->isHidden() == !socketCan)
-        return;
-    lblBitrateNote->setVisible(socketCan);
+    if (socketCan) {
+        const CanInterfaceChoice &choice = m_choices.value(cbbHardware->currentIndex(), m_choices.front());
+        const CanInterfaceFdSetup setup =
+            m_socketCanFd ? m_socketCanFd(choice.interfaceName.toStdString()) : CanInterfaceFdSetup{};
+        QString fdText;
+        if (!setup.fd)
+            fdText = QStringLiteral("%1 carries classic frames only; for CAN FD: ip link set %1 type can bitrate "
+                                    "500000 dbitrate 2000000 fd on").arg(choice.interfaceName);
+        else if (setup.dataBitRate)
+            fdText = QStringLiteral("%1 carries CAN FD frames, data phase at %2 bits/sec.")
+                         .arg(choice.interfaceName)
+                         .arg(setup.dataBitRate);
+        else
+            fdText = QStringLiteral("%1 carries CAN FD frames; the system reports no data bit rate.")
+                         .arg(choice.interfaceName);
+        lblBitrateNote->setText(QStringLiteral("The system sets the bit rate of a SocketCAN interface; as "
+                                               "administrator: ip link set can0 type can bitrate 500000\n") +
+                                fdText);
+    }
+    if (lblBitrateNote->isHidden() != !socketCan)
+        lblBitrateNote->setVisible(socketCan);
     setFixedSize(sizeHint().expandedTo(QSize(298, 184)));
+}
+
+void TCanConfigDialog::showFdControls()
+{
+    const QSignalBlocker blocker(chbFd);
+    if (socketCanChosen()) {
+        const CanInterfaceChoice &choice = m_choices.value(cbbHardware->currentIndex(), m_choices.front());
+        const CanInterfaceFdSetup setup =
+            m_socketCanFd ? m_socketCanFd(choice.interfaceName.toStdString()) : CanInterfaceFdSetup{};
+        chbFd->setChecked(setup.fd);
+        chbFd->setEnabled(false);
+        cbbDataBaudrate->setEnabled(false);
+        return;
+    }
+    chbFd->setEnabled(true);
+    chbFd->setChecked(m_fdChoice);
+    cbbDataBaudrate->setEnabled(m_fdChoice);
 }
 
 void TCanConfigDialog::takeSelections()
@@ -162,6 +225,8 @@ void TCanConfigDialog::takeSelections()
     CanInterface = choice.interfaceName;
     CanChannel = IndexToChannel(cbbChannel->currentIndex(), cbbChannel->count());
     CanBaudrate = IndexToBaudrate(cbbBaudrate->currentIndex());
+    CanFd = choice.code != hwSocketCan && chbFd->isChecked();
+    CanDataBitrate = IndexToDataBitrate(cbbDataBaudrate->currentIndex());
 }
 
 void TCanConfigDialog::btnOKClick()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "config/caninterfacechoices.h"
 
+#include <iterator>
 
 namespace {
 
@@ -70,4 +71,25 @@ int BaudrateToIndex(int32_t baudrate)
 int32_t IndexToBaudrate(int index)
 {
     return index >= 0 && index < BaudrateCount ? index : DefaultBaudrate;
+}
+
+QStringList canDataBitrateNames()
+{
+    QStringList names;
+    for (const int32_t bitrate : DataBitrates)
+        names.append(QStringLiteral("%1 MBit/s").arg(bitrate / 1000000));
+    return names;
+}
+
+int DataBitrateToIndex(int32_t bitsPerSecond)
+{
+    for (int index = 0; index < int(std::size(DataBitrates)); ++index)
+        if (DataBitrates[index] == bitsPerSecond)
+            return index;
+    return DataBitrateToIndex(CanSettings::DefaultDataBitrate);
+}
+
+int32_t IndexToDataBitrate(int index)
+{
+    return index >= 0 && index < int(std::size(DataBitrates)) ? DataBitrates[index] : CanSettings::DefaultDataBitrate;
 }

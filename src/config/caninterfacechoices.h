@@ -52,6 +52,13 @@ QStringList canChannelNames(int count);
 int ChannelToIndex(int channel, int listLength);
 // Channel number of a list position; 1 when outside.
 int IndexToChannel(int index, int listLength);
+// The CAN FD data bit rates, "1 MBit/s" ..., in the order of DataBitrates.
+QStringList canDataBitrateNames();
+// Position of a data bit rate in bits per second; that of the default for one not offered.
+int DataBitrateToIndex(int32_t bitsPerSecond);
+// Bits per second of a position; the default outside the list.
+int32_t IndexToDataBitrate(int index);
+
 // Position of a bit-rate code; 2 (500 kBit/s) for an unknown code.
 int BaudrateToIndex(int32_t baudrate);
 int32_t IndexToBaudrate(int index);

@@ -282,6 +282,16 @@ void ConfigStore::writeAttribute(QStringView key, const QString &text)
     m_modified = true;
 }
 
+void ConfigStore::RemoveValue(const QString &key)
+{
+    Name attribute;
+    pugi::xml_node node = startNode(key, false, attribute);
+    if (!node || attribute.size() == 1)
+        return;
+    if (node.remove_attribute(attribute.constData()))
+        m_modified = true;
+}
+
 // The element at path itself: a key that ends in '/' names no attribute.
 pugi::xml_node ConfigStore::element(const QString &path) const
 {

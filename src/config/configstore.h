@@ -86,6 +86,8 @@ public:
     // Characters that XML cannot hold (control characters, unpaired surrogates) are left out.
     void SetValue(const QString &key, const QString &value);
     void SetValue(const QString &key, const char *value) { SetValue(key, QString::fromUtf8(value)); }
+    // Removes the key's attribute (its element stays); nothing when it is missing.
+    void RemoveValue(const QString &key);
 
     // Writes the document when it was modified and a file name is set, then
     // clears the flag. The file is replaced atomically (temporary file in the

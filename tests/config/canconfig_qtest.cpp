@@ -5,6 +5,7 @@
 #include "config/canconfigunit.h"
 #include "config/caninterfacechoices.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -200,6 +201,87 @@ private Q_SLOTS:
         dialog.btnOKClick();
         QCOMPARE(dialog.chosenSettings().CanHardware, hwLoopback);
         QVERIFY(dialog.chosenSettings().CanInterface.isEmpty());
+    }
+
+    void canFdSwitchAndDataBitRate()
+    {
+        CanSettings current = settings(0, 1, 2, "Peak CAN USB");
+        current.CanFd = true;
+        current.CanDataBitrate = 8000000;
+        TCanConfigDialog dialog(current, nullptr, {});
+        QCOMPARE(dialog.chbFd->text(), QStringLiteral("CAN FD"));
+        QCOMPARE(dialog.chbFd->accessibleName(), QStringLiteral("CAN FD"));
+        QCOMPARE(dialog.cbbDataBaudrate->accessibleName(), QStringLiteral("Data baudrate"));
+        QCOMPARE(dialog.lblDataBaudrate->buddy(), dialog.cbbDataBaudrate);
+        QCOMPARE(entries(dialog.cbbDataBaudrate),
+                 (QStringList{"1 MBit/s", "2 MBit/s", "4 MBit/s", "5 MBit/s", "8 MBit/s"}));
+        QVERIFY(dialog.chbFd->isChecked());
+        QVERIFY(dialog.cbbDataBaudrate->isEnabled());
+        QCOMPARE(dialog.cbbDataBaudrate->currentText(), QStringLiteral("8 MBit/s"));
+        dialog.btnOKClick();
+        QCOMPARE(dialog.chosenSettings(), current);
+
+        dialog.cbbDataBaudrate->setCurrentIndex(2);
+        dialog.btnOKClick();
+        QCOMPARE(dialog.chosenSettings().CanDataBitrate, 4000000);
+        dialog.chbFd->click();
+        QVERIFY2(!dialog.cbbDataBaudrate->isEnabled(), "no data phase without CAN FD");
+        dialog.btnOKClick();
+        QVERIFY(!dialog.chosenSettings().CanFd);
+
+        // A classic interface starts with the switch off and the default data bit rate.
+        TCanConfigDialog classic(settings(3, 1, 2), nullptr, {});
+        QVERIFY(!classic.chbFd->isChecked());
+        QVERIFY(!classic.cbbDataBaudrate->isEnabled());
+        QCOMPARE(classic.cbbDataBaudrate->currentText(), QStringLiteral("2 MBit/s"));
+        classic.chbFd->click();
+        QVERIFY(classic.cbbDataBaudrate->isEnabled());
+        classic.btnOKClick();
+        QVERIFY(classic.chosenSettings().CanFd);
+        QCOMPARE(classic.chosenSettings().CanDataBitrate, 2000000);
+    }
+
+    void socketCanShowsTheSystemsCanFdSetup()
+    {
+        CanSettings current = settings(3, 1, 2);
+        current.CanFd = true;
+        current.CanDataBitrate = 5000000;
+        auto setup = [](const std::string &name) {
+            if (name == "can0")
+                return CanInterfaceFdSetup{true, 2000000};
+            if (name == "vcan0")
+                return CanInterfaceFdSetup{true, 0};
+            return CanInterfaceFdSetup{};
+        };
+        TCanConfigDialog dialog(current, nullptr, {"can0", "can1", "vcan0"}, setup);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+        dialog.cbbHardware->setCurrentIndex(4); // can0
+        QVERIFY(dialog.chbFd->isChecked());
+        QVERIFY2(!dialog.chbFd->isEnabled(), "the system's setting, read only");
+        QVERIFY(!dialog.cbbDataBaudrate->isEnabled());
+        QVERIFY2(dialog.lblBitrateNote->text().contains(
+                     QStringLiteral("can0 carries CAN FD frames, data phase at 2000000 bits/sec.")),
+                 qPrintable(dialog.lblBitrateNote->text()));
+        dialog.btnOKClick();
+        QVERIFY2(!dialog.chosenSettings().CanFd, "nothing of it goes into the configuration");
+
+        dialog.cbbHardware->setCurrentIndex(5); // can1, classic
+        QVERIFY(!dialog.chbFd->isChecked());
+        QVERIFY(dialog.lblBitrateNote->text().contains(QStringLiteral("can1 carries classic frames only")));
+        QVERIFY(dialog.lblBitrateNote->text().contains(QStringLiteral("dbitrate 2000000 fd on")));
+        dialog.cbbHardware->setCurrentIndex(6); // vcan0
+        QVERIFY(dialog.lblBitrateNote->text().contains(QStringLiteral("the system reports no data bit rate")));
+
+        // Back on the loopback the user's own choice is there again.
+        dialog.cbbHardware->setCurrentIndex(0);
+        QVERIFY(dialog.chbFd->isEnabled());
+        QVERIFY(dialog.chbFd->isChecked());
+        QCOMPARE(dialog.cbbDataBaudrate->currentText(), QStringLiteral("5 MBit/s"));
+        dialog.btnOKClick();
+        QVERIFY(dialog.chosenSettings().CanFd);
+        QCOMPARE(dialog.chosenSettings().CanDataBitrate, 5000000);
     }
 
     void hardwareListStartsWithTheFocus()

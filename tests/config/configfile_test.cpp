@@ -611,3 +611,59 @@ TEST_F(ConfigFileTest, GeneratorKeepsCanFdAndRemoteMessagesAndClassicElementsSta
     loaded.config.SaveConfiguration(again);
     EXPECT_EQ(readFile(again), text);
 }
+
+TEST_F(ConfigFileTest, ACanFdInterfaceKeepsItsSwitchAndDataBitRateInTheInterfaceElement)
+{
+    ConfigUnderTest saved(settingsFolder());
+    CanSettings &can = saved.config.ConfigExplorer;
+    can.CanName = QStringLiteral("Peak CAN USB");
+    can.CanHardware = hwPeakUsb;
+    can.CanChannel = 2;
+    can.CanBaudrate = 4;
+    can.CanFd = true;
+    can.CanDataBitrate = 5000000;
+    const QString file = path("fd-interface.trx");
+    saved.config.SaveConfiguration(file);
+    const QByteArray text = readFile(file);
+    EXPECT_TRUE(text.contains(
+        R"(<CAN Hardware="0" Channel="2" Baudrate="4" Name="Peak CAN USB" Fd="True" DataBitrate="5000000" />)"))
+        << text.toStdString();
+
+    ConfigUnderTest loaded(settingsFolder());
+    ASSERT_TRUE(loaded.config.LoadConfiguration(file));
+    EXPECT_EQ(static_cast<const CanSettings &>(loaded.config.ConfigExplorer), static_cast<const CanSettings &>(can));
+    loaded.config.SaveConfiguration(path("fd-again.trx"));
+    EXPECT_EQ(readFile(path("fd-again.trx")), text);
+
+    // Switched off, the element is the classic one again.
+    loaded.config.ConfigExplorer.CanFd = false;
+    loaded.config.SaveConfiguration(path("classic.trx"));
+    EXPECT_TRUE(readFile(path("classic.trx")).contains(R"(<CAN Hardware="0" Channel="2" Baudrate="4" Name="Peak CAN USB" />)"));
+}
+
+TEST_F(ConfigFileTest, CanFdAttributesAreReadWithCare)
+{
+    const struct {
+        const char *name;
+        const char *element;
+        bool fd;
+        int32_t dataBitrate;
+    } cases[] = {
+        {"a classic file", R"(<CAN Hardware="3" Channel="1" Baudrate="2" Name="Loopback CAN" />)", false, 2000000},
+        {"CAN FD at 8 Mbit/s", R"(<CAN Hardware="3" Fd="True" DataBitrate="8000000" />)", true, 8000000},
+        {"a data bit rate not offered", R"(<CAN Hardware="1" Fd="True" DataBitrate="3000000" />)", true, 2000000},
+        {"a broken data bit rate", R"(<CAN Hardware="1" Fd="True" DataBitrate="fast" />)", true, 2000000},
+        {"no data bit rate", R"(<CAN Hardware="1" Fd="true" />)", true, 2000000},
+        {"a broken switch", R"(<CAN Hardware="1" Fd="yes" DataBitrate="8000000" />)", false, 2000000},
+        {"SocketCAN takes the system's setting",
+         R"(<CAN Hardware="4" Interface="can0" Fd="True" DataBitrate="8000000" />)", false, 2000000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path("in.trx"), QByteArray("<CONFIG><ConfigExplorer>") + c.element + "</ConfigExplorer></CONFIG>");
+        ConfigUnderTest t(settingsFolder());
+        ASSERT_TRUE(t.config.LoadConfiguration(path("in.trx")));
+        EXPECT_EQ(t.config.ConfigExplorer.CanFd, c.fd);
+        EXPECT_EQ(t.config.ConfigExplorer.CanDataBitrate, c.dataBitrate);
+    }
+}

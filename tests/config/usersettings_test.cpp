@@ -223,3 +223,20 @@ TEST_F(UserSettingsTest, ASocketCanInterfaceKeepsItsNameAndOthersWriteNoInterfac
     ConfigStore store(other.filePath(), ConfigStore::Mode::Existing);
     EXPECT_EQ(store.GetValue(QStringLiteral("MostRecentCan/CAN/Interface"), "absent"), QStringLiteral("absent"));
 }
+
+TEST_F(UserSettingsTest, AClassicInterfaceRemembersNoCanFdOfAnEarlierOne)
+{
+    const UserSettingsFile settings(settingsFolder());
+    CanSettings fd{QStringLiteral("Peak CAN USB"), hwPeakUsb, 1, 2};
+    fd.CanFd = true;
+    fd.CanDataBitrate = 4000000;
+    settings.SaveMostRecentCan(fd);
+    EXPECT_EQ(settings.LoadMostRecentCan(), fd);
+
+    // The file is updated in place: the earlier switch must not stay behind.
+    const CanSettings classic{QStringLiteral("Peak CAN PCI"), hwPeakPci, 1, 2};
+    settings.SaveMostRecentCan(classic);
+    EXPECT_EQ(settings.LoadMostRecentCan(), classic);
+    EXPECT_FALSE(readFile(settings.filePath()).contains("Fd=")) << readFile(settings.filePath()).toStdString();
+    EXPECT_FALSE(readFile(settings.filePath()).contains("DataBitrate="));
+}
