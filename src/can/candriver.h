@@ -23,6 +23,26 @@ using TCanFdMsgEvent = TDelegate<void(TCanDriver *Sender, const TCanFdMsg &Msg)>
 // Code 0: the controller reported bus off (the only code any driver raises).
 using TCanErrorEvent = TDelegate<void(TCanDriver *Sender, int32_t Code)>;
 
+// The state of the CAN controller as its error counters put it.
+enum class TCanBusState : uint8_t {
+    Unknown,      // the interface does not tell (a virtual one)
+    ErrorActive,  // counters below 96: all is well
+    ErrorWarning, // a counter reached 96
+    ErrorPassive, // a counter reached 128: the controller sends no active error flags
+    BusOff,       // the transmit counter passed 255: the controller has left the bus
+};
+
+// The controller's state with its error counters where the driver reports them.
+struct TCanBusStatus {
+    TCanBusState state = TCanBusState::Unknown;
+    int16_t rxErrors = -1; // receive error counter; -1 when not reported
+    int16_t txErrors = -1; // transmit error counter; -1 when not reported
+    bool operator==(const TCanBusStatus &) const = default;
+};
+
+// The controller's state changed (not raised for a change of the counters alone).
+using TCanBusStateEvent = TDelegate<void(TCanDriver *Sender, const TCanBusStatus &Status)>;
+
 // An identifier a hardware driver refused to send because its frame format
 // cannot hold it (a standard identifier above 7FF, an extended one above
 // 1FFFFFFF), with how many frames it refused.
@@ -54,6 +74,8 @@ public:
     virtual std::string ConnectError() const { return {}; }
     // The controller reported bus off during this connection.
     virtual bool BusOff() const { return false; }
+    // The controller's state and counters as last reported; Unknown before Connect.
+    const TCanBusStatus &BusStatus() const { return m_busStatus; }
     // Error frames the bus reported during this connection (not traced).
     virtual uint64_t ErrorFrameCount() const { return 0; }
     // Error frames of one class (bit 0 to ErrorClassCount - 1 of TCanErrorClass) during this connection.
@@ -71,6 +93,21 @@ public:
     virtual bool TransmitFd(const TCanFdMsg &Msg);
     // The open interface carries CAN FD frames.
     virtual bool FdCapable() const { return false; }
+    // Asks for CAN FD at the next Connect, the data phase at DataBitsPerSecond
+    // (frames with a bit-rate switch). Drivers whose interface the system sets
+    // up (SocketCAN) take its setting instead.
+    void SetFdMode(bool Fd, uint32_t DataBitsPerSecond)
+    {
+        m_fdRequested = Fd;
+        m_dataBitrate = DataBitsPerSecond;
+    }
+    bool FdRequested() const { return m_fdRequested; }
+    // The interface runs CAN FD with a data phase bit rate of its own (asked
+    // for, or set up so by the system).
+    virtual bool FdMode() const { return m_fdRequested; }
+    // Bits per second of the CAN FD data phase (as asked for, also when CAN FD
+    // is off: the loopback carries CAN FD frames all the same); 0 when unknown.
+    virtual uint32_t GetDataBitrate() const { return m_dataBitrate; }
     // CAN FD frames refused since the driver was created because the
     // interface carries none (told to the user at the stop).
     uint64_t FdRefusedFrames() const { return m_fdRefused; }
@@ -105,6 +142,7 @@ public:
     TCanErrorEvent OnBusError;      // bus error status
     TCanFdMsgEvent OnFdMsgReceived;    // each CAN FD frame received from the bus
     TCanFdMsgEvent OnFdMsgTransmitted; // each CAN FD frame successfully handed to the bus
+    TCanBusStateEvent OnBusStateChanged; // each change of the controller's state
 
     static constexpr int32_t DefaultBaudrate = 2;  // 500 kbit/s
 
@@ -117,16 +155,27 @@ protected:
     // The same for a CAN FD frame, whose DLC code must also be 0 to 15.
     bool checkSendable(const TCanFdMsg &Msg);
     void countFdRefused() { ++m_fdRefused; }
+    // Takes the controller's status; a change of its state raises OnBusStateChanged.
+    void setBusStatus(const TCanBusStatus &Status)
+    {
+        const bool changed = Status.state != m_busStatus.state;
+        m_busStatus = Status;
+        if (changed && OnBusStateChanged)
+            OnBusStateChanged(this, m_busStatus);
+    }
 
     bool Connected = false;                // channel is open
     int32_t Baudrate = DefaultBaudrate;    // bit-rate index
     int32_t Hardware;                      // TCanHardware value
     uint8_t Channel;                       // channel number, from 1
     TTimeManager *TimeManager = nullptr;   // not owned
+    bool m_fdRequested = false;            // SetFdMode
+    uint32_t m_dataBitrate = 0;            // bits per second of the CAN FD data phase asked for
 
 private:
     std::array<TUnsendableId, MaxUnsendableIds> m_unsendableIds{};
     int m_unsendableIdCount = 0;
     uint64_t m_unsendableFrames = 0;
     uint64_t m_fdRefused = 0;
+    TCanBusStatus m_busStatus;
 };

@@ -20,7 +20,10 @@ TLoopBackDriver::~TLoopBackDriver()
 
 bool TLoopBackDriver::Connect()
 {
-    return TCanDriver::Connect();
+    if (!TCanDriver::Connect())
+        return false;
+    setBusStatus({TCanBusState::ErrorActive, 0, 0}); // nothing on a virtual bus ever fails
+    return true;
 }
 
 void TLoopBackDriver::Disconnect()

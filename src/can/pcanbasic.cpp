@@ -48,6 +48,12 @@ bool TPcanBasic::Load()
         ::dlclose(library);
         return false;
     }
+    auto resolveOptional = [&](auto &function, const char *name) {
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
+    };
+    resolveOptional(m_initializeFd, "CAN_InitializeFD");
+    resolveOptional(m_readFd, "CAN_ReadFD");
+    resolveOptional(m_writeFd, "CAN_WriteFD");
     m_error.clear();
     m_library = library;
     return true;
@@ -85,6 +91,27 @@ TPCANStatus TPcanBasic::CAN_Write(TPCANHandle Channel, const TPCANMsg &Message)
 TPCANStatus TPcanBasic::CAN_SetValue(TPCANHandle Channel, TPCANParameter Parameter, void *Buffer, uint32_t Length)
 {
     return m_library ? m_setValue(Channel, Parameter, Buffer, Length) : StatusNotLoaded;
+}
+
+TPCANStatus TPcanBasic::CAN_InitializeFD(TPCANHandle Channel, const std::string &BitrateFD)
+{
+    if (!m_library || !HasFd())
+        return StatusNotLoaded;
+    std::string text = BitrateFD;  // the library takes a non-const pointer
+    return m_initializeFd(Channel, text.data());
+}
+
+TPCANStatus TPcanBasic::CAN_ReadFD(TPCANHandle Channel, TPCANMsgFD &Message, TPCANTimestampFD *Timestamp)
+{
+    return m_library && HasFd() ? m_readFd(Channel, &Message, Timestamp) : StatusNotLoaded;
+}
+
+TPCANStatus TPcanBasic::CAN_WriteFD(TPCANHandle Channel, const TPCANMsgFD &Message)
+{
+    if (!m_library || !HasFd())
+        return StatusNotLoaded;
+    TPCANMsgFD copy = Message;
+    return m_writeFd(Channel, &copy);
 }
 
 TPCANStatus TPcanBasic::InstallReceiveEvent(TPCANHandle Channel, TAutoResetEvent &Event)

@@ -17,6 +17,8 @@ using TPCANBaudrate = uint16_t;     // BTR0/BTR1 bit-timing code
 using TPCANType = uint8_t;          // hardware type of non plug-and-play adapters (0 for ours)
 using TPCANParameter = uint8_t;     // parameter of CAN_SetValue / CAN_GetValue
 using TPCANMessageType = uint8_t;   // kind of a message
+using TPCANBitrateFD = char *;      // bit timing of a CAN FD channel: "f_clock_mhz=80, nom_brp=..., ..."
+using TPCANTimestampFD = uint64_t;  // reception time of the CAN FD calls, microseconds (read, not used)
 
 // A CAN message as the library reads and writes it.
 struct TPCANMsg {
@@ -24,6 +26,14 @@ struct TPCANMsg {
     TPCANMessageType MSGTYPE = 0;   // PCAN_MESSAGE_*
     uint8_t LEN = 0;                // data length, 0 to 8
     uint8_t DATA[8] = {};
+};
+
+// A CAN or CAN FD message as the library's CAN FD calls read and write it.
+struct TPCANMsgFD {
+    uint32_t ID = 0;                // identifier, 11 or 29 bits
+    TPCANMessageType MSGTYPE = 0;   // PCAN_MESSAGE_* bits
+    uint8_t DLC = 0;                // DLC code, 0 to 15 (a length for codes up to 8)
+    uint8_t DATA[64] = {};
 };
 
 // Reception time of a message as the library reports it (read, not used).
@@ -38,9 +48,16 @@ constexpr TPCANStatus PCAN_ERROR_BUSLIGHT = 0x00004;    // the controller's erro
 constexpr TPCANStatus PCAN_ERROR_BUSHEAVY = 0x00008;    // the controller's error counters passed the heavy limit
 constexpr TPCANStatus PCAN_ERROR_BUSOFF = 0x00010;      // the controller is bus off
 constexpr TPCANStatus PCAN_ERROR_QRCVEMPTY = 0x00020;   // bit: the receive queue is empty
+constexpr TPCANStatus PCAN_ERROR_BUSWARNING = PCAN_ERROR_BUSHEAVY; // the controller is in the warning state
+constexpr TPCANStatus PCAN_ERROR_BUSPASSIVE = 0x40000;  // the controller is error passive
 
 constexpr TPCANMessageType PCAN_MESSAGE_STANDARD = 0x00;  // data frame, 11-bit identifier
-constexpr TPCANMessageType PCAN_MESSAGE_EXTENDED = 0x02;  // data frame, 29-bit identifier
+constexpr TPCANMessageType PCAN_MESSAGE_RTR = 0x01;       // bit: remote frame
+constexpr TPCANMessageType PCAN_MESSAGE_EXTENDED = 0x02;  // bit: 29-bit identifier
+constexpr TPCANMessageType PCAN_MESSAGE_FD = 0x04;        // bit: CAN FD frame
+constexpr TPCANMessageType PCAN_MESSAGE_BRS = 0x08;       // bit: CAN FD data phase at the data bit rate
+constexpr TPCANMessageType PCAN_MESSAGE_ESI = 0x10;       // bit: CAN FD sender error passive
+constexpr TPCANMessageType PCAN_MESSAGE_ERRFRAME = 0x40;  // an error frame
 constexpr TPCANMessageType PCAN_MESSAGE_STATUS = 0x80;    // status of the controller
 
 constexpr TPCANParameter PCAN_RECEIVE_EVENT = 0x03;       // the receive event
@@ -88,6 +105,14 @@ public:
     TPCANStatus CAN_Write(TPCANHandle Channel, const TPCANMsg &Message);
     TPCANStatus CAN_SetValue(TPCANHandle Channel, TPCANParameter Parameter, void *Buffer, uint32_t Length);
 
+    // The CAN FD calls, which older libraries lack: Load succeeds without
+    // them and HasFd tells. A channel opened with CAN_InitializeFD reads and
+    // writes every frame, classic ones too, through CAN_ReadFD and CAN_WriteFD.
+    bool HasFd() const { return m_initializeFd && m_readFd && m_writeFd; }
+    TPCANStatus CAN_InitializeFD(TPCANHandle Channel, const std::string &BitrateFD);
+    TPCANStatus CAN_ReadFD(TPCANHandle Channel, TPCANMsgFD &Message, TPCANTimestampFD *Timestamp);
+    TPCANStatus CAN_WriteFD(TPCANHandle Channel, const TPCANMsgFD &Message);
+
     // The receive event (parameter PCAN_RECEIVE_EVENT): makes Event signal while
     // the channel's receive queue holds messages. The Linux library hands out a
     // descriptor for this, which is attached to Event.
@@ -101,6 +126,9 @@ private:
     using ReadFn = TPCANStatus (*)(TPCANHandle, TPCANMsg *, TPCANTimestamp *);
     using WriteFn = TPCANStatus (*)(TPCANHandle, TPCANMsg *);
     using ValueFn = TPCANStatus (*)(TPCANHandle, TPCANParameter, void *, uint32_t);
+    using InitializeFdFn = TPCANStatus (*)(TPCANHandle, TPCANBitrateFD);
+    using ReadFdFn = TPCANStatus (*)(TPCANHandle, TPCANMsgFD *, TPCANTimestampFD *);
+    using WriteFdFn = TPCANStatus (*)(TPCANHandle, TPCANMsgFD *);
 
     std::string m_path;
     std::string m_error;
@@ -112,4 +140,7 @@ private:
     WriteFn m_write = nullptr;
     ValueFn m_setValue = nullptr;
     ValueFn m_getValue = nullptr;
+    InitializeFdFn m_initializeFd = nullptr;
+    ReadFdFn m_readFd = nullptr;
+    WriteFdFn m_writeFd = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "can/pcanbasic.h"
 #include "timing/mainthreadworker.h"
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -53,7 +54,18 @@ public:
     // PCAN-Basic), or no adapter answers on the channel.
     std::string ConnectError() const override { return m_connectError; }
     void Disconnect() override;
+    // A classic data or remote frame; an error frame is refused.
     bool Transmit(const TCanMsg &Msg) override;
+    // On a channel opened for CAN FD (SetFdMode before Connect); refused and
+    // counted on a classic one.
+    bool TransmitFd(const TCanFdMsg &Msg) override;
+    bool FdCapable() const override { return m_fdOpen && IsConnected(); }
+    bool BusOff() const override { return m_busOff; }
+    uint64_t ErrorFrameCount() const override { return m_errorFrames; }
+    uint64_t ErrorFramesOfClass(unsigned bit) const override
+    {
+        return bit < ErrorClassCount ? m_errorClassCounts[bit] : 0;
+    }
 
     static int GetChannelCount(int32_t Hardware);
     // BTR0/BTR1 code of a bit-rate index; 500 kbit/s for an index outside 0 to 10.
@@ -72,12 +84,24 @@ public:
     static constexpr int MaxDrainReads = 65536;          // reads of the drain in Connect
 
 private:
+    // One read or write through the calls of the channel's mode (classic or CAN FD).
+    TPCANStatus readMessage(TPCANMsgFD &message);
+    TPCANStatus writeMessage(const TPCANMsgFD &message);
+    // A successful read, or a status message: raises the events.
+    void handleMessage(TPCANStatus status, const TPCANMsgFD &message);
+
     TPCANHandle ChannelHandle = 0;
     TPcanBasic m_pcan;
     TAutoResetEvent RxEvent;
     std::unique_ptr<TCanThread> RxThread;
     bool m_receptionFailed = false;
     std::string m_connectError;
+    bool m_fdOpen = false;  // the channel was opened with CAN_InitializeFD
+    bool m_busOff = false;
+    uint64_t m_errorFrames = 0;
+    std::array<uint64_t, ErrorClassCount> m_errorClassCounts{};
+    TCanFdMsg m_fdIn;   // the CAN FD frame being raised
+    TCanFdMsg m_fdOut;  // the CAN FD frame being sent
 
     friend class TCanThread;
 };

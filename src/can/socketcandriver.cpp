@@ -11,6 +11,7 @@
 
 #include <linux/can.h>
 #include <linux/can/error.h>
+#include <linux/can/netlink.h>
 #include <linux/can/raw.h>
 #include <net/if.h>
 #include <sys/socket.h>
@@ -24,6 +25,49 @@
 #include <stdexcept>
 
 namespace {
+
+// The kernel's controller state (enum can_state) as ours.
+TCanBusStatus kernelBusStatus(const CanInterfaceControllerState &kernel)
+{
+    TCanBusStatus status;
+    if (!kernel.known)
+        return status;
+    switch (kernel.state) {
+    case CAN_STATE_ERROR_ACTIVE: status.state = TCanBusState::ErrorActive; break;
+    case CAN_STATE_ERROR_WARNING: status.state = TCanBusState::ErrorWarning; break;
+    case CAN_STATE_ERROR_PASSIVE: status.state = TCanBusState::ErrorPassive; break;
+    case CAN_STATE_BUS_OFF: status.state = TCanBusState::BusOff; break;
+    default: return status; // stopped or sleeping: no state of the bus
+    }
+    status.rxErrors = int16_t(kernel.rxErrors);
+    status.txErrors = int16_t(kernel.txErrors);
+    return status;
+}
+
+// What an error frame says of the controller: bus off, a restart, the
+// controller's warning and passive bits (CAN_ERR_CRTL, data[1]) and, where
+// the kernel adds them, the counters (CAN_ERR_CNT: data[6] transmit, data[7] receive).
+TCanBusStatus errorFrameBusStatus(TCanBusStatus status, canid_t id, const uint8_t *data)
+{
+    if (id & CAN_ERR_CNT) {
+        status.txErrors = data[6];
+        status.rxErrors = data[7];
+    }
+    if (id & CAN_ERR_BUSOFF) {
+        status.state = TCanBusState::BusOff;
+    } else if (id & CAN_ERR_RESTARTED) {
+        status.state = TCanBusState::ErrorActive;
+    } else if (id & CAN_ERR_CRTL) {
+        const uint8_t controller = data[1];
+        if (controller & (CAN_ERR_CRTL_RX_PASSIVE | CAN_ERR_CRTL_TX_PASSIVE))
+            status.state = TCanBusState::ErrorPassive;
+        else if (controller & (CAN_ERR_CRTL_RX_WARNING | CAN_ERR_CRTL_TX_WARNING))
+            status.state = TCanBusState::ErrorWarning;
+        else if (controller & CAN_ERR_CRTL_ACTIVE)
+            status.state = TCanBusState::ErrorActive;
+    }
+    return status;
+}
 
 int64_t realtimeNowUs()
 {
@@ -124,6 +168,7 @@ bool TSocketCanDriver::Connect()
         m_batch = std::make_unique<Batch>();
     m_receptionFailed = false;
     m_busOff = false;
+    setBusStatus(kernelBusStatus(CanInterfaceState(m_interfaceName)));
     m_errorFrames = 0;
     m_errorClassCounts = {};
     if (QCoreApplication::instance()) {
@@ -308,6 +353,7 @@ bool TSocketCanDriver::handleFrame(const void *data, bool fd, int64_t kernelUs, 
             if (OnBusError)
                 OnBusError(this, 0);
         }
+        setBusStatus(errorFrameBusStatus(BusStatus(), frame.can_id, frame.data));
         msg.error = true;
         msg.id = classes & errClassMask;
         msg.dlc = 8;

@@ -57,6 +57,9 @@ public:
     }
     // The data phase bit rate the kernel reports; 0 when unknown or classic.
     uint32_t DataBitRate() const { return m_dataBitRate; }
+    uint32_t GetDataBitrate() const override { return m_dataBitRate; }
+    // CAN FD as the system set the interface up: the CAN FD MTU and a data bit rate.
+    bool FdMode() const override { return m_fdCapable && m_dataBitRate > 0; }
     uint32_t GetBaudrate() const override;
     bool ReceptionFailed() const override { return m_receptionFailed; }
     std::string ConnectError() const override { return m_connectError; }

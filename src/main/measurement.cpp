@@ -117,6 +117,7 @@ bool TMeasurement::Start()
         static_cast<TMeasurement *>(self)->HandleFdMsgTransmitted(msg);
     });
     m_driver->SetBaudrate(explorer.CanBaudrate);
+    m_driver->SetFdMode(explorer.CanFd, uint32_t(explorer.CanDataBitrate));
 
     if (!m_driver->Connect()) {
         // The interface name is the user's text: never a format.
@@ -136,6 +137,8 @@ bool TMeasurement::Start()
     m_txCount = 0;
     m_receptionStopReported = false;
     m_busOffReported = false;
+    m_busStateLines = 0;
+    m_busStateLinesLeftOut = 0;
     m_refusedFramesReported = false;
     m_unsendableIdsReported = 0;
     m_outOfMemoryStop = false;
@@ -151,7 +154,19 @@ bool TMeasurement::Start()
     output.Add(QStringLiteral("Start of measurement at ") + LongTimeText(QTime::currentTime()) + QStringLiteral("."));
     output.Add(QStringLiteral("Using ") + explorer.CanName + QStringLiteral(" on channel ") +
                QString::number(explorer.CanChannel) + QStringLiteral(" (") +
-               QString::number(m_driver->GetBaudrate()) + QStringLiteral(" bits/sec)."));
+               QString::number(m_driver->GetBaudrate()) +
+               (m_driver->FdMode() ? QStringLiteral(" bits/sec, CAN FD data phase %1 bits/sec).").arg(m_driver->GetDataBitrate())
+                                   : QStringLiteral(" bits/sec).")));
+
+    // The state the interface opened with is told when it is not the usual
+    // one; every change from here on is told as it happens.
+    const TCanBusState opened = m_driver->BusStatus().state;
+    if (opened != TCanBusState::ErrorActive && opened != TCanBusState::Unknown)
+        reportBusState(m_driver->BusStatus());
+    m_view.setStatusPanelText(StatusPanelBusState, BusStateText(m_driver->BusStatus()));
+    m_driver->OnBusStateChanged = TCanBusStateEvent(this, [](void *self, TCanDriver *, const TCanBusStatus &status) {
+        static_cast<TMeasurement *>(self)->HandleBusStateChanged(status);
+    });
 
     // The scripts get the driver and the time manager before the generator
     // sends its first frames: those reach OnMessage after OnStart, and
@@ -188,6 +203,7 @@ void TMeasurement::SetMeasurementRunning(bool running)
         m_statusTimer.start();
         m_startTimeMs = nowMs();
         m_parts.busload.BitRate = int32_t(m_driver->GetBaudrate());
+        m_parts.busload.DataBitRate = int32_t(m_driver->GetDataBitrate()); // 0: the nominal rate
     } else {
         m_statusTimer.stop();
     }
@@ -223,6 +239,9 @@ void TMeasurement::Stop()
         m_parts.output.Add(QStringLiteral("[ERROR] The CAN interface carries no CAN FD frames: %1 CAN FD frames were "
                                           "not sent.")
                                .arg(fdRefused));
+    if (m_busStateLinesLeftOut)
+        m_parts.output.Add(QStringLiteral("[ERROR] %1 further changes of the bus state were not written.")
+                               .arg(m_busStateLinesLeftOut));
     reportRefusedFrames();
     reportUnsendableIds();
     if (const uint64_t unsendable = m_driver->UnsendableFrames())
@@ -286,6 +305,25 @@ void TMeasurement::HandleMsgTransmitted(const TCanMsg &msg)
     ++m_txCount;
     m_parts.busload.AddMessage(msg);
     traced(m_parts.messageList.Add(msg, dirTransmitted));
+}
+
+void TMeasurement::HandleBusStateChanged(const TCanBusStatus &status)
+{
+    reportBusState(status);
+    m_view.setStatusPanelText(StatusPanelBusState, BusStateText(status));
+}
+
+void TMeasurement::reportBusState(const TCanBusStatus &status)
+{
+    // A bus that flaps between two states would fill the output window.
+    if (m_busStateLines >= MaxBusStateLines) {
+        ++m_busStateLinesLeftOut;
+        return;
+    }
+    ++m_busStateLines;
+    if (status.state == TCanBusState::BusOff)
+        m_busOffReported = true;
+    m_parts.output.Add(BusStateLine(status));
 }
 
 void TMeasurement::traced(int32_t index)
@@ -375,6 +413,7 @@ void TMeasurement::ResetStatusBar()
     m_view.setStatusPanelText(StatusPanelBusload, BusloadText(0));
     m_view.setStatusPanelText(StatusPanelTx, TxText(0));
     m_view.setStatusPanelText(StatusPanelRx, RxText(0));
+    m_view.setStatusPanelText(StatusPanelBusState, QString());
 }
 
 void TMeasurement::UpdateStatusBar()
@@ -384,6 +423,8 @@ void TMeasurement::UpdateStatusBar()
     // bar of a stopped measurement keeps its last running time.
     if (m_timeManager)
         m_view.setStatusPanelText(StatusPanelTime, RunningTimeText(int64_t(nowMs() - m_startTimeMs)));
+    if (m_driver) // the counters change without a change of the state
+        m_view.setStatusPanelText(StatusPanelBusState, BusStateText(m_driver->BusStatus()));
     if (m_view.tracePaused())
         return; // the next update covers the whole pause
     m_parts.busload.Update();

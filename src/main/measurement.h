@@ -6,6 +6,7 @@
 // fresh. It holds no widgets: what it does to windows goes through
 // TMeasurementView. Everything runs on the main thread.
 
+#include "can/candriver.h"
 #include "can/canmsg.h"
 
 #include <QObject>
@@ -47,6 +48,7 @@ class TMeasurement final : public QObject {
     Q_OBJECT
 public:
     static constexpr int StatusIntervalMs = 500; // tmrMeasurement
+    static constexpr int MaxBusStateLines = 100;  // lines for changes of the bus state per measurement
 
     // Builds the driver for a hardware type and channel: true with the driver,
     // false for an unknown type; a constructor's exception passes through.
@@ -72,6 +74,9 @@ public:
     void HandleMsgTransmitted(const TCanMsg &msg);
     void HandleFdMsgReceived(const TCanFdMsg &msg);
     void HandleFdMsgTransmitted(const TCanFdMsg &msg);
+    // A change of the controller's state: one output line (up to
+    // MaxBusStateLines per measurement, the rest counted) and the panel.
+    void HandleBusStateChanged(const TCanBusStatus &status);
     // tmrMeasurementTimer: the running indicator advances, the status bar updates.
     void TimerTick();
 
@@ -113,6 +118,7 @@ private:
     void reportRefusedFrames();
     void reportUnsendableIds();
     void traced(int32_t index);
+    void reportBusState(const TCanBusStatus &status);
     uint64_t nowMs() const;
 
     TMeasurementView &m_view;
@@ -125,6 +131,8 @@ private:
     bool m_running = false;
     bool m_receptionStopReported = false; // the line for a driver that gave up receiving was written
     bool m_busOffReported = false;        // the line for a bus-off was written
+    int m_busStateLines = 0;              // lines written for changes of the bus state
+    uint64_t m_busStateLinesLeftOut = 0;  // changes beyond MaxBusStateLines, told at the stop
     bool m_refusedFramesReported = false; // the line for frames the loopback refused was written
     int m_unsendableIdsReported = 0;      // identifiers the driver could not send that have their line
     bool m_outOfMemoryStop = false;       // the trace ran out of memory in this measurement

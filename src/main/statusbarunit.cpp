@@ -4,6 +4,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+namespace {
+constexpr int StatusBusloadPanel = 5;
+} // namespace
+
 TStatusBar::TStatusBar(QWidget *parent)
     : QStatusBar(parent)
 {
@@ -15,10 +19,13 @@ TStatusBar::TStatusBar(QWidget *parent)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    static constexpr const char *accessibleNames[PanelCount] = {
+        "Hint", "Transmitted frames", "Received frames", "Running indicator", "Running time", "Bus load", "Bus state"};
     for (int index = 0; index < PanelCount; ++index) {
+        QFrame *divider = nullptr;
         if (index > 0) {
             // Flat panels divided by thin lines, as current desktop programs draw them.
-            auto *divider = new QFrame(row);
+            divider = new QFrame(row);
             divider->setFixedWidth(1);
             divider->setAutoFillBackground(true);
             QPalette pal = divider->palette();
@@ -28,6 +35,7 @@ TStatusBar::TStatusBar(QWidget *parent)
         }
         auto *label = new QLabel(row);
         label->setObjectName(QStringLiteral("statusPanel%1").arg(index));
+        label->setAccessibleName(QString::fromLatin1(accessibleNames[index]));
         label->setContentsMargins(5, 1, 5, 1);
         const bool centred = index == 3 || index == 4;
         label->setAlignment(Qt::AlignVCenter | (centred ? Qt::AlignHCenter : Qt::AlignLeft));
@@ -37,8 +45,14 @@ TStatusBar::TStatusBar(QWidget *parent)
             label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             label->setMaximumWidth(PanelWidths[0]);
             layout->addWidget(label, 1);
-        } else if (index == PanelCount - 1) {
-            // The last panel takes what is left of the row, as a native status bar does.
+        } else if (index == BusStatePanel) {
+            label->setFixedWidth(PanelWidths[size_t(index)]);
+            layout->addWidget(label);
+            label->setVisible(false);
+            divider->setVisible(false);
+            m_busStateDivider = divider;
+        } else if (index == StatusBusloadPanel) {
+            // The bus load panel takes what is left of the row, as a native status bar's last panel does.
             label->setMinimumWidth(40);
             layout->addWidget(label);
         } else {
@@ -72,8 +86,15 @@ QString TStatusBar::panelText(int panel) const
 
 void TStatusBar::setPanelText(int panel, const QString &text)
 {
-    if (panel >= 0 && panel < PanelCount)
-        m_panels[size_t(panel)]->setText(text);
+    if (panel < 0 || panel >= PanelCount)
+        return;
+    m_panels[size_t(panel)]->setText(text);
+    if (panel == BusStatePanel && m_panels[size_t(panel)]->isHidden() != text.isEmpty()) {
+        m_panels[size_t(panel)]->setVisible(!text.isEmpty());
+        m_busStateDivider->setVisible(!text.isEmpty());
+        if (m_windowWidth > 0)
+            fitToWindowWidth(m_windowWidth);
+    }
 }
 
 int TStatusBar::panelWidth(int panel) const
@@ -83,5 +104,7 @@ int TStatusBar::panelWidth(int panel) const
 
 void TStatusBar::fitToWindowWidth(int windowWidth)
 {
-    m_panels[0]->setMaximumWidth(qMax(0, windowWidth - OtherPanelsWidth));
+    m_windowWidth = windowWidth;
+    const int busState = m_panels[BusStatePanel]->isHidden() ? 0 : PanelWidths[BusStatePanel] + 1;
+    m_panels[0]->setMaximumWidth(qMax(0, windowWidth - OtherPanelsWidth - busState));
 }

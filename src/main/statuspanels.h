@@ -3,6 +3,8 @@
 // Texts of the main window's status bar panels, shared by the window and the
 // headless measurement.
 
+#include "can/candriver.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -15,6 +17,7 @@ enum StatusPanel : int {
     StatusPanelIndicator = 3, // room for the running indicator
     StatusPanelTime = 4,      // running time "hh:nn:ss"
     StatusPanelBusload = 5,   // "Busload " percent "%"
+    StatusPanelBusState = 6,  // the controller's state, shown once an interface reports one
     StatusPanelCount
 };
 
@@ -24,3 +27,11 @@ QString RunningTimeText(int64_t ms);
 QString TxText(uint64_t count);
 QString RxText(uint64_t count);
 QString BusloadText(int32_t percent);
+
+// The controller's state for its panel: "Bus: error active", "Bus: warning
+// (Rx 97, Tx 12)", "Bus: error passive (...)", "Bus: off"; empty when unknown.
+QString BusStateText(const TCanBusStatus &status);
+// The output window's line for a change of the state: "Bus state: warning
+// (receive errors 97, transmit errors 12)."; for bus off the error line
+// "[ERROR] Bus off: the CAN controller has left the bus."
+QString BusStateLine(const TCanBusStatus &status);

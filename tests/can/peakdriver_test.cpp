@@ -198,27 +198,40 @@ TEST_F(PeakDriverTest, ReceivedDataFramesArriveInOrderOnTheMainThread)
 
     std::thread::id receivedOn;
     fakepcan::push(usb1, pcanMsg(0x123, PCAN_MESSAGE_STANDARD, 3, {1, 2, 3, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}));
-    fakepcan::push(usb1, pcanMsg(0x124, 0x01, 0, {}));  // remote frame
+    fakepcan::push(usb1, pcanMsg(0x124, PCAN_MESSAGE_RTR, 4, {0xEE}));  // remote frame
     fakepcan::push(usb1, pcanMsg(0x1ABCDEF0, PCAN_MESSAGE_EXTENDED, 8, {8, 7, 6, 5, 4, 3, 2, 1}));
     fakepcan::push(usb1, pcanMsg(0x1ABCDEF1, 0x03, 2, {9, 9}));  // extended remote frame
     fakepcan::push(usb1, pcanMsg(0x7FF, PCAN_MESSAGE_STANDARD, 0, {0xEE, 0xEE}));
-    fakepcan::push(usb1, pcanMsg(0, PCAN_MESSAGE_STATUS, 4, {}));  // status without error: skipped
+    fakepcan::push(usb1, pcanMsg(0, PCAN_MESSAGE_STATUS, 4, {}));  // status without error: the state, no frame
     auto onReceived = [&](TCanDriver *, const TCanMsg &m) {
         receivedOn = std::this_thread::get_id();
         rec.received.push_back(m);
     };
     driver->OnMsgReceived = TCanMsgEvent::fromCallable(onReceived);
-    ASSERT_TRUE(serveEventsUntil([&] { return rec.received.size() >= 3; }));
+    ASSERT_TRUE(serveEventsUntil([&] { return rec.received.size() >= 5; }));
     serveEventsFor(20ms);
 
-    ASSERT_EQ(rec.received.size(), 3u);
+    ASSERT_EQ(rec.received.size(), 5u);
     EXPECT_EQ(receivedOn, std::this_thread::get_id());
-    const TCanMsg &a = rec.received[0], &b = rec.received[1], &c = rec.received[2];
+    const TCanMsg &a = rec.received[0], &r = rec.received[1], &b = rec.received[2], &rx = rec.received[3],
+                  &c = rec.received[4];
     EXPECT_EQ(+a.id, 0x123u);
     EXPECT_FALSE(a.ext);
+    EXPECT_FALSE(a.remote);
     EXPECT_EQ(a.dlc, 3);
     const uint8_t aData[8] = {1, 2, 3, 0, 0, 0, 0, 0};  // bytes beyond dlc are 0
     EXPECT_EQ(0, std::memcmp(a.data, aData, 8));
+    // Remote frames: the length they ask for, no data.
+    EXPECT_EQ(+r.id, 0x124u);
+    EXPECT_TRUE(r.remote);
+    EXPECT_FALSE(r.ext);
+    EXPECT_EQ(r.dlc, 4);
+    EXPECT_EQ(r.data[0], 0);
+    EXPECT_EQ(+rx.id, 0x1ABCDEF1u);
+    EXPECT_TRUE(rx.remote);
+    EXPECT_TRUE(rx.ext);
+    EXPECT_EQ(rx.dlc, 2);
+    EXPECT_EQ(rx.data[0], 0);
     EXPECT_EQ(+b.id, 0x1ABCDEF0u);
     EXPECT_TRUE(b.ext);
     EXPECT_EQ(b.dlc, 8);

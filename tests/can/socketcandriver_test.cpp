@@ -369,3 +369,44 @@ TEST(SocketCanDriver, RemoteFramesAreSentAndCanFdFramesRefusedOnAClassicInterfac
     EXPECT_EQ(p.driver.FdRefusedFrames(), 2u);
     EXPECT_FALSE(p.take());
 }
+
+TEST(SocketCanDriver, ErrorFramesTellTheControllersStateAndItsCounters)
+{
+    PairedDriver p;
+    std::vector<TCanBusStatus> changes;
+    const auto record = [&](TCanDriver *, const TCanBusStatus &status) { changes.push_back(status); };
+    p.driver.OnBusStateChanged = TCanBusStateEvent::fromCallable(record);
+    EXPECT_EQ(p.driver.BusStatus().state, TCanBusState::Unknown) << "a socket pair has no controller";
+
+    const struct {
+        canid_t id;
+        std::vector<uint8_t> data;
+        TCanBusState state;
+        int rx, tx;
+    } steps[] = {
+        {CAN_ERR_CRTL | CAN_ERR_CNT, {0, CAN_ERR_CRTL_RX_WARNING, 0, 0, 0, 0, 5, 97}, TCanBusState::ErrorWarning, 97, 5},
+        {CAN_ERR_PROT | CAN_ERR_CNT, {0, 0, 0, 0, 0, 0, 6, 99}, TCanBusState::ErrorWarning, 99, 6}, // counters only
+        {CAN_ERR_CRTL, {0, CAN_ERR_CRTL_RX_OVERFLOW}, TCanBusState::ErrorWarning, 99, 6},          // no state bits
+        {CAN_ERR_CRTL | CAN_ERR_CNT, {0, CAN_ERR_CRTL_TX_PASSIVE, 0, 0, 0, 0, 130, 99}, TCanBusState::ErrorPassive, 99, 130},
+        {CAN_ERR_BUSOFF, {}, TCanBusState::BusOff, 99, 130},
+        {CAN_ERR_RESTARTED | CAN_ERR_CNT, {0, 0, 0, 0, 0, 0, 0, 0}, TCanBusState::ErrorActive, 0, 0},
+        {CAN_ERR_CRTL, {0, CAN_ERR_CRTL_TX_WARNING}, TCanBusState::ErrorWarning, 0, 0},
+        {CAN_ERR_CRTL, {0, CAN_ERR_CRTL_ACTIVE}, TCanBusState::ErrorActive, 0, 0},
+    };
+    for (const auto &step : steps) {
+        p.send(CAN_ERR_FLAG | step.id, step.data, 8);
+        p.driver.ReadMessages();
+        const TCanBusStatus now = p.driver.BusStatus();
+        EXPECT_EQ(now.state, step.state) << std::hex << step.id;
+        EXPECT_EQ(now.rxErrors, step.rx) << std::hex << step.id;
+        EXPECT_EQ(now.txErrors, step.tx) << std::hex << step.id;
+    }
+    std::vector<TCanBusState> states;
+    for (const TCanBusStatus &change : changes)
+        states.push_back(change.state);
+    EXPECT_EQ(states, (std::vector<TCanBusState>{TCanBusState::ErrorWarning, TCanBusState::ErrorPassive,
+                                                 TCanBusState::BusOff, TCanBusState::ErrorActive,
+                                                 TCanBusState::ErrorWarning, TCanBusState::ErrorActive}))
+        << "one event per change of the state, none for the counters alone";
+    EXPECT_EQ(changes[0].rxErrors, 97) << "the event carries the counters of its frame";
+}

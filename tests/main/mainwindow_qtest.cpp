@@ -17,6 +17,7 @@
 #include "main/outputlistunit.h"
 #include "main/outputunit.h"
 #include "main/statusbarunit.h"
+#include "main/statuspanels.h"
 #include "scripting/scripthandler.h"
 #include "scripting/scriptwatchdog.h"
 #include "main/titlepanelunit.h"
@@ -726,6 +727,28 @@ private Q_SLOTS:
         m_form->resize(500, 400);
         QTRY_COMPARE(m_form->size(), QSize(500, 400));
         QCOMPARE(m_form->statusBar->panelWidth(0), 100);
+    }
+
+    void busStatePanelShowsOnlyWhileItHasAState()
+    {
+        QTest::qWait(1200); // resizes right after the start are the window manager's, not the user's
+        m_form->resize(1000, 600);
+        QTRY_COMPARE(m_form->statusBar->panelWidth(0), 600);
+        QLabel *state = m_form->statusBar->panel(StatusPanelBusState);
+        QVERIFY(state->isHidden());
+        QCOMPARE(state->accessibleName(), QStringLiteral("Bus state"));
+        QCOMPARE(m_form->statusBar->panel(StatusPanelBusload)->accessibleName(), QStringLiteral("Bus load"));
+
+        m_form->setStatusPanelText(StatusPanelBusState, QStringLiteral("Bus: warning (Rx 97, Tx 3)"));
+        QVERIFY(state->isVisible());
+        // Panel 0 makes room for it; the others keep their widths.
+        QTRY_COMPARE(m_form->statusBar->panelWidth(0), 600 - TStatusBar::PanelWidths[StatusPanelBusState] - 1);
+        QCOMPARE(m_form->statusBar->panelWidth(StatusPanelBusState), TStatusBar::PanelWidths[StatusPanelBusState]);
+        QCOMPARE(m_form->statusBar->panelWidth(1), 100);
+
+        m_form->setStatusPanelText(StatusPanelBusState, QString());
+        QVERIFY(state->isHidden());
+        QTRY_COMPARE(m_form->statusBar->panelWidth(0), 600);
     }
 
     void draggedSplittersKeepTheirPlace()

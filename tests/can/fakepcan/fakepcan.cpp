@@ -12,7 +12,7 @@ namespace {
 
 struct QueuedRead {
     TPCANStatus status;
-    TPCANMsg message;
+    TPCANMsgFD message;
 };
 
 struct Channel {
@@ -75,6 +75,16 @@ void setFailures(const Failures &f)
 
 void push(TPCANHandle handle, const TPCANMsg &message, TPCANStatus status)
 {
+    TPCANMsgFD fd;
+    fd.ID = message.ID;
+    fd.MSGTYPE = message.MSGTYPE;
+    fd.DLC = message.LEN;
+    std::memcpy(fd.DATA, message.DATA, sizeof message.DATA);
+    pushFd(handle, fd, status);
+}
+
+void pushFd(TPCANHandle handle, const TPCANMsgFD &message, TPCANStatus status)
+{
     std::lock_guard lock(mutex);
     Channel &c = channels[handle];
     c.queue.push_back({status, message});
@@ -105,11 +115,10 @@ int libraryCalls()
 
 } // namespace fakepcan
 
-extern "C" {
+namespace {
 
-TPCANStatus CAN_Initialize(TPCANHandle handle, TPCANBaudrate btr0btr1, TPCANType, uint32_t, uint16_t)
+TPCANStatus initialize(TPCANHandle handle, bool fd, TPCANBaudrate btr0btr1, const char *bitrateFd)
 {
-    std::lock_guard lock(mutex);
     ++calls;
     if (!validHandle(handle))
         return fakepcan::IllegalHandle;
@@ -119,12 +128,82 @@ TPCANStatus CAN_Initialize(TPCANHandle handle, TPCANBaudrate btr0btr1, TPCANType
         return failures.initialize;
     if (c.state.initialized)
         return fakepcan::AlreadyInitialized;
+    if (fd && (!bitrateFd || std::strncmp(bitrateFd, "f_clock", 7) != 0))
+        return fakepcan::IllegalParameterValue;
     c.state.initialized = true;
+    c.state.fd = fd;
     c.state.baudrate = btr0btr1;
+    c.state.bitrateFd = fd ? bitrateFd : "";
     c.eventFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     c.signalled = false;
     updateSignal(c);
     return PCAN_ERROR_OK;
+}
+
+// The next read of an initialized channel of the mode asked for; nullptr with the status to answer.
+const QueuedRead *nextRead(TPCANHandle handle, bool fd, TPCANStatus &answer, QueuedRead &next)
+{
+    ++calls;
+    auto it = channels.find(handle);
+    if (it == channels.end() || !it->second.state.initialized) {
+        answer = fakepcan::NotInitialized;
+        return nullptr;
+    }
+    Channel &c = it->second;
+    ++c.state.readCalls;
+    if (c.state.fd != fd) {
+        answer = fakepcan::IllegalOperation;
+        return nullptr;
+    }
+    if (failures.read != PCAN_ERROR_OK) {
+        answer = failures.read;
+        return nullptr;
+    }
+    if (c.queue.empty()) {
+        answer = PCAN_ERROR_QRCVEMPTY;
+        return nullptr;
+    }
+    next = c.queue.front();
+    c.queue.pop_front();
+    c.state.queued = c.queue.size();
+    updateSignal(c);
+    ++clockMs;
+    answer = next.status;
+    return &next;
+}
+
+// The channel to write to in the mode asked for; nullptr with the status to answer.
+Channel *writeChannel(TPCANHandle handle, bool fd, TPCANStatus &answer)
+{
+    ++calls;
+    auto it = channels.find(handle);
+    if (it == channels.end() || !it->second.state.initialized) {
+        answer = fakepcan::NotInitialized;
+        return nullptr;
+    }
+    Channel &c = it->second;
+    ++c.state.writeCalls;
+    if (c.state.fd != fd) {
+        answer = fakepcan::IllegalOperation;
+        return nullptr;
+    }
+    if (failures.write != PCAN_ERROR_OK) {
+        answer = failures.write;
+        return nullptr;
+    }
+    answer = PCAN_ERROR_OK;
+    return &c;
+}
+
+} // namespace
+
+extern "C" {
+
+
+TPCANStatus CAN_Initialize(TPCANHandle handle, TPCANBaudrate btr0btr1, TPCANType, uint32_t, uint16_t)
+{
+    std::lock_guard lock(mutex);
+    return initialize(handle, false, btr0btr1, nullptr);
 }
 
 TPCANStatus CAN_Uninitialize(TPCANHandle handle)
@@ -158,44 +237,60 @@ TPCANStatus CAN_Reset(TPCANHandle handle)
 TPCANStatus CAN_Read(TPCANHandle handle, TPCANMsg *message, TPCANTimestamp *timestamp)
 {
     std::lock_guard lock(mutex);
-    ++calls;
-    auto it = channels.find(handle);
-    if (it == channels.end() || !it->second.state.initialized)
-        return fakepcan::NotInitialized;
-    Channel &c = it->second;
-    ++c.state.readCalls;
-    if (failures.read != PCAN_ERROR_OK)
-        return failures.read;
-    if (c.queue.empty())
-        return PCAN_ERROR_QRCVEMPTY;
-    const QueuedRead next = c.queue.front();
-    c.queue.pop_front();
-    c.state.queued = c.queue.size();
-    updateSignal(c);
-    *message = next.message;
+    TPCANStatus answer;
+    QueuedRead next;
+    if (!nextRead(handle, false, answer, next))
+        return answer;
+    message->ID = next.message.ID;
+    message->MSGTYPE = next.message.MSGTYPE;
+    message->LEN = next.message.DLC;
+    std::memcpy(message->DATA, next.message.DATA, sizeof message->DATA);
     if (timestamp) {
-        ++clockMs;
         timestamp->millis = clockMs;
         timestamp->millis_overflow = 0;
         timestamp->micros = 500;
     }
-    return next.status;
+    return answer;
 }
 
 TPCANStatus CAN_Write(TPCANHandle handle, TPCANMsg *message)
 {
     std::lock_guard lock(mutex);
-    ++calls;
-    auto it = channels.find(handle);
-    if (it == channels.end() || !it->second.state.initialized)
-        return fakepcan::NotInitialized;
-    Channel &c = it->second;
-    ++c.state.writeCalls;
-    if (failures.write != PCAN_ERROR_OK)
-        return failures.write;
-    c.state.written.push_back(*message);
-    return PCAN_ERROR_OK;
+    TPCANStatus answer;
+    if (Channel *c = writeChannel(handle, false, answer))
+        c->state.written.push_back(*message);
+    return answer;
 }
+
+#ifndef FAKEPCAN_WITHOUT_FD
+TPCANStatus CAN_InitializeFD(TPCANHandle handle, TPCANBitrateFD bitrate)
+{
+    std::lock_guard lock(mutex);
+    return initialize(handle, true, 0, bitrate);
+}
+
+TPCANStatus CAN_ReadFD(TPCANHandle handle, TPCANMsgFD *message, TPCANTimestampFD *timestamp)
+{
+    std::lock_guard lock(mutex);
+    TPCANStatus answer;
+    QueuedRead next;
+    if (!nextRead(handle, true, answer, next))
+        return answer;
+    *message = next.message;
+    if (timestamp)
+        *timestamp = uint64_t(clockMs) * 1000 + 500;
+    return answer;
+}
+
+TPCANStatus CAN_WriteFD(TPCANHandle handle, TPCANMsgFD *message)
+{
+    std::lock_guard lock(mutex);
+    TPCANStatus answer;
+    if (Channel *c = writeChannel(handle, true, answer))
+        c->state.writtenFd.push_back(*message);
+    return answer;
+}
+#endif
 
 TPCANStatus CAN_SetValue(TPCANHandle handle, TPCANParameter, void *, uint32_t)
 {
