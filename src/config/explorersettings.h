@@ -6,6 +6,9 @@
 // all three.
 
 #include "config/cansettings.h"
+#include "replay/replayentry.h"
+
+#include <QList>
 
 #include <QString>
 #include <QStringList>
@@ -26,6 +29,8 @@ struct ExplorerSettings : CanSettings {
     // them) and those RemoveMissingScripts dropped. The next start of a
     // measurement names them in the output window and empties the list.
     QStringList MissingScripts;
+    // The log replays, in the order the explorer shows them.
+    QList<TReplayEntry> Replays;
 
     // Drops every script whose file no longer exists; returns how many were
     // dropped (the explorer then marks the configuration modified and rebuilds
@@ -39,6 +44,7 @@ struct ExplorerSettings : CanSettings {
         Scripts.clear();
         Databases.clear();
         MissingScripts.clear();
+        Replays.clear();
     }
 
     bool operator==(const ExplorerSettings &) const = default;

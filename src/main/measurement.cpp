@@ -182,6 +182,11 @@ bool TMeasurement::Start()
         // The measurement keeps running; scripts after the failing one miss "OnStart".
         m_view.reportError(QString::fromUtf8(e.what()));
     }
+    // The replays begin once the scripts have started, at one time 0.
+    if (m_running)
+        m_replays.Start(explorer.Replays, *m_driver, *m_timeManager,
+                        TReplayPlayer::TransmitStamp::bind<&TMeasurement::LastTransmitStamp>(this),
+                        [this](const QString &line) { m_parts.output.Add(line); });
     return true;
 }
 
@@ -216,6 +221,7 @@ void TMeasurement::Stop()
 {
     if (!m_running)
         return;
+    m_replays.Stop(); // nothing is replayed once the scripts stop
     try {
         m_parts.scripts.FireOnStop(); // reports its scripts' runtime errors itself
     } catch (const std::exception &e) {
@@ -296,6 +302,7 @@ void TMeasurement::HandleFdMsgReceived(const TCanFdMsg &msg)
 void TMeasurement::HandleFdMsgTransmitted(const TCanFdMsg &msg)
 {
     ++m_txCount;
+    m_lastTransmitStamp = msg.msg.timestamp;
     m_parts.busload.AddFdMessage(msg.msg);
     traced(m_parts.messageList.Add(msg, dirTransmitted));
 }
@@ -303,6 +310,7 @@ void TMeasurement::HandleFdMsgTransmitted(const TCanFdMsg &msg)
 void TMeasurement::HandleMsgTransmitted(const TCanMsg &msg)
 {
     ++m_txCount;
+    m_lastTransmitStamp = msg.timestamp;
     m_parts.busload.AddMessage(msg);
     traced(m_parts.messageList.Add(msg, dirTransmitted));
 }

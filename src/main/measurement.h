@@ -8,6 +8,7 @@
 
 #include "can/candriver.h"
 #include "can/canmsg.h"
+#include "replay/replaymanager.h"
 
 #include <QObject>
 #include <QString>
@@ -92,6 +93,10 @@ public:
     TTimeManager *TimeManager() const { return m_timeManager.get(); }
     TScriptHandler &Scripts() const { return m_parts.scripts; }
     bool StatusTimerActive() const { return m_statusTimer.isActive(); }
+    // The log replays of the running measurement.
+    const TReplayManager &Replays() const { return m_replays; }
+    // The time stamp of the frame the driver transmitted last.
+    int64_t LastTransmitStamp() const { return m_lastTransmitStamp; }
 
 Q_SIGNALS:
     // The measurement stopped without being asked to (out of memory).
@@ -139,5 +144,7 @@ private:
     uint64_t m_startTimeMs = 0; // time manager milliseconds when the measurement became running
     uint32_t m_txCount = 0;     // frames confirmed by OnMsgTransmitted in this measurement
     uint32_t m_rxCount = 0;     // frames delivered by OnMsgReceived in this measurement
+    int64_t m_lastTransmitStamp = 0; // microseconds
+    TReplayManager m_replays;
     QTimer m_statusTimer;       // tmrMeasurement, 500 ms, active only while running
 };
