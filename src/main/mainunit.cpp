@@ -1117,6 +1117,8 @@ void TMainForm::actTraceLoadLogExecute()
     case TtraceForm::LogResult::Done:
         if (const QString skipped = traceForm->LastLoadReport().skippedLinesText(); !skipped.isEmpty())
             OutputForm->OutputLines().Add(skipped);
+        for (const QString &unheld : traceForm->LastLoadReport().unheldTexts())
+            OutputForm->OutputLines().Add(unheld);
         traceForm->Rebuild();
         m_signalWatch->Restart();
         m_signalWatch->Update();

@@ -153,7 +153,10 @@ bool parseScreenTime(const std::string_view *words, size_t count, size_t &next, 
     return timeUs != 0 && timeUs <= MaxLogTimeUs;
 }
 
-//  [(time)]  can0  [RX|TX flags flags]  123   [2]  01 02  ['..']
+//  [(time)]  can0  [RX|TX B|- E|-]  123   [2]  01 02  ['..']
+// A remote frame shows "remote request" for its bytes, a CAN FD frame its
+// length in two digits ("[03]", "[12]"), an error frame its classes in the
+// identifier and "ERRORFRAME" after its bytes.
 TLogLine parseScreenLine(const std::string_view *words, size_t count, TLogRecord &record)
 {
     size_t next = 0;
@@ -163,9 +166,13 @@ TLogLine parseScreenLine(const std::string_view *words, size_t count, TLogRecord
     const std::string_view interfaceName = next < count ? words[next] : std::string_view();
     ++next;
     int32_t direction = 1;
+    bool brs = false, esi = false;
     if (next < count && (words[next] == "RX" || words[next] == "TX")) {
         direction = words[next] == "TX" ? 0 : 1;
-        next += 3;  // the direction, then the bit-rate switch and error state flags
+        // then the bit-rate switch and error state flags of a CAN FD frame
+        brs = next + 1 < count && words[next + 1] == "B";
+        esi = next + 2 < count && words[next + 2] == "E";
+        next += 3;
     }
     if (next + 2 > count)
         return TLogLine::Bad;
@@ -174,25 +181,47 @@ TLogLine parseScreenLine(const std::string_view *words, size_t count, TLogRecord
     if (id != TLogLine::Frame)
         return id;
     const std::string_view length = words[next + 1];
-    uint32_t dlc;
-    if (length.size() < 3 || length.front() != '[' || length.back() != ']' ||
-        !parseUnsigned(length.substr(1, length.size() - 2), dlc))
+    uint32_t bytes;
+    if (length.size() < 3 || length.size() > 4 || length.front() != '[' || length.back() != ']' ||
+        !parseUnsigned(length.substr(1, length.size() - 2), bytes))
         return TLogLine::Bad;
-    if (length.size() > 3)
-        return TLogLine::Other;  // a CAN FD length "[03]", "[12]"
-    if (dlc > 8)
-        return TLogLine::Bad;
+    const bool fd = length.size() == 4;
     next += 2;
-    if (next < count && words[next] == "remote")
-        return TLogLine::Other;
-    if (count < next + dlc)
+    const bool remote = next < count && words[next] == "remote";
+    if (fd) {
+        // Only the lengths of the DLC codes; no remote or error frames.
+        if (bytes > 64 || CanFdLength(CanFdDlcOf(bytes)) != bytes || remote || msg.error)
+            return TLogLine::Bad;
+        msg.fd = true;
+        msg.brs = brs;
+        msg.esi = esi;
+        msg.dlc = CanFdDlcOf(bytes);
+    } else {
+        if (bytes > 8)
+            return TLogLine::Bad;
+        msg.dlc = uint8_t(bytes);
+    }
+    if (remote) { // "remote request": the length is what it asks for
+        if (msg.error || next + 2 != count || words[next + 1] != "request")
+            return TLogLine::Bad;
+        msg.remote = true;
+        bytes = 0;
+        next = count;
+    }
+    if (count < next + bytes)
         return TLogLine::Bad;
-    msg.dlc = uint8_t(dlc);
-    for (uint32_t i = 0; i < dlc; ++i) {
-        if (!parseByte(words[next + i], true, msg.data[i]))
+    uint8_t *const payload = fd ? record.fdData : msg.data;
+    for (uint32_t i = 0; i < bytes; ++i) {
+        if (!parseByte(words[next + i], true, payload[i]))
             return TLogLine::Bad;
     }
-    next += dlc;
+    next += bytes;
+    if (fd) {
+        std::memset(record.fdData + bytes, 0, sizeof record.fdData - bytes);
+        std::memcpy(msg.data, record.fdData, 8);
+    }
+    if (msg.error && next < count && words[next] == "ERRORFRAME")
+        ++next;
     if (next < count && words[next].front() != '\'')
         return TLogLine::Bad;  // only the bytes as characters may follow
     record.msg = msg;
@@ -206,7 +235,7 @@ TLogLine parseScreenLine(const std::string_view *words, size_t count, TLogRecord
 
 TLogLine ParseCandumpLine(std::string_view line, TLogRecord &record)
 {
-    std::string_view words[20];
+    std::string_view words[80]; // a CAN FD screen line of 64 bytes has 73
     const size_t count = splitWords(line, words);
     if (count == 0)
         return TLogLine::Other;

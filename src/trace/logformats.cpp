@@ -107,6 +107,16 @@ std::optional<TLogFormat> LogFormatOfExtension(const QString &fileName)
     return std::nullopt;
 }
 
+QStringList TLogLoadReport::unheldTexts() const
+{
+    QStringList texts;
+    for (const TLogUnheldCount &kind : unheld)
+        texts.append(QStringLiteral("Left out %1 of the log file, which the trace does not hold: %2 (the first is line %3).")
+                         .arg(QString::fromLatin1(kind.kind), QString::number(kind.count),
+                              QString::number(kind.firstLine)));
+    return texts;
+}
+
 QString TLogLoadReport::skippedLinesText() const
 {
     if (badLines == 0)
@@ -190,6 +200,7 @@ bool LoadLogFile(const QString &FileName, TMessageList &List, TLogLoadReport &re
     report.badLines = reader.badLines();
     report.firstBadLine = reader.firstBadLine();
     report.cutLastLine = reader.cutLastLine();
+    report.unheld = reader.unheld();
     if (!read)
         return false;
     if (reader.isNoLog()) {

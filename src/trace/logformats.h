@@ -34,6 +34,13 @@ TLogFormat DetectLogFormat(std::string_view head);
 // The format a file name's extension names: .asc, .trc (2.1); anything else is the own format.
 TLogFormat LogFormatForFileName(const QString &fileName);
 
+// Records of one kind the trace does not hold (bus status records and the like).
+struct TLogUnheldCount {
+    const char *kind = nullptr;  // plural, as the report names it: "bus status records"; static text
+    int64_t count = 0;
+    int64_t firstLine = 0;       // 1-based line of the first of them
+};
+
 struct TLogLoadReport {
     TLogFormat format = TLogFormat::Trelvano;
     int64_t badLines = 0;      // lines that did not parse, a cut last line among them
@@ -42,8 +49,11 @@ struct TLogLoadReport {
     // Why the file was refused ("... is not a log file Trelvano can read ...");
     // empty when it was read or could not be opened at all.
     QString errorText;
+    std::vector<TLogUnheldCount> unheld; // records the trace does not hold, by kind
     // The output-window line about skipped lines; empty when none were skipped.
     QString skippedLinesText() const;
+    // One output-window line per kind of record left out; none when there were none.
+    QStringList unheldTexts() const;
 };
 
 struct TLogSaveReport {

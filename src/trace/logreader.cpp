@@ -60,6 +60,7 @@ void TLogFileReader::reset()
     m_lines = m_frames = m_badLines = m_firstBadLine = m_knownLines = 0;
     m_firstBadText.clear();
     m_cutLastLine = false;
+    m_unheld.clear();
     m_error.clear();
     m_file.close();
 }
@@ -98,4 +99,25 @@ void TLogFileReader::countBad(std::string_view line)
         m_firstBadLine = m_lines;
         m_firstBadText.assign(line.substr(0, 200));
     }
+}
+
+void TLogFileReader::countUnheld(const char *kind)
+{
+    if (!kind)
+        kind = "records of other kinds";
+    for (TLogUnheldCount &known : m_unheld) {
+        if (known.kind == kind || std::strcmp(known.kind, kind) == 0) {
+            ++known.count;
+            return;
+        }
+    }
+    m_unheld.push_back({kind, 1, m_lines});
+}
+
+int64_t TLogFileReader::unheldRecords() const
+{
+    int64_t total = 0;
+    for (const TLogUnheldCount &known : m_unheld)
+        total += known.count;
+    return total;
 }

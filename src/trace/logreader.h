@@ -24,6 +24,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // One frame as the reader hands it over.
 struct TLogFrame {
@@ -92,6 +93,9 @@ public:
     // The last line had no line end (the file was cut) and held a frame: it
     // was skipped, and counted among the bad lines.
     bool cutLastLine() const { return m_cutLastLine; }
+    // Records of the kinds the trace does not hold, by kind in the order met; none in most files.
+    const std::vector<TLogUnheldCount> &unheld() const { return m_unheld; }
+    int64_t unheldRecords() const;
     // No line is a frame, and either some line did not parse or there is no
     // line at all: the file is no log of its format (after a whole pass).
     bool isNoLog() const { return m_frames == 0 && (m_badLines > 0 || m_knownLines == 0); }
@@ -107,8 +111,10 @@ private:
     int64_t m_knownLines = 0;  // lines that are not blank and parse (frames, headers, events)
     std::string m_firstBadText;
     bool m_cutLastLine = false;
+    std::vector<TLogUnheldCount> m_unheld;
 
     void countBad(std::string_view line);
+    void countUnheld(const char *kind);
     void reset();
     bool opened(bool ok);
 };
@@ -152,6 +158,9 @@ bool TLogFileReader::forEachFrame(Handle &&handle, OnBadLine &&onBadLine)
                 countBad(line);
                 onBadLine(m_lines, line);
                 return true;
+            case TLogLine::Unheld:
+                countUnheld(record.unheld);
+                [[fallthrough]];
             case TLogLine::Other:
                 ++m_knownLines;
                 return true;
@@ -171,6 +180,9 @@ bool TLogFileReader::forEachFrame(Handle &&handle, OnBadLine &&onBadLine)
                 countBad(line);
                 onBadLine(m_lines, line);
                 break;
+            case TLogLine::Unheld:
+                countUnheld(record.unheld);
+                [[fallthrough]];
             case TLogLine::Other:
                 ++m_knownLines;
                 break;

@@ -15,10 +15,12 @@ struct TLogRecord {
     int64_t timeUs = 0;          // the line's own time in microseconds (absolute or from the file's start)
     std::string_view channel;    // as the line writes it (interface name, channel or bus number), a view
                                  // into the line; empty where the format has none
+    const char *unheld = nullptr; // an Unheld line's kind, plural ("bus status records"); static text
 };
 
 enum class TLogLine {
-    Frame,  // a CAN frame the trace can hold: record filled
-    Other,  // a header, comment, event or frame kind the trace does not hold
-    Bad,    // a line that does not parse
+    Frame,   // a CAN frame the trace can hold: record filled
+    Other,   // a header, comment or event: no frame
+    Unheld,  // a record of a kind the trace does not hold (bus status): record.unheld names it; counted
+    Bad,     // a line that does not parse
 };

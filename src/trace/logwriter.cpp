@@ -64,7 +64,7 @@ bool LogFormatCarries(TLogFormat format, const TCanMsg &msg)
     case TLogFormat::PeakTrc21:
         return !msg.error;  // its error records name no classes
     case TLogFormat::PeakTrc11:
-        return false;
+        return msg.remote && !msg.fd && !msg.error; // remote frames as RTR records; no CAN FD, no error records
     }
     return false;
 }

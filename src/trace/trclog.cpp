@@ -134,8 +134,13 @@ TLogLine TTrcReader::parseVersion1(std::string_view line, TLogRecord &record) co
     if (next >= count)
         return TLogLine::Bad;
     if (m_version >= 12 || !readId(words[next], msg)) {
-        if (!readDirection(words[next], direction))
-            return TLogLine::Other;  // Warng, Error and other status records
+        if (!readDirection(words[next], direction)) {
+            // Warng (the bus status), Error and other records of the driver
+            record.unheld = equalsNoCase(words[next], "warng")   ? "bus status records"
+                            : equalsNoCase(words[next], "error") ? "error records"
+                                                                 : "driver records";
+            return TLogLine::Unheld;
+        }
         if (++next >= count || !readId(words[next], msg))
             return TLogLine::Bad;
     }
@@ -143,11 +148,14 @@ TLogLine TTrcReader::parseVersion1(std::string_view line, TLogRecord &record) co
     uint32_t dlc;
     if (count < next + 1 || !parseUnsigned(words[next], dlc) || dlc > 8)
         return TLogLine::Bad;
-    if (count > next + 1 && equalsNoCase(words[next + 1], "rtr"))
-        return TLogLine::Other;
     msg.dlc = uint8_t(dlc);
-    if (!readBytes(words, count, next + 1, msg.dlc, msg))
+    if (count > next + 1 && equalsNoCase(words[next + 1], "rtr")) {
+        if (count > next + 2)
+            return TLogLine::Bad;
+        msg.remote = true; // a remote request for dlc bytes
+    } else if (!readBytes(words, count, next + 1, msg.dlc, msg)) {
         return TLogLine::Bad;
+    }
     record.msg = msg;
     record.direction = direction;
     record.timeUs = timeUs;
@@ -196,10 +204,13 @@ TLogLine TTrcReader::parseVersion2(std::string_view line, TLogRecord &record) co
                 fd = true;
                 msg.brs = equalsNoCase(word, "fb") || equalsNoCase(word, "bi");
                 msg.esi = equalsNoCase(word, "fe") || equalsNoCase(word, "bi");
+            } else if (equalsNoCase(word, "st") || equalsNoCase(word, "ec")) {
+                record.unheld = equalsNoCase(word, "st") ? "bus status records" : "error counter records";
+                return TLogLine::Unheld;
+            } else if (equalsNoCase(word, "ev")) {
+                return TLogLine::Other; // an event: a note, no frame
             } else if (!equalsNoCase(word, "dt")) {
-                return equalsNoCase(word, "st") || equalsNoCase(word, "ec") || equalsNoCase(word, "ev")
-                           ? TLogLine::Other
-                           : TLogLine::Bad;
+                return TLogLine::Bad;
             }
             break;
         case 'I':
@@ -342,8 +353,12 @@ char *FormatTrcLine(int version, uint32_t number, const TCanMsg &msg, int32_t di
         out += idEnd - idText;
         *out++ = ' ';
         *out++ = ' ';
-        *out++ = char('0' + bytes);
+        *out++ = char('0' + (msg.remote ? (msg.dlc < 8 ? msg.dlc : 8) : bytes)); // a remote frame's requested length
         *out++ = ' ';
+        if (msg.remote) {
+            std::memcpy(out, " RTR", 4);
+            return out + 4;
+        }
     }
     for (unsigned i = 0; i < bytes; ++i) {
         *out++ = ' ';

@@ -431,6 +431,18 @@ TEST_F(TrelvanoLog, BadInputIsReportedWithFileAndLineAndExitsWithOne)
     EXPECT_EQ(wide.err, QStringList{"wide.trc: 1 frames left out that the trc21 format cannot hold (the first is frame 2 of wide.log)"});
     EXPECT_EQ(readFrames(path("wide.trc")).size(), 1u);
 
+    // Records of a kind the trace does not hold: named and counted, and the frames still go through.
+    writeText(path("status.trc"), ";$FILEVERSION=1.1\n"
+                                  "     1)      1059.9  Rx         0300  2  00 11\n"
+                                  "     2)      1060.0  Warng  00000001  4  00 00 00 04 BUSHEAVY\n"
+                                  "     3)      1061.0  Warng  00000001  4  00 00 00 08 BUSOFF\n");
+    const Result status = run({"convert", "status.trc", "status.asc"});
+    EXPECT_EQ(status.exitCode, 0);
+    EXPECT_EQ(status.err,
+              QStringList{"status.trc:3: left out bus status records, which the trace does not hold: 2 in all"});
+    EXPECT_EQ(readFrames(path("status.asc")).size(), 1u);
+    EXPECT_TRUE(run({"info", "status.trc"}).out.contains("  left out bus status records: 2\n"));
+
     const Result missing = run({"info", "missing.log"});
     EXPECT_EQ(missing.exitCode, 1);
     ASSERT_EQ(missing.err.size(), 1);

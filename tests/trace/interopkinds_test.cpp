@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Remote, error and CAN FD frames and their channels travel to and from
 // python-can: it reads our candump logs frame for frame, and we read what it
-// writes from them.
+// writes from them; and we read them as can-utils' log2long prints them.
 
 #include "trace/logformats.h"
 #include "trace/messagelist.h"
@@ -292,6 +292,74 @@ TEST_F(InteropKinds, TrcFramesOfEveryKindReadBackAndPythonCanReadsTheDataFrames)
     for (Frame &f : classic)
         f.timeUs -= first;
     expectSame(theirs, classic, "python-can");
+}
+
+// can-utils' log2long prints our candump log in candump's screen format: we
+// read every kind back from it (it shows no direction and no BRS/ESI flags).
+TEST_F(InteropKinds, WeReadCandumpsScreenLinesOfEveryKindAsLog2longPrintsThem)
+{
+    const QString log2long = QStringLiteral("/usr/bin/log2long");
+    ASSERT_TRUE(QFile::exists(log2long)) << "scripts/install-deps.sh installs can-utils";
+    std::vector<Frame> frames = randomFrames(41, 400);
+    std::mt19937 random(43);
+    for (int i = 0; i < 40; ++i) { // error frames with their classes and details
+        Frame f;
+        f.error = true;
+        f.id = uint32_t(random() % 0x200) & 0x1FF;
+        f.data.resize(8);
+        for (uint8_t &b : f.data)
+            b = uint8_t(random());
+        f.dlc = 8;
+        f.channel = "can0";
+        f.timeUs = frames[size_t(i * 10)].timeUs;
+        frames.insert(frames.begin() + i * 10, f);
+    }
+    TMessageList list;
+    fill(list, frames);
+    ASSERT_TRUE(SaveLogFile(TLogFormat::Candump, path("ours.log"), list, list.Count() - 1));
+    QProcess process;
+    process.setStandardInputFile(path("ours.log"));
+    process.setStandardOutputFile(path("screen.log"));
+    process.start(log2long, {});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    ASSERT_EQ(process.exitCode(), 0);
+
+    TMessageList loaded;
+    TLogLoadReport report;
+    ASSERT_TRUE(LoadLogFile(path("screen.log"), loaded, report));
+    EXPECT_EQ(report.format, TLogFormat::Candump);
+    EXPECT_EQ(report.badLines, 0) << report.firstBadLine;
+    EXPECT_TRUE(report.unheld.empty());
+    std::vector<Frame> expected = frames;
+    for (Frame &f : expected)
+        f.rx = true, f.brs = f.esi = false;
+    expectSame(framesOf(loaded), expected, "log2long's lines");
+}
+
+// TRC 1.1 keeps remote frames as RTR records; CAN FD and error frames it cannot hold.
+TEST_F(InteropKinds, Trc11KeepsRemoteFrames)
+{
+    std::vector<Frame> frames = randomFrames(47, 200);
+    std::vector<Frame> held;
+    for (Frame &f : frames) {
+        f.channel.clear(); // TRC 1.1 names no bus
+        f.timeUs = f.timeUs / 100 * 100; // tenths of a millisecond
+        if (!f.fd)
+            held.push_back(f);
+    }
+    TMessageList list;
+    fill(list, frames);
+    TLogSaveReport saved;
+    ASSERT_TRUE(SaveLogFile(TLogFormat::PeakTrc11, path("kinds.trc"), list, list.Count() - 1, {}, &saved));
+    EXPECT_EQ(saved.leftOut, int64_t(frames.size() - held.size()));
+    TMessageList loaded;
+    TLogLoadReport report;
+    ASSERT_TRUE(LoadLogFile(path("kinds.trc"), loaded, report));
+    EXPECT_EQ(report.badLines, 0);
+    const int64_t first = held.front().timeUs;
+    for (Frame &f : held)
+        f.timeUs -= first;
+    expectSame(framesOf(loaded), held, "read back");
 }
 
 TEST(CandumpKinds, ErrorFramesAndBadLines)

@@ -7,6 +7,7 @@
 //   start none | epoch SECONDS | local yyyy-MM-dd hh:mm:ss.ffffff
 //   skipped N first LINE [cut]       lines skipped (none when absent)
 //   error line LINE                  the file is refused (0: it holds no line)
+//   output TEXT                      an output-window line about records left out, in order
 //   TIME ID[x] Rx|Tx BYTES...        the frames, times in microseconds
 
 #include "trace/logformats.h"
@@ -54,6 +55,7 @@ struct Expected {
     int64_t firstSkipped = 0;
     bool cut = false;
     std::optional<int64_t> errorLine;
+    QStringList output;
     std::vector<Frame> frames;
 };
 
@@ -88,6 +90,8 @@ Expected readExpected(const QString &path)
             e.skipped = w.value(1).toLongLong();
             e.firstSkipped = w.value(3).toLongLong();
             e.cut = w.value(4) == QLatin1String("cut");
+        } else if (w[0] == QLatin1String("output")) {
+            e.output.append(line.mid(7));
         } else if (w[0] == QLatin1String("error")) {
             e.errorLine = w.value(2).toLongLong();
         } else {
@@ -185,6 +189,7 @@ TEST(LogCases, EachFileLoadsAsItsExpectationSays)
         EXPECT_EQ(report.badLines, expected.skipped);
         EXPECT_EQ(report.firstBadLine, expected.firstSkipped);
         EXPECT_EQ(report.cutLastLine, expected.cut);
+        EXPECT_EQ(report.unheldTexts(), expected.output);
         EXPECT_EQ(report.skippedLinesText().contains(QStringLiteral("without a line end")), expected.cut);
     }
 }

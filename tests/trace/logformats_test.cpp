@@ -215,8 +215,8 @@ TEST(LogFormats, MalformedLinesAreSkippedAndCountedFromTheFirst)
          "     1)      1059.9  Rx         0300  8  00 00 00 00 00 00 00 00\n"
          "     2)      1060.0  Warng  00000001  4  00 00 00 04 BUSHEAVY\n"  // status: left out
          "     3)      1061.0  Rx     18FEF100  2  01\n"                    // missing byte
-         "     4)      1062.0  Tx         0001  1  RTR\n",                  // remote... with a dlc of 1: left out
-         1, 1, 4},
+         "     4)      1062.0  Tx         0001  1  RTR\n",                  // a remote frame asking for 1 byte
+         2, 1, 4},
     };
     QTemporaryDir dir;
     for (const auto &c : cases) {

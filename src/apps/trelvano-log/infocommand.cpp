@@ -54,6 +54,8 @@ int logInfo(const QString &fileName, TTextOutput &out)
                            absolute ? QStringLiteral(" since 1970") : QStringLiteral(" (times of the file)"),
                            seconds(last - first)));
     out.write(QStringLiteral("  skipped lines: %1\n").arg(input.reader().badLines()));
+    for (const TLogUnheldCount &kind : input.reader().unheld())
+        out.write(QStringLiteral("  left out %1: %2\n").arg(QString::fromLatin1(kind.kind), QString::number(kind.count)));
     std::vector<std::pair<uint64_t, int64_t>> ids(counts.begin(), counts.end());
     std::sort(ids.begin(), ids.end());
     out.write(QStringLiteral("  ids: %1\n").arg(ids.size()));

@@ -54,6 +54,10 @@ bool TLogInput::finish(bool read)
     if (m_reader.badLines() > ShownBadLines)
         printError(QStringLiteral("%1: %2 lines skipped in all (the first %3 are shown)")
                        .arg(m_fileName, QString::number(m_reader.badLines()), QString::number(ShownBadLines)));
+    for (const TLogUnheldCount &kind : m_reader.unheld())
+        printError(QStringLiteral("%1:%2: left out %3, which the trace does not hold: %4 in all")
+                       .arg(m_fileName, QString::number(kind.firstLine), QString::fromLatin1(kind.kind),
+                            QString::number(kind.count)));
     if (m_reader.isNoLog()) {
         printError(m_reader.firstBadLine() ? QStringLiteral("%1:%2: not a log file trelvano-log can read")
                                                  .arg(m_fileName, QString::number(m_reader.firstBadLine()))
