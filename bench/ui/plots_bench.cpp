@@ -6,11 +6,13 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_ui --benchmark_filter=Plot
 //
-// Time is per drawing, per step or per fill; counters: bytes per stored sample, frames per second.
+// Time (wall clock: the decimation runs on a few threads) is per drawing, per
+// step or per fill; counters: bytes per stored sample, frames per second.
 
 #include "database/dbcreader.h"
 #include "plots/plotrenderer.h"
 #include "plots/plotsamplestore.h"
+#include "plots/plotworkers.h"
 #include "trace/messagelist.h"
 
 #include <QImage>
@@ -82,7 +84,23 @@ void draw(TPlotRenderer &renderer, QImage &image, const Fixture &f, const TPlotT
     renderer.Render(painter, image.rect(), f.layout, *f.store, options);
 }
 
+// Every drawing reads the samples anew: the view moves by a microsecond each time.
 void BM_PlotFullRedraw12M(benchmark::State &state)
+{
+    Fixture &f = tenMinutes();
+    QImage image(1600, 900, QImage::Format_RGB32);
+    TPlotRenderer renderer;
+    const TPlotTimeRange all = fitAll(f.layout, *f.store);
+    int step = 0;
+    for (auto _ : state)
+        draw(renderer, image, f, {all.from, all.to + double(++step % 2)});
+    state.counters["samples"] = double(f.store->SampleCount());
+    state.counters["bytes_per_sample"] = double(f.store->MemoryBytes()) / double(f.store->SampleCount());
+}
+BENCHMARK(BM_PlotFullRedraw12M)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same view drawn again (a cursor moved, the legend changed): the columns are kept.
+void BM_PlotRedrawUnchangedView12M(benchmark::State &state)
 {
     Fixture &f = tenMinutes();
     QImage image(1600, 900, QImage::Format_RGB32);
@@ -90,10 +108,34 @@ void BM_PlotFullRedraw12M(benchmark::State &state)
     const TPlotTimeRange all = fitAll(f.layout, *f.store);
     for (auto _ : state)
         draw(renderer, image, f, all);
-    state.counters["samples"] = double(f.store->SampleCount());
-    state.counters["bytes_per_sample"] = double(f.store->MemoryBytes()) / double(f.store->SampleCount());
 }
-BENCHMARK(BM_PlotFullRedraw12M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlotRedrawUnchangedView12M)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The decimation alone of that drawing: every signal to the 1510 columns of a pane.
+void BM_PlotDecimate12M(benchmark::State &state)
+{
+    Fixture &f = tenMinutes();
+    const TPlotTimeRange all = fitAll(f.layout, *f.store);
+    std::vector<TPlotColumn> columns(1510);
+    for (auto _ : state)
+        for (int m = 0; m < Signals; ++m) {
+            decimate(f.store->At(m).series, all.from, all.to, columns);
+            benchmark::DoNotOptimize(columns.data());
+        }
+}
+BENCHMARK(BM_PlotDecimate12M)->Unit(benchmark::kMillisecond);
+
+// The same on the workers, as a drawing does it.
+void BM_PlotDecimateParallel12M(benchmark::State &state)
+{
+    Fixture &f = tenMinutes();
+    const TPlotTimeRange all = fitAll(f.layout, *f.store);
+    std::vector<std::vector<TPlotColumn>> columns(Signals, std::vector<TPlotColumn>(1510));
+    for (auto _ : state)
+        TPlotWorkers::Shared().Run(Signals, [&](size_t m) { decimate(f.store->At(int(m)).series, all.from, all.to, columns[m]); });
+    state.counters["threads"] = double(TPlotWorkers::Shared().Threads() + 1);
+}
+BENCHMARK(BM_PlotDecimateParallel12M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One wheel step in (or a pan of a tenth) and its drawing, over the whole zoom range.
 void BM_PlotZoomPanStep12M(benchmark::State &state)
@@ -116,7 +158,7 @@ void BM_PlotZoomPanStep12M(benchmark::State &state)
         draw(renderer, image, f, range);
     }
 }
-BENCHMARK(BM_PlotZoomPanStep12M)->Arg(0)->Arg(1)->ArgNames({"pan"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlotZoomPanStep12M)->Arg(0)->Arg(1)->ArgNames({"pan"})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A live frame: the frames of 40 ms at a full 1 Mbit/s bus (about 8000 frames a
 // second, 320 a frame) fed through the list into the store, then 10 s drawn.
@@ -145,7 +187,7 @@ void BM_PlotLiveFrame(benchmark::State &state)
     }
     state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_PlotLiveFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlotLiveFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One signal added after a stop to a trace of 10 million frames of 20 identifiers.
 void BM_PlotAddSignalAfterTheFact10M(benchmark::State &state)

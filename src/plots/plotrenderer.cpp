@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plots/plotrenderer.h"
 
+#include "plots/plotworkers.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -154,22 +156,51 @@ double TPlotRenderer::ValueAtY(int pane, double y) const
     return m_scales[size_t(pane)].fromY(m_paneRects[size_t(pane)], y);
 }
 
-void TPlotRenderer::decimatePane(const TPlotPane &pane, const TPlotSampleStore &store, const QRectF &rect)
+void TPlotRenderer::decimateAll(const TPlotLayout &layout, const TPlotSampleStore &store)
 {
-    if (m_decimated.size() < pane.traces.size())
-        m_decimated.resize(pane.traces.size());
-    const size_t width = size_t(std::max(1.0, rect.width()));
-    for (size_t i = 0; i < pane.traces.size(); ++i) {
-        Decimated &d = m_decimated[i];
-        const TPlotTrace &trace = pane.traces[i];
-        d.drawn = trace.entry >= 0 && store.At(trace.entry).match;
-        d.columns.resize(width);
-        if (d.drawn)
-            d.edges = decimate(store.At(trace.entry).series, m_time.from, m_time.to, d.columns);
+    m_decimated.resize(layout.panes.size());
+    m_work.clear();
+    size_t samples = 0;
+    for (size_t p = 0; p < layout.panes.size(); ++p) {
+        const TPlotPane &pane = layout.panes[p];
+        std::vector<Decimated> &decimated = m_decimated[p];
+        decimated.resize(pane.traces.size());
+        const size_t width = size_t(std::max(1.0, m_paneRects[p].width()));
+        for (size_t i = 0; i < pane.traces.size(); ++i) {
+            Decimated &d = decimated[i];
+            const TPlotTrace &trace = pane.traces[i];
+            d.drawn = trace.entry >= 0 && store.At(trace.entry).match;
+            if (!d.drawn)
+                continue;
+            const TPlotSeries &series = store.At(trace.entry).series;
+            // The same samples over the same columns: the columns of the last drawing hold.
+            if (d.identity == series.Identity() && d.revision == series.Revision() && d.from == m_time.from
+                && d.to == m_time.to && d.columns.size() == width)
+                continue;
+            d.series = &series;
+            d.identity = series.Identity();
+            d.revision = series.Revision();
+            d.from = m_time.from;
+            d.to = m_time.to;
+            d.columns.resize(width);
+            m_work.push_back(&d);
+            samples += series.Count();
+        }
     }
+    auto work = [this](size_t i) {
+        Decimated &d = *m_work[i];
+        d.edges = decimate(*d.series, d.from, d.to, d.columns);
+    };
+    // Threads pay off from a few hundred thousand samples on.
+    constexpr size_t ParallelFrom = 200000;
+    if (samples >= ParallelFrom)
+        TPlotWorkers::Shared().Run(m_work.size(), work);
+    else
+        for (size_t i = 0; i < m_work.size(); ++i)
+            work(i);
 }
 
-TPlotRenderer::PaneScale TPlotRenderer::fitPane(const TPlotPane &pane)
+TPlotRenderer::PaneScale TPlotRenderer::fitPane(const TPlotPane &pane, const std::vector<Decimated> &decimated)
 {
     PaneScale scale;
     scale.log = pane.logScale;
@@ -179,7 +210,7 @@ TPlotRenderer::PaneScale TPlotRenderer::fitPane(const TPlotPane &pane)
     } else {
         TPlotSeries::Range range;
         for (size_t i = 0; i < pane.traces.size(); ++i) {
-            const Decimated &d = m_decimated[i];
+            const Decimated &d = decimated[i];
             if (!d.drawn)
                 continue;
             for (const TPlotColumn &c : d.columns)
@@ -235,6 +266,7 @@ void TPlotRenderer::Render(QPainter &painter, const QRectF &area, const TPlotLay
         painter.drawText(m_paneRects.front(), Qt::AlignCenter,
                          QStringLiteral("No signals: add one with Add Signal..., the Signals window's Plot entry, or by dropping it here."));
     }
+    decimateAll(layout, store);
     for (size_t i = 0; i < layout.panes.size(); ++i)
         drawPane(painter, i, layout.panes[i], store, options);
     drawTimeAxis(painter, m_paneRects.back());
@@ -253,8 +285,8 @@ void TPlotRenderer::drawPane(QPainter &painter, size_t index, const TPlotPane &p
                              const TPlotRenderOptions &options)
 {
     const QRectF &rect = m_paneRects[index];
-    decimatePane(pane, store, rect);
-    const PaneScale scale = fitPane(pane);
+    const std::vector<Decimated> &decimated = m_decimated[index];
+    const PaneScale scale = fitPane(pane, decimated);
     m_scales[index] = scale;
     painter.setPen(QPen(QColor(0xc8, 0xc8, 0xc8), 1));
     painter.setBrush(QColor(0xfb, 0xfb, 0xfb));
@@ -268,12 +300,12 @@ void TPlotRenderer::drawPane(QPainter &painter, size_t index, const TPlotPane &p
     size_t known = 0, present = 0;
     for (size_t i = 0; i < pane.traces.size(); ++i) {
         const TPlotTrace &trace = pane.traces[i];
-        if (!m_decimated[i].drawn)
+        if (!decimated[i].drawn)
             continue;
         const TPlotSampleStore::Entry &entry = store.At(trace.entry);
         ++known;
         present += entry.series.Empty() ? 0 : 1;
-        drawTrace(painter, rect, scale, entry, m_decimated[i], QColor::fromRgb(trace.color));
+        drawTrace(painter, rect, scale, entry, decimated[i], QColor::fromRgb(trace.color));
     }
     for (const std::optional<double> &cursor : {options.cursorA, options.cursorB}) {
         if (!cursor)
@@ -295,53 +327,58 @@ void TPlotRenderer::drawPane(QPainter &painter, size_t index, const TPlotPane &p
 void TPlotRenderer::drawTrace(QPainter &painter, const QRectF &rect, const PaneScale &scale,
                               const TPlotSampleStore::Entry &entry, const Decimated &decimated, QColor color)
 {
+    // One vertical line per pixel column from its minimum to its maximum, which
+    // also reaches the last value of the column before when they touch: a line
+    // between neighbours drawn one column wide. Lines between columns further
+    // apart join the last value of one to the first of the next (a step for an
+    // enumeration). A drawing costs the same for a few or millions of samples.
     const std::vector<TPlotColumn> &columns = decimated.columns;
-    const size_t width = columns.size();
     const TPlotEdges &edges = decimated.edges;
     const bool steps = isEnumeration(entry) || (entry.signal && entry.signal->length == 1);
-    painter.setPen(QPen(color, 0));   // cosmetic: the raster engine's fast line path
-    m_points.clear();
-    auto flush = [&] {
-        if (m_points.size() == 1)
-            m_points.push_back(m_points.front() + QPointF(0.5, 0));
-        if (m_points.size() > 1)
-            painter.drawPolyline(m_points.data(), int(m_points.size()));
-        m_points.clear();
-    };
+    m_lines.clear();
+    bool connected = false;   // a line continues from (lastX, lastValue)
+    double lastX = 0.0;
     double lastValue = 0.0;
-    bool connected = false;   // m_points ends at lastValue
+    auto join = [&](double x, double value) {
+        const double y = scale.toY(rect, value);
+        if (steps) {
+            const double lastY = scale.toY(rect, lastValue);
+            m_lines.emplace_back(lastX, lastY, x, lastY);
+            m_lines.emplace_back(x, lastY, x, y);
+        } else {
+            m_lines.emplace_back(lastX, scale.toY(rect, lastValue), x, y);
+        }
+    };
     if (edges.hasBefore && isFinite(edges.before.value)) {
+        lastX = std::max(XAtTime(double(edges.before.timeUs)), rect.left() - 2.0);
         lastValue = edges.before.value;
-        m_points.emplace_back(std::max(XAtTime(double(edges.before.timeUs)), rect.left() - 2.0), scale.toY(rect, lastValue));
         connected = true;
     }
-    for (size_t i = 0; i < width; ++i) {
+    for (size_t i = 0; i < columns.size(); ++i) {
         const TPlotColumn &c = columns[i];
         if (!c.valid)
             continue;
         const double x = rect.left() + double(i) + 0.5;
-        if (c.breakBefore || !connected)
-            flush();
-        else if (steps)
-            m_points.emplace_back(x, scale.toY(rect, lastValue));
-        m_points.emplace_back(x, scale.toY(rect, c.first));
-        if (c.min != c.max) {
-            m_points.emplace_back(x, scale.toY(rect, c.min));
-            m_points.emplace_back(x, scale.toY(rect, c.max));
-            m_points.emplace_back(x, scale.toY(rect, c.last));
+        double low = c.min, high = c.max;
+        if (connected && !c.breakBefore) {
+            if (x - lastX <= 1.0) {
+                low = std::min(low, lastValue);
+                high = std::max(high, lastValue);
+            } else {
+                join(x, c.first);
+            }
         }
+        const double top = scale.toY(rect, high), bottom = scale.toY(rect, low);
+        // A single pixel still shows: a line of no length draws nothing.
+        m_lines.emplace_back(x, bottom, x + (bottom - top < 0.5 ? 0.5 : 0.0), top);
+        lastX = x;
         lastValue = c.last;
         connected = !c.breakAfter;
-        if (c.breakAfter)
-            flush();
     }
-    if (connected && edges.hasAfter && isFinite(edges.after.value)) {
-        const double x = std::min(XAtTime(double(edges.after.timeUs)), rect.right() + 2.0);
-        if (steps)
-            m_points.emplace_back(x, scale.toY(rect, lastValue));
-        m_points.emplace_back(x, scale.toY(rect, edges.after.value));
-    }
-    flush();
+    if (connected && edges.hasAfter && isFinite(edges.after.value))
+        join(std::min(XAtTime(double(edges.after.timeUs)), rect.right() + 2.0), edges.after.value);
+    painter.setPen(QPen(color, 0));   // cosmetic: the raster engine's fast line path
+    painter.drawLines(m_lines.data(), int(m_lines.size()));
 }
 
 void TPlotRenderer::drawValueAxis(QPainter &painter, const QRectF &rect, const PaneScale &scale, const TPlotPane &pane,

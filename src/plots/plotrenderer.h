@@ -11,6 +11,7 @@
 #include "plots/plotlayout.h"
 
 #include <QColor>
+#include <QLineF>
 #include <QRectF>
 #include <QString>
 
@@ -56,16 +57,23 @@ private:
         double fromY(const QRectF &r, double y) const;
     };
     void layoutPanes(const QRectF &area, size_t count);
-    // Decimates every signal of the pane once into m_decimated, for the fit and the drawing.
-    void decimatePane(const TPlotPane &pane, const TPlotSampleStore &store, const QRectF &rect);
-    PaneScale fitPane(const TPlotPane &pane);
-    void drawPane(QPainter &painter, size_t index, const TPlotPane &pane, const TPlotSampleStore &store,
-                  const TPlotRenderOptions &options);
     struct Decimated {
         std::vector<TPlotColumn> columns;
         TPlotEdges edges;
         bool drawn = false;   // a signal with samples a database knows
+        // What the columns were made of: the same series, revision and view reuse them.
+        const TPlotSeries *series = nullptr;
+        uint64_t identity = 0;
+        uint64_t revision = 0;
+        double from = 0.0;
+        double to = 0.0;
     };
+    // Decimates every signal of every pane into m_decimated, for the fit and the
+    // drawing, in parallel when there is much to read; unchanged ones are kept.
+    void decimateAll(const TPlotLayout &layout, const TPlotSampleStore &store);
+    PaneScale fitPane(const TPlotPane &pane, const std::vector<Decimated> &decimated);
+    void drawPane(QPainter &painter, size_t index, const TPlotPane &pane, const TPlotSampleStore &store,
+                  const TPlotRenderOptions &options);
     void drawTrace(QPainter &painter, const QRectF &rect, const PaneScale &scale, const TPlotSampleStore::Entry &entry,
                    const Decimated &decimated, QColor color);
     void drawValueAxis(QPainter &painter, const QRectF &rect, const PaneScale &scale, const TPlotPane &pane,
@@ -77,6 +85,7 @@ private:
     TPlotTimeRange m_time;
     std::vector<QRectF> m_paneRects;
     std::vector<PaneScale> m_scales;
-    std::vector<Decimated> m_decimated;   // per signal of the pane being drawn; reused between drawings
-    std::vector<QPointF> m_points;
+    std::vector<std::vector<Decimated>> m_decimated;   // per pane and signal; kept between drawings
+    std::vector<Decimated *> m_work;                   // those to decimate in this drawing
+    std::vector<QLineF> m_lines;
 };

@@ -2,12 +2,46 @@
 #include "plots/plotseries.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
-TPlotSeries::TPlotSeries() = default;
+namespace {
+
+uint64_t freshIdentity()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace
+
+TPlotSeries::TPlotSeries() : m_identity(freshIdentity()) {}
 TPlotSeries::~TPlotSeries() = default;
-TPlotSeries::TPlotSeries(TPlotSeries &&) noexcept = default;
-TPlotSeries &TPlotSeries::operator=(TPlotSeries &&) noexcept = default;
+
+TPlotSeries::TPlotSeries(TPlotSeries &&other) noexcept
+    : m_chunks(std::move(other.m_chunks)), m_count(other.m_count), m_outOfOrder(other.m_outOfOrder),
+      m_identity(other.m_identity), m_revision(other.m_revision), m_lastTime(other.m_lastTime),
+      m_lastValue(other.m_lastValue)
+{
+    other.m_identity = freshIdentity();
+    other.Clear();
+}
+
+TPlotSeries &TPlotSeries::operator=(TPlotSeries &&other) noexcept
+{
+    if (this != &other) {
+        m_chunks = std::move(other.m_chunks);
+        m_count = other.m_count;
+        m_outOfOrder = other.m_outOfOrder;
+        m_identity = other.m_identity;
+        m_revision = other.m_revision;
+        m_lastTime = other.m_lastTime;
+        m_lastValue = other.m_lastValue;
+        other.m_identity = freshIdentity();
+        other.Clear();
+    }
+    return *this;
+}
 
 void TPlotSeries::Append(int64_t timeUs, double value)
 {
@@ -25,14 +59,22 @@ void TPlotSeries::Append(int64_t timeUs, double value)
         m_chunks.push_back(std::move(fresh));
     }
     const uint32_t i = chunk->count++;
-    chunk->offsets[i] = uint32_t(timeUs - chunk->base);
+    const uint32_t offset = uint32_t(timeUs - chunk->base);
+    chunk->offsets[i] = offset;
     chunk->values[i] = value;
-    Range &block = chunk->blocks[i / BlockSize];
-    if (i % BlockSize == 0)
-        block = Range{};
-    widen(block, value);
+    auto summarise = [&](Summary &summary, bool starts) {
+        if (starts) {
+            summary = Summary{};
+            summary.firstOffset = offset;
+        }
+        widen(summary, value);
+        summary.lastOffset = offset;
+    };
+    summarise(chunk->blocks[i / BlockSize], i % BlockSize == 0);
+    summarise(chunk->spans[i / SpanSize], i % SpanSize == 0);
     widen(chunk->range, value);
     ++m_count;
+    ++m_revision;
     m_lastTime = timeUs;
     m_lastValue = value;
 }
@@ -41,6 +83,7 @@ void TPlotSeries::Clear()
 {
     m_chunks.clear();
     m_count = 0;
+    ++m_revision;
     m_outOfOrder = 0;
     m_lastTime = 0;
     m_lastValue = 0.0;

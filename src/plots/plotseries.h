@@ -2,10 +2,11 @@
 #pragma once
 // The samples of one plotted signal: time and value, in chunks that never
 // move. A sample costs 12 bytes (a 32-bit time offset from its chunk's base
-// and a double) plus the minimum and maximum of every block of 64 samples and
-// of every chunk, which let a drawing skip whole blocks. A value that is not
-// finite (NaN, infinity) is a gap; so is the marker the store appends where a
-// frame of the message came without the signal.
+// and a double) plus two levels of summaries, the minimum, maximum, first and
+// last time of every block of 32 and every span of 1024 samples, which let a
+// drawing skip whole blocks without touching their samples. A value that is
+// not finite (NaN, infinity) is a gap; so is the marker the store appends
+// where a frame of the message came without the signal.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,8 @@ public:
     static constexpr size_t ChunkSize = 4096;
     static constexpr size_t BlockSize = 32;
     static constexpr size_t BlocksPerChunk = ChunkSize / BlockSize;
+    static constexpr size_t SpanSize = 1024;
+    static constexpr size_t SpansPerChunk = ChunkSize / SpanSize;
 
     struct Range {
         double min = 0.0;
@@ -29,13 +32,23 @@ public:
         bool finite = false;   // at least one finite value
         bool gap = false;      // at least one value that is not finite
     };
+    // A block or span: its range and the time offsets of its first and last sample.
+    struct Summary {
+        double min = 0.0;
+        double max = 0.0;
+        uint32_t firstOffset = 0;
+        uint32_t lastOffset = 0;
+        bool finite = false;
+        bool gap = false;
+    };
     struct Chunk {
         int64_t base = 0;       // time of the first sample
         uint32_t count = 0;
         Range range;            // over the whole chunk
         uint32_t offsets[ChunkSize];   // microseconds after base
         double values[ChunkSize];
-        Range blocks[BlocksPerChunk];
+        Summary blocks[BlocksPerChunk];
+        Summary spans[SpansPerChunk];
         int64_t time(size_t i) const { return base + offsets[i]; }
         int64_t lastTime() const { return time(count - 1); }
     };
@@ -44,6 +57,12 @@ public:
     ~TPlotSeries();
     TPlotSeries(TPlotSeries &&) noexcept;
     TPlotSeries &operator=(TPlotSeries &&) noexcept;
+
+    // Together name the samples as they are: the identity is this series' own
+    // (never another's, even after a move), the revision changes with every
+    // change. A cache of a drawing compares both.
+    uint64_t Identity() const { return m_identity; }
+    uint64_t Revision() const { return m_revision; }
 
     // Appends; allocates only when a chunk is full. A time earlier than the
     // last one is kept and counted: Sort() puts the samples in order.
@@ -83,12 +102,15 @@ private:
     std::vector<std::unique_ptr<Chunk>> m_chunks;
     size_t m_count = 0;
     size_t m_outOfOrder = 0;
+    uint64_t m_identity;
+    uint64_t m_revision = 0;
     int64_t m_lastTime = 0;
     double m_lastValue = 0.0;
 };
 
-// Widens r by one value.
-inline void widen(TPlotSeries::Range &r, double v)
+// Widens a range or summary by one value.
+template <typename R>
+inline void widen(R &r, double v)
 {
     if (!(v - v == 0.0)) {   // NaN or infinite
         r.gap = true;
@@ -105,7 +127,8 @@ inline void widen(TPlotSeries::Range &r, double v)
         r.max = v;
 }
 
-inline void widen(TPlotSeries::Range &r, const TPlotSeries::Range &other)
+template <typename R, typename Other>
+inline void widen(R &r, const Other &other)
 {
     r.gap = r.gap || other.gap;
     if (!other.finite)

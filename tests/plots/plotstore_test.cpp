@@ -61,21 +61,30 @@ TEST(PlotDecimation, EveryColumnKeepsItsMinimumAndMaximum)
         int64_t step;      // microseconds between samples
         double t0, t1;     // the view
         size_t columns;
+        int64_t jitter = 0;     // up to this much more between two samples
+        size_t gapEvery = 0;    // a NaN every so many samples
     };
     const Case cases[] = {
         {"fewer samples than columns", 50, 1000, 0, 50000, 800},
         {"many samples per column", 200000, 100, 0, 2e7, 640},
+        {"thousands of samples per column", 1000000, 10, 0, 1e7, 150},
         {"view inside the data", 100000, 250, 3.3e6, 1.7e7, 333},
         {"view wider than the data", 5000, 1000, -2e6, 9e6, 500},
         {"one column", 9000, 10, 0, 1e5, 1},
+        {"irregular times with gaps", 300000, 1, 1.1e6, 2.9e7, 777, 200, 997},
+        {"deep zoom with gaps", 100000, 100, 2.5e6, 2.5123e6, 640, 50, 7},
     };
     std::mt19937 random(7);
     std::normal_distribution<double> noise(0.0, 10.0);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<TPlotSample> samples;
-        for (size_t i = 0; i < c.samples; ++i)
-            samples.push_back({int64_t(i) * c.step, noise(random)});
+        int64_t time = 0;
+        for (size_t i = 0; i < c.samples; ++i) {
+            const bool gap = c.gapEvery != 0 && i % c.gapEvery == c.gapEvery / 2;
+            samples.push_back({time, gap ? NaN : noise(random)});
+            time += c.step + (c.jitter ? int64_t(random() % uint64_t(c.jitter)) : 0);
+        }
         const TPlotSeries series = seriesOf(samples);
         std::vector<TPlotColumn> got(c.columns);
         decimate(series, c.t0, c.t1, got);

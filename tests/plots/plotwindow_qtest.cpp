@@ -5,14 +5,17 @@
 // the exports.
 
 #include "plots/plotframe.h"
+#include "plots/plotrenderer.h"
 #include "plots/plotsunit.h"
 #include "plots/plotwindowsunit.h"
+#include "database/dbcreader.h"
 #include "signals/signaldatabases.h"
 #include "trace/messagelist.h"
 
 #include <QDockWidget>
 #include <QFile>
 #include <QMainWindow>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -142,6 +145,53 @@ private Q_SLOTS:
         QCOMPARE(plots.Store().At(form->Layout().panes[0].traces[0].entry).series.Count(), size_t(2001));
         plots.MeasurementStopped();
         QVERIFY(form->View().Range().to >= 30e6);   // the whole log after the stop
+    }
+
+    // Among 300000 samples one spike per data run, drawn at 800 pixels; samples
+    // added later show in the next drawing of the same view.
+    void theDrawingKeepsEverySpikeAndShowsNewSamples()
+    {
+        QFile file(QStringLiteral(TEST_DATA_DIR "/plots.dbc"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        TDatabaseSet set;
+        set.add(readDbcText(file.readAll().toStdString(), "plots.dbc").database);
+        TPlotSampleStore store(set);
+        TPlotLayout layout;
+        layout.panes.resize(1);
+        layout.panes[0].traces.push_back({{"Engine", "EngineSpeed"}, 0x0000ff, store.Add({"Engine", "EngineSpeed"})});
+        layout.panes[0].autoRange = false;
+        layout.panes[0].maximum = 5000;
+        auto feed = [&](int from, int to, int spikeAt, int spikeRpm) {
+            for (int i = from; i < to; ++i) {
+                const int raw = (i == spikeAt ? spikeRpm : 1000) * 4;
+                store.Feed(frame(0x100, int64_t(i) * 10, {uint8_t(raw), uint8_t(raw >> 8), 0, 0, 0, 0, 0, 0}));
+            }
+        };
+        feed(0, 200000, 123457, 4000);
+        TPlotRenderer renderer;
+        QImage image(800, 300, QImage::Format_RGB32);
+        TPlotRenderOptions options;
+        options.time = {0.0, 4e6};
+        // Whether the column of time t is drawn up to the value rpm.
+        auto reaches = [&](double t, double rpm) {
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            renderer.Render(painter, image.rect(), layout, store, options);
+            painter.end();
+            const int x = int(renderer.XAtTime(t));
+            const int y = int(std::lround(renderer.PaneRects()[0].bottom()
+                                          - rpm / 5000.0 * renderer.PaneRects()[0].height()));
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    if (image.pixel(x + dx, y + dy) == qRgb(0, 0, 0xff))
+                        return true;
+            return false;
+        };
+        QVERIFY2(reaches(1234570, 4000), "the spike is drawn");
+        QVERIFY2(!reaches(2.5e6, 3000), "nothing yet where the later spike comes");
+        feed(200000, 300000, 250000, 3000);
+        QVERIFY2(reaches(2.5e6, 3000), "the later spike shows in the same view");
+        QVERIFY(reaches(1234570, 4000));
     }
 };
 
