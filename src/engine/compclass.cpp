@@ -55,21 +55,45 @@ void Compiler::Impl::declareConstants(const std::vector<HostConstant>& constants
 }
 
 void Compiler::Impl::declareClassMembers(const std::vector<HostMemberReg>& members) {
+    memberRegs = &members;
     for (size_t mi = 0; mi < members.size(); ++mi) {
         const HostMemberReg& reg = members[mi];
-        auto invalid = [&] { error({0, 0}, "Invalid host member declaration '" + reg.decl + "'"); };
         if (reg.cls < 0 || size_t(reg.cls) >= classDefs.size()) {
             error({0, 0}, "Unknown class '" + reg.className + "' of host member '" + reg.decl + "'");
             continue;
         }
-        std::vector<CompilerMessage> lexMsgs;
-        auto toks = tokenize(reg.decl, lexMsgs);
+        if (lazyHost)
+            classDefs[size_t(reg.cls)].pendingMembers.push_back(mi);
+        else
+            declareClassMember(mi);
+    }
+}
+
+// The members of a class are declared when one of them is first looked for,
+// with nothing but the host scopes in sight.
+void Compiler::Impl::declarePendingMembers(ClassId cls) {
+    ClassDef& cd = classDefs[size_t(cls)];
+    if (cd.pendingMembers.empty()) return;
+    std::vector<size_t> pending = std::move(cd.pendingMembers);
+    cd.pendingMembers.clear();
+    const size_t limit = lookupLimit;
+    lookupLimit = 2;
+    for (size_t mi : pending) declareClassMember(mi);
+    lookupLimit = limit;
+}
+
+void Compiler::Impl::declareClassMember(size_t mi) {
+    {
+        const HostMemberReg& reg = (*memberRegs)[mi];
+        auto invalid = [&] { error({0, 0}, "Invalid host member declaration '" + reg.decl + "'"); };
+        bool clean = true;
+        const std::vector<Token>& toks = declarationTokens(reg.decl, clean);
         std::vector<CompilerMessage> parseMsgs;
-        Parser parser(ast, std::move(toks), parseMsgs);
+        Parser parser(ast, &toks, parseMsgs);
         Decl* d = parser.parseHostMember();
-        if (!d || parser.errorCount() || !lexMsgs.empty() || reg.property != (d->kind == DeclKind::Var)) {
+        if (!d || parser.errorCount() || !clean || reg.property != (d->kind == DeclKind::Var)) {
             invalid();
-            continue;
+            return;
         }
         ClassDef& cd = classDefs[size_t(reg.cls)];
         int before = errors;
@@ -77,10 +101,10 @@ void Compiler::Impl::declareClassMembers(const std::vector<HostMemberReg>& membe
         auto* vis = const_cast<ProcSig*>(makeSig(d->sig, {}));
         hostDecl = false;
         if (d->kind == DeclKind::Var) vis->result = resolveType(d->type);
-        if (errors != before) continue;
+        if (errors != before) return;
         if (vis->result && vis->result->isAggregate()) {
             error({0, 0}, "Host members cannot take or give records, arrays or sets: '" + reg.decl + "'");
-            continue;
+            return;
         }
         ClassMember m;
         m.name = d->names[0];
@@ -140,17 +164,20 @@ bool Compiler::Impl::classInherits(ClassId cls, ClassId ancestor) const {
     return false;
 }
 
-const ClassMember* Compiler::Impl::findMember(ClassId cls, const std::string& lower) const {
+const ClassMember* Compiler::Impl::findMember(ClassId cls, const std::string& lower) {
     for (; cls >= 0 && size_t(cls) < classDefs.size(); cls = classDefs[size_t(cls)].parent) {
+        declarePendingMembers(cls);
         auto it = classDefs[size_t(cls)].members.find(lower);
         if (it != classDefs[size_t(cls)].members.end()) return &it->second;
     }
     return nullptr;
 }
 
-const ClassMember* Compiler::Impl::findDefaultProperty(ClassId cls) const {
-    for (; cls >= 0 && size_t(cls) < classDefs.size(); cls = classDefs[size_t(cls)].parent)
+const ClassMember* Compiler::Impl::findDefaultProperty(ClassId cls) {
+    for (; cls >= 0 && size_t(cls) < classDefs.size(); cls = classDefs[size_t(cls)].parent) {
+        declarePendingMembers(cls);
         if (classDefs[size_t(cls)].defaultProperty) return classDefs[size_t(cls)].defaultProperty;
+    }
     return nullptr;
 }
 

@@ -1680,7 +1680,12 @@ Val Compiler::Impl::exprCall(Expr* e, bool asStatement) {
                 return err;
             }
             // CreateFmt(F, Args) is Create(Format(F, Args)) with the engine's own Format
-            Val m = fmt ? callRoutine(scopes[0].syms.at("format"), e, e->args, p) : expr(e->args[0], tString);
+            Symbol* format = fmt ? systemSymbol("format") : nullptr;
+            if (fmt && !format) {
+                error(p, "Missing built-in 'Format'");
+                return err;
+            }
+            Val m = fmt ? callRoutine(format, e, e->args, p) : expr(e->args[0], tString);
             m = convert(m, tString, e->args[0]->pos);
             if (m.type->isError) return err;
             int r = toReg(m);
@@ -2131,9 +2136,7 @@ Val Compiler::Impl::callMethodValue(Val fn, const std::vector<Expr*>& args, Pos 
 Val Compiler::Impl::sysCall(const char* name, std::vector<Val> args, Pos p) {
     Val err;
     err.type = tError;
-    Symbol* s = nullptr;
-    auto it = scopes[0].syms.find(lowerCase(name));
-    if (it != scopes[0].syms.end()) s = it->second;
+    Symbol* s = systemSymbol(lowerCase(name));
     if (!s || s->kind != SymKind::Host) {
         error(p, std::string("Missing built-in '") + name + "'");
         return err;

@@ -311,7 +311,7 @@ void Compiler::Impl::declare(Symbol* s) {
 }
 
 Symbol* Compiler::Impl::lookup(const std::string& lower, Scope** where) {
-    for (size_t i = scopes.size(); i-- > 0;) {
+    for (size_t i = std::min(scopes.size(), lookupLimit); i-- > 0;) {
         Scope& sc = scopes[i];
         if (sc.isWith) {
             Type* rt = sc.withLoc.type;
@@ -334,9 +334,36 @@ Symbol* Compiler::Impl::lookup(const std::string& lower, Scope** where) {
             if (where) *where = nullptr;
             return it->second;
         }
+        if (i < 2 && lazyHost) {
+            if (Symbol* s = declarePending(i, lower)) {
+                if (where) *where = nullptr;
+                return s;
+            }
+        }
     }
     if (where) *where = nullptr;
     return nullptr;
+}
+
+Symbol* Compiler::Impl::declarePending(size_t scope, const std::string& lower) {
+    auto& pending = pendingRoutines[scope];
+    auto it = pending.find(lower);
+    if (it == pending.end()) return nullptr;
+    const HostDecl* hd = it->second;
+    pending.erase(it);
+    // declared as if nothing but the host scopes existed yet: the script's
+    // own names cannot change a host routine's signature
+    const size_t limit = lookupLimit;
+    lookupLimit = scope + 1;
+    Symbol* s = declareHostFunc(*hd, scope == 0, scopes[scope]);
+    lookupLimit = limit;
+    return s;
+}
+
+Symbol* Compiler::Impl::systemSymbol(const std::string& lower) {
+    auto it = scopes[0].syms.find(lower);
+    if (it != scopes[0].syms.end()) return it->second;
+    return lazyHost ? declarePending(0, lower) : nullptr;
 }
 
 bool Compiler::Impl::declareSystem() {
@@ -559,30 +586,57 @@ void Compiler::Impl::declareHostTypes(const std::vector<HostTypeDecl>& types) {
 }
 
 void Compiler::Impl::declareHostFuncs(const std::vector<HostDecl>& funcs, bool system) {
+    Scope& scope = scopes.back();
+    if (!lazyHost) {
+        for (auto& hd : funcs) declareHostFunc(hd, system, scope);
+        return;
+    }
+    auto& pending = pendingRoutines[system ? 0 : 1];
     for (auto& hd : funcs) {
-        bool clean = true;
-        const std::vector<Token>& toks = declarationTokens(hd.text, clean);
-        std::vector<CompilerMessage> parseMsgs;
-        Parser p(ast, &toks, parseMsgs);
-        Decl* d = p.parseHostRoutine();
-        if (!d || p.errorCount() || !clean) {
-            error({0, 0}, "Invalid host declaration '" + hd.text + "'");
+        std::string name = routineDeclarationName(hd.text);
+        if (name.empty()) {
+            declareHostFunc(hd, system, scope);  // the parser says what is wrong
             continue;
         }
-        int before = errors;
-        const ProcSig* sig = makeSig(d->sig, {});
-        if (errors != before) continue;
-        HostBinding hb;
-        hb.registration = system ? -1 - hd.registration : hd.registration;
-        hb.sig = sig;
-        hb.name = d->names[0];
-        out.hosts.push_back(hb);
-        Symbol* s = newSymbol(SymKind::Host, d->names[0], {});
-        s->index = int(out.hosts.size()) - 1;
-        s->sig = sig;
-        s->used = true;
-        scopes.back().syms[lowerCase(d->names[0])] = s;
+        pending[name] = &hd;
     }
+    // A routine replaces a name declared before it in its scope, as when
+    // everything is declared at once.
+    for (auto it = pending.begin(); it != pending.end();) {
+        if (scope.syms.count(it->first)) {
+            const HostDecl* hd = it->second;
+            it = pending.erase(it);
+            declareHostFunc(*hd, system, scope);
+        } else {
+            ++it;
+        }
+    }
+}
+
+Symbol* Compiler::Impl::declareHostFunc(const HostDecl& hd, bool system, Scope& scope) {
+    bool clean = true;
+    const std::vector<Token>& toks = declarationTokens(hd.text, clean);
+    std::vector<CompilerMessage> parseMsgs;
+    Parser p(ast, &toks, parseMsgs);
+    Decl* d = p.parseHostRoutine();
+    if (!d || p.errorCount() || !clean) {
+        error({0, 0}, "Invalid host declaration '" + std::string(hd.text) + "'");
+        return nullptr;
+    }
+    int before = errors;
+    const ProcSig* sig = makeSig(d->sig, {});
+    if (errors != before) return nullptr;
+    HostBinding hb;
+    hb.registration = system ? -1 - hd.registration : hd.registration;
+    hb.sig = sig;
+    hb.name = d->names[0];
+    out.hosts.push_back(hb);
+    Symbol* s = newSymbol(SymKind::Host, d->names[0], {});
+    s->index = int(out.hosts.size()) - 1;
+    s->sig = sig;
+    s->used = true;
+    scope.syms[lowerCase(d->names[0])] = s;
+    return s;
 }
 
 // ---- declarations ----
@@ -1481,6 +1535,7 @@ bool Compiler::compile(const CompileInput& in) {
     c.routineWarning = in.routineWarning;
     c.literal = in.literal;
     c.systemFuncs = in.systemFuncs;
+    c.lazyHost = in.lazyHostDecls;
 
     c.out.routines.emplace_back();  // 0: main block
     c.out.routines[0].name = "<main>";

@@ -49,7 +49,7 @@ struct Symbol {
 
 // A registered host function or built-in routine given by its declaration text.
 struct HostDecl {
-    std::string text;
+    std::string_view text;  // the registration's, which outlives the compile
     int registration = -1;
 };
 
@@ -95,6 +95,11 @@ struct CompileInput {
     const std::vector<HostMemberReg>* members = nullptr;
     const std::vector<HostConstant>* constants = nullptr;
     bool declarationsOnly = false;  // a main block with statements is an error
+    // Host routines and class members are declared when the script first names
+    // them (a registration's errors show only then): an empty script costs
+    // little however large the library. Off: every registration is declared
+    // and checked at every compile.
+    bool lazyHostDecls = false;
 };
 
 class Compiler {

@@ -90,6 +90,7 @@ struct ClassDef {
     ClassId parent = -1;
     std::unordered_map<std::string, ClassMember> members;
     const ClassMember* defaultProperty = nullptr;
+    std::vector<size_t> pendingMembers;  // registrations not declared yet (lazy host declarations)
 };
 
 struct Compiler::Impl {
@@ -111,6 +112,13 @@ struct Compiler::Impl {
     const std::vector<HostDecl>* systemFuncs = nullptr;
     std::vector<ClassDef> classDefs;  // by class id
     bool hostDecl = false;            // declaring host routines: untyped parameters allowed
+    // Lazy host declarations: the routines of the system (0) and host (1)
+    // scopes not declared yet, by lower-case name (the last registration of a
+    // name wins, as when all are declared).
+    bool lazyHost = false;
+    std::unordered_map<std::string, const HostDecl*> pendingRoutines[2];
+    const std::vector<HostMemberReg>* memberRegs = nullptr;
+    size_t lookupLimit = SIZE_MAX;  // scopes a lookup sees: a host declaration sees the host scopes only
 
     // predeclared types
     Type *tError, *tVoid, *tNil, *tBool, *tChar, *tShortInt, *tByte, *tSmallInt, *tWord, *tInteger,
@@ -138,6 +146,9 @@ struct Compiler::Impl {
     // ---- declarations ----
     void declareHostTypes(const std::vector<HostTypeDecl>& types);
     void declareHostFuncs(const std::vector<HostDecl>& funcs, bool system);
+    Symbol* declareHostFunc(const HostDecl& hd, bool system, Scope& scope);
+    Symbol* declarePending(size_t scope, const std::string& lower);
+    Symbol* systemSymbol(const std::string& lower);
     void compileDecls(const std::vector<Decl*>& decls, bool global);
     void compileConst(Decl* d, bool global);
     void compileVar(Decl* d, bool global);
@@ -237,10 +248,12 @@ struct Compiler::Impl {
     // ---- host classes (compclass.cpp) ----
     void declareHostClasses(const std::vector<HostClassReg>& classes);
     void declareClassMembers(const std::vector<HostMemberReg>& members);
+    void declareClassMember(size_t mi);
+    void declarePendingMembers(ClassId cls);
     void declareConstants(const std::vector<HostConstant>& constants);
     bool classInherits(ClassId cls, ClassId ancestor) const;
-    const ClassMember* findMember(ClassId cls, const std::string& lower) const;
-    const ClassMember* findDefaultProperty(ClassId cls) const;
+    const ClassMember* findMember(ClassId cls, const std::string& lower);
+    const ClassMember* findDefaultProperty(ClassId cls);
     bool isClassValue(const Val& v) const { return v.type->isObject(); }  // an object or a class name
     // obj.Name, obj.Name(args), obj.Name[args] (indexed), TClass.Create(args)
     Val classMember(Val obj, const std::string& lower, const std::string& text, const std::vector<Expr*>& args,

@@ -407,6 +407,11 @@ public:
     // a compile error at the main block (the host's appended "begin end."
     // is the only main block a script file may have).
     void setDeclarationsOnly(bool on);
+    // Declares the registered routines and class members only when the script
+    // names them, so a compile costs what the script uses, not what the host
+    // offers. A faulty registration is then reported only by a script that
+    // names it: hosts with a fixed, tested library turn this on. Off by default.
+    void setLazyDeclarations(bool on);
     bool compiled() const;
     const std::vector<CompilerMessage>& messages() const;
     int errorCount() const;

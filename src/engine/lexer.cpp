@@ -332,10 +332,15 @@ const std::vector<Token>& declarationTokens(std::string_view text, bool& clean) 
         std::vector<Token> tokens;
         bool clean = true;
     };
+    // looked up by the text itself: no string is made for a hit
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+    };
     static std::mutex lock;
-    static std::unordered_map<std::string, Entry> cache;
+    static std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> cache;
     std::lock_guard<std::mutex> hold(lock);
-    auto it = cache.find(std::string(text));
+    auto it = cache.find(text);
     if (it == cache.end()) {
         std::vector<CompilerMessage> messages;
         Entry e;
@@ -346,6 +351,29 @@ const std::vector<Token>& declarationTokens(std::string_view text, bool& clean) 
     }
     clean = it->second.clean;
     return it->second.tokens;
+}
+
+// The lower-case name of a routine declaration ("procedure Write(...)" gives
+// "write"); empty when the text does not start that way.
+std::string routineDeclarationName(std::string_view text) {
+    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    auto isIdent = [](char c, bool first) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || (!first && c >= '0' && c <= '9');
+    };
+    size_t i = 0;
+    auto word = [&] {
+        while (i < text.size() && isSpace(text[i])) ++i;
+        size_t start = i;
+        while (i < text.size() && isIdent(text[i], i == start)) ++i;
+        return lowerCase(text.substr(start, i - start));
+    };
+    const std::string keyword = word();
+    if (keyword != "procedure" && keyword != "function") return {};
+    std::string name = word();
+    while (i < text.size() && isSpace(text[i])) ++i;
+    // "Name(", "Name;" or "Name:" end the name; anything else is left to the parser
+    if (name.empty() || i >= text.size() || (text[i] != '(' && text[i] != ';' && text[i] != ':')) return {};
+    return name;
 }
 
 }  // namespace engine

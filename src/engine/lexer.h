@@ -51,5 +51,9 @@ std::vector<Token> tokenize(std::string_view text, std::vector<CompilerMessage>&
 // false when the text has lexical errors or hints. The vector lives as long
 // as the process.
 const std::vector<Token>& declarationTokens(std::string_view text, bool& clean);
+// The lower-case name of a routine declaration ("procedure Write(...)" gives
+// "write") without tokenising it; empty when the text does not start with
+// procedure or function and a plain name.
+std::string routineDeclarationName(std::string_view text);
 
 }  // namespace engine

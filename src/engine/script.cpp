@@ -137,14 +137,6 @@ size_t unpackSize(const std::vector<int>& widths) {
     return n;
 }
 
-std::string hostName(const std::string& decl) {
-    bool clean = true;
-    const std::vector<Token>& toks = declarationTokens(decl, clean);
-    for (size_t i = 0; i + 1 < toks.size(); ++i)
-        if ((toks[i].kind == Tok::KwProcedure || toks[i].kind == Tok::KwFunction) && toks[i + 1].kind == Tok::Ident)
-            return toks[i + 1].lower;
-    return {};
-}
 
 }  // namespace
 
@@ -186,8 +178,10 @@ bool Script::compile(std::string_view source) {
     s.prog = std::make_unique<Compiled>();
     const auto& sys = systemFuncs();
     std::vector<HostDecl> sysDecls;
+    sysDecls.reserve(sys.size());
     for (size_t i = 0; i < sys.size(); ++i) sysDecls.push_back({sys[i].decl, int(i)});
     std::vector<HostDecl> hostDecls;
+    hostDecls.reserve(s.hostRegs.size());
     for (size_t i = 0; i < s.hostRegs.size(); ++i) {
         const HostReg& h = s.hostRegs[i];
         if (h.fn) {
@@ -195,10 +189,10 @@ bool Script::compile(std::string_view source) {
             continue;
         }
         // no callable: the engine's own routine of that name, under the host's declaration
-        std::string name = hostName(h.decl);
+        const std::string name = routineDeclarationName(h.decl);
         int found = -1;
-        for (size_t k = 0; k < sys.size(); ++k)
-            if (hostName(sys[k].decl) == name) found = int(k);
+        for (size_t k = 0; k < sys.size() && !name.empty(); ++k)
+            if (routineDeclarationName(sys[k].decl) == name) found = int(k);
         if (found < 0) {
             s.messages.push_back({MessageKind::Error, 0, 0, "No implementation for host function '" + h.decl + "'"});
             continue;
@@ -217,6 +211,7 @@ bool Script::compile(std::string_view source) {
     in.members = &s.members;
     in.constants = &s.constants;
     in.declarationsOnly = s.declarationsOnly;
+    in.lazyHostDecls = s.lazyDeclarations;
     bool ok;
     {
         Compiler c(*s.prog, s.messages);
@@ -264,6 +259,7 @@ void Script::runMain() {
 }
 
 void Script::setDeclarationsOnly(bool on) { m_impl->declarationsOnly = on; }
+void Script::setLazyDeclarations(bool on) { m_impl->lazyDeclarations = on; }
 
 bool Script::compiled() const { return m_impl->compiled; }
 const std::vector<CompilerMessage>& Script::messages() const { return m_impl->messages; }

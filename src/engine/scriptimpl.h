@@ -111,6 +111,7 @@ struct ScriptImpl {
     static constexpr ptrdiff_t kMaxNativeStack = 1 << 20;
     bool counting = false;
     bool declarationsOnly = false;
+    bool lazyDeclarations = false;
     const InterruptFlag* interrupt = nullptr;  // never null once constructed
 
     ~ScriptImpl() { unload(); }

@@ -65,6 +65,9 @@ TCustomPascalScript::TCustomPascalScript() : m_state(std::make_unique<State>())
 {
     registerScriptInterface(*this, m_state->program);
     m_state->program.setDeclarationsOnly(true);
+    // The library is fixed and every registration is checked by the tests:
+    // a script compiles only what it names.
+    m_state->program.setLazyDeclarations(true);
 }
 
 void TCustomPascalScript::SetWatchdog(TScriptWatchdog *watchdog)

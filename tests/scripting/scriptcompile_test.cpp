@@ -4,6 +4,7 @@
 
 #include "scripting/scriptengine.h"
 #include "scripting/scriptsource.h"
+#include "scripting/scriptstate.h"
 #include "scripttestutil.h"
 
 #include <gtest/gtest.h>
@@ -160,4 +161,18 @@ TEST(CompileFile, MainBlockOfTheFileIsACompileErrorAndNeverRuns)
                                           "[Error] (5:1): Main block not allowed: a script file holds declarations only",
                                           "Compile failed (1 error)"}));
     EXPECT_FALSE(QFileInfo::exists(marker));
+}
+
+// Scripts declare the library's routines and classes as they name them, so a
+// faulty registration would only show in a script that uses it: declared all
+// at once, every registration of the program's interface compiles cleanly.
+TEST(CompileFile, EveryRegistrationOfTheInterfaceCompiles)
+{
+    TCustomPascalScript script;
+    script.state().program.setLazyDeclarations(false);
+    EXPECT_TRUE(script.compileText("begin end."));
+    QStringList messages;
+    for (int i = 0; i < script.messageCount(); ++i)
+        messages << TCustomPascalScript::messageLine(script.message(i));
+    EXPECT_EQ(messages, QStringList());
 }
