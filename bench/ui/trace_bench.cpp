@@ -272,7 +272,7 @@ void BM_LoadLogFile(benchmark::State &state)
 
 BENCHMARK(BM_UpdateTickPerIdentifier)->Args({2000, 20})->Args({5000, 20})->Args({5000, 2000})
     ->Iterations(400)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NewKeysTick)->Args({1000, 100000})->Iterations(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewKeysTick)->Args({1000, 10000})->Args({1000, 100000})->Iterations(400)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateTickScrolling)->Args({2000, 20})->Args({5000, 20})->Args({5000, 2000})
     ->Iterations(400)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildPerIdentifier)->Arg(10000000)->Iterations(3)->Unit(benchmark::kMillisecond);

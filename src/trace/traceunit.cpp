@@ -18,7 +18,6 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
-#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -70,20 +69,11 @@ TtraceForm::TtraceForm(TMessageList &messageList, QWidget *parent)
     vstMessages->setSelectionBehavior(QAbstractItemView::SelectRows);
     vstMessages->setSelectionMode(QAbstractItemView::SingleSelection);
     vstMessages->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    vstMessages->setWordWrap(false);
     vstMessages->setFrameShape(QFrame::NoFrame);
     vstMessages->setFont(traceFont());
     vstMessages->setContextMenuPolicy(Qt::CustomContextMenu);
-    // Rows of one height: the view never measures its 250000 rows.
-    vstMessages->setUniformRowHeights(true);
-    vstMessages->setAllColumnsShowFocus(true);
     vstMessages->setRootIsDecorated(false); // arrows only once a database knows messages
     vstMessages->setIndentation(14);
-    vstMessages->setItemsExpandable(true);
-    vstMessages->setExpandsOnDoubleClick(false);
-    vstMessages->setAnimated(false);
-    vstMessages->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }")
-                                   .arg(QFontMetrics(vstMessages->font()).height() + 4));
     QHeaderView *header = vstMessages->horizontalHeader();
     header->setFont(QApplication::font()); // the grid is monospaced, its header keeps the window font
     header->setSectionsMovable(true);
@@ -99,9 +89,9 @@ TtraceForm::TtraceForm(TMessageList &messageList, QWidget *parent)
             Q_EMIT configModified();
     });
     connect(header, &QHeaderView::sectionClicked, this, &TtraceForm::vstMessagesHeaderClick);
-    connect(m_model, &TTraceModel::rowsScrolled, vstMessages, &QTreeView::scrollToBottom);
-    connect(vstMessages, &QTreeView::expanded, this, [this](const QModelIndex &index) { rememberExpanded(index, true); });
-    connect(vstMessages, &QTreeView::collapsed, this, [this](const QModelIndex &index) { rememberExpanded(index, false); });
+    connect(m_model, &TTraceModel::rowsScrolled, vstMessages, &QAbstractItemView::scrollToBottom);
+    connect(vstMessages, &TTraceGrid::expanded, this, [this](const QModelIndex &index) { rememberExpanded(index, true); });
+    connect(vstMessages, &TTraceGrid::collapsed, this, [this](const QModelIndex &index) { rememberExpanded(index, false); });
     // The view forgets what it expanded when rows are laid out anew; a key opens again when its row comes back.
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { restoreExpanded(0, m_model->RowCount() - 1); });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent, int first, int last) {
@@ -421,12 +411,6 @@ void TtraceForm::showChannelColumn(bool shown)
         header->resizeSection(TTraceModel::ColChannel, width);
     }
     m_applying = applying;
-}
-
-void TTraceGrid::selectRow(int row)
-{
-    const QModelIndex index = model()->index(row, 0);
-    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 // ---------------------------------------------------------------- search

@@ -8,8 +8,8 @@
 
 #include "trace/logformats.h"
 #include "config/tracesettings.h"
+#include "trace/tracegridunit.h"
 
-#include <QTreeView>
 #include <QWidget>
 
 #include <cstdint>
@@ -25,17 +25,6 @@ class TMessageList;
 class TTitlePanel;
 class TTraceDecoder;
 class TTraceModel;
-
-// The trace grid: a tree view used as a table, whose rows of decoded messages
-// open to their signals (the arrow, Right or +; Left or - closes them).
-class TTraceGrid final : public QTreeView {
-    Q_OBJECT
-public:
-    using QTreeView::QTreeView;
-    QHeaderView *horizontalHeader() const { return header(); }
-    // Makes row the current and only selected row.
-    void selectRow(int row);
-};
 
 // The main window's actions the trace window enables, disables and offers.
 struct TTraceActions {
