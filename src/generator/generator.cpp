@@ -167,10 +167,16 @@ TTransmitStamps::Summary TGenerator::RealPeriod(int index) const
     return m_list.Get(index).stamps.Summarize(m_timeManager->GetTimestamp());
 }
 
-void TGenerator::SetClipboardMsg(const TCanMsg &msg)
+void TGenerator::SetClipboardMsg(const TCanMsg &msg, const uint8_t *fdPayload)
 {
     m_clipboard = TTreeData();
     m_clipboard.msg = msg;
+    if (msg.fd) {
+        m_clipboard.msg.esi = false;
+        if (fdPayload)
+            std::memcpy(m_clipboard.fdData, fdPayload, CanFdLength(msg.dlc));
+        std::memcpy(m_clipboard.msg.data, m_clipboard.fdData, sizeof m_clipboard.msg.data);
+    }
     m_clipboardEmpty = false;
 }
 

@@ -63,7 +63,8 @@ public:
     bool ClipboardEmpty() const { return m_clipboardEmpty; }
     const TTreeData &ClipboardMsg() const { return m_clipboard; }
     // A traced frame becomes the clipboard entry: period 100, cyclic off, no key.
-    void SetClipboardMsg(const TCanMsg &msg);
+    // A CAN FD frame (msg.fd) brings its payload; its error state is the bus's, not the message's.
+    void SetClipboardMsg(const TCanMsg &msg, const uint8_t *fdPayload = nullptr);
     // Copies the whole entry, comment included.
     void CopyToClipboard(int index);
     // Appends a copy of the clipboard entry; -1 when the clipboard is empty.

@@ -304,9 +304,9 @@ bool TtraceForm::HasFocusedMsg() const
 void TtraceForm::mnuCopyClick()
 {
     const TMsgListEntry *entry = m_model->Entry(focusedRow());
-    // The generator's clipboard holds classic frames only.
-    if (entry && m_generator && !entry->msg.fd && !entry->msg.error)
-        m_generator->SetClipboardMsg(entry->msg);
+    // Data and remote frames, CAN FD ones with all their bytes; the generator sends no error frames.
+    if (entry && m_generator && !entry->msg.error)
+        m_generator->SetClipboardMsg(entry->msg, entry->msg.fd ? EntryData(*entry) : nullptr);
 }
 
 void TtraceForm::vstMessagesHeaderClick(int column)

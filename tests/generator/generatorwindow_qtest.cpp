@@ -41,7 +41,14 @@ public:
         sent.push_back(msg.id);
         return true;
     }
+    bool TransmitFd(const TCanFdMsg &msg) override
+    {
+        sent.push_back(msg.msg.id);
+        sentFd.push_back(msg);
+        return true;
+    }
     std::vector<uint32_t> sent;
+    std::vector<TCanFdMsg> sentFd;
 };
 
 // A window whose questions and dialogs are answered by the test.
@@ -99,6 +106,7 @@ private:
         m_generator->SetDriver(&m_driver);
         m_generator->StartTransmission(); // no time manager: no timer, sends at the start only
         m_driver.sent.clear();
+        m_driver.sentFd.clear();
     }
 
     // The list as the window shows it (the window's backing store) and as a
@@ -126,6 +134,7 @@ private Q_SLOTS:
         m_window->setCentralWidget(m_form);
         m_window->resize(800, 300);
         m_driver.sent.clear();
+        m_driver.sentFd.clear();
     }
     void cleanup()
     {
@@ -313,6 +322,30 @@ private Q_SLOTS:
         QCOMPARE(e.key, char(0));
         QVERIFY(e.comment.isEmpty());
         QCOMPARE(cell(0, 0).data().toString(), QStringLiteral("18FF00AAx"));
+    }
+
+    void aTracedCanFdFramePastesWithAllItsBytes()
+    {
+        TCanMsg traced;
+        traced.id = 0x1A0;
+        traced.fd = traced.brs = true;
+        traced.dlc = 9; // 12 bytes
+        uint8_t payload[64] = {};
+        for (int i = 0; i < 12; ++i)
+            payload[i] = uint8_t(i + 1);
+        m_generator->SetClipboardMsg(traced, payload);
+        m_form->actPasteExecute();
+        QCOMPARE(list().Count(), 1);
+        QCOMPARE(cell(0, TGeneratorList::ColDlc).data().toString(), QStringLiteral("12"));
+        QCOMPARE(cell(0, TGeneratorList::ColData).data().toString(),
+                 QStringLiteral("01 02 03 04 05 06 07 08 09 0A 0B 0C ")); // "%.2x " each
+        // It goes out as a CAN FD frame with them.
+        startMeasurement();
+        m_form->vstGeneratorColumnDblClick(cell(0, 0));
+        QCOMPARE(m_driver.sentFd.size(), size_t(1));
+        QCOMPARE(m_driver.sentFd[0].Length(), uint8_t(12));
+        QCOMPARE(m_driver.sentFd[0].data[11], uint8_t(12));
+        QVERIFY(m_driver.sentFd[0].msg.brs);
     }
 
     // The list's Ctrl+C, Ctrl+X, Ctrl+V act while it has the focus; elsewhere

@@ -789,6 +789,37 @@ void TraceFormTest::copyHandsTheFocusedFrameToTheGenerator()
     QCOMPARE(uint32_t(generator.ClipboardMsg().msg.id), 0x321u);
     QVERIFY(generator.ClipboardMsg().msg.ext);
     QCOMPARE(int(generator.ClipboardMsg().msg.dlc), 3);
+
+    // A CAN FD frame goes with all its bytes and its bit-rate switch; an error frame is no generator message.
+    TCanFdMsg fd;
+    fd.msg.id = 0x1A0;
+    fd.msg.fd = fd.msg.brs = fd.msg.esi = true;
+    fd.msg.dlc = 14; // 48 bytes
+    for (int i = 0; i < 64; ++i)
+        fd.data[i] = uint8_t(0x80 + i);
+    list.Add(fd, dirReceived);
+    TCanMsg error;
+    error.error = true;
+    error.id = 0x4;
+    list.Add(error, dirReceived);
+    form.Rebuild();
+    for (int row = 0; row < form.RowCount(); ++row) {
+        form.vstMessages->setCurrentIndex(form.Model()->index(row, 2));
+        const TMsgListEntry *entry = form.Model()->Entry(row);
+        generator.SetClipboardMsg(TCanMsg{});
+        form.mnuCopyClick();
+        const TTreeData &copied = generator.ClipboardMsg();
+        if (entry->msg.error) {
+            QCOMPARE(uint32_t(copied.msg.id), 0u); // left as it was
+        } else if (entry->msg.fd) {
+            QVERIFY(copied.msg.fd && copied.msg.brs && !copied.msg.esi);
+            QCOMPARE(int(copied.msg.dlc), 14);
+            QCOMPARE(copied.fdData[0], uint8_t(0x80));
+            QCOMPARE(copied.fdData[47], uint8_t(0x80 + 47));
+            QCOMPARE(copied.fdData[48], uint8_t(0)); // beyond the length
+            QCOMPARE(copied.msg.data[7], uint8_t(0x87));
+        }
+    }
 }
 
 void TraceFormTest::popupMenuFocusesTheRowUnderTheMouse()
