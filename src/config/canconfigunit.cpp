@@ -173,25 +173,27 @@ bool TCanConfigDialog::socketCanChosen() const
     return m_choices.value(cbbHardware->currentIndex(), m_choices.front()).code == hwSocketCan;
 }
 
+CanInterfaceFdSetup TCanConfigDialog::chosenSocketCanFd() const
+{
+    const QString name = m_choices.value(cbbHardware->currentIndex(), m_choices.front()).interfaceName;
+    return m_socketCanFd ? m_socketCanFd(name.toStdString()) : CanInterfaceFdSetup{};
+}
+
 void TCanConfigDialog::showBitrateNote()
 {
     const bool socketCan = socketCanChosen();
     cbbBaudrate->setEnabled(!socketCan);
     if (socketCan) {
-        const CanInterfaceChoice &choice = m_choices.value(cbbHardware->currentIndex(), m_choices.front());
-        const CanInterfaceFdSetup setup =
-            m_socketCanFd ? m_socketCanFd(choice.interfaceName.toStdString()) : CanInterfaceFdSetup{};
+        const QString name = m_choices.value(cbbHardware->currentIndex(), m_choices.front()).interfaceName;
+        const CanInterfaceFdSetup setup = chosenSocketCanFd();
         QString fdText;
         if (!setup.fd)
             fdText = QStringLiteral("%1 carries classic frames only; for CAN FD: ip link set %1 type can bitrate "
-                                    "500000 dbitrate 2000000 fd on").arg(choice.interfaceName);
+                                    "500000 dbitrate 2000000 fd on").arg(name);
         else if (setup.dataBitRate)
-            fdText = QStringLiteral("%1 carries CAN FD frames, data phase at %2 bits/sec.")
-                         .arg(choice.interfaceName)
-                         .arg(setup.dataBitRate);
+            fdText = QStringLiteral("%1 carries CAN FD frames, data phase at %2 bits/sec.").arg(name).arg(setup.dataBitRate);
         else
-            fdText = QStringLiteral("%1 carries CAN FD frames; the system reports no data bit rate.")
-                         .arg(choice.interfaceName);
+            fdText = QStringLiteral("%1 carries CAN FD frames; the system reports no data bit rate.").arg(name);
         lblBitrateNote->setText(QStringLiteral("The system sets the bit rate of a SocketCAN interface; as "
                                                "administrator: ip link set can0 type can bitrate 500000\n") +
                                 fdText);
@@ -205,10 +207,7 @@ void TCanConfigDialog::showFdControls()
 {
     const QSignalBlocker blocker(chbFd);
     if (socketCanChosen()) {
-        const CanInterfaceChoice &choice = m_choices.value(cbbHardware->currentIndex(), m_choices.front());
-        const CanInterfaceFdSetup setup =
-            m_socketCanFd ? m_socketCanFd(choice.interfaceName.toStdString()) : CanInterfaceFdSetup{};
-        chbFd->setChecked(setup.fd);
+        chbFd->setChecked(chosenSocketCanFd().fd);
         chbFd->setEnabled(false);
         cbbDataBaudrate->setEnabled(false);
         return;

@@ -71,6 +71,8 @@ private:
     // and the loopback, what the system reports (read only) for SocketCAN.
     void showFdControls();
     bool socketCanChosen() const;
+    // What the system has set up of CAN FD on the chosen SocketCAN interface.
+    CanInterfaceFdSetup chosenSocketCanFd() const;
 
     QList<CanInterfaceChoice> m_choices; // the hardware list's entries
     SocketCanFdQuery m_socketCanFd;

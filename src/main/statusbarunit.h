@@ -17,7 +17,7 @@ class TStatusBar final : public QStatusBar {
     Q_OBJECT
 public:
     static constexpr int PanelCount = 7;
-    static constexpr std::array<int, PanelCount> PanelWidths{500, 100, 100, 25, 75, 100, 170}; // pixels
+    static constexpr std::array<int, PanelCount> PanelWidths{500, 100, 100, 25, 75, 100, 210}; // pixels
     static constexpr int OtherPanelsWidth = 400; // pixels right of panel 0 without the state panel
     static constexpr int BusStatePanel = 6;
 
