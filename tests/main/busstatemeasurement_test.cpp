@@ -115,6 +115,17 @@ TEST_F(BusStateMeasurement, APeakChannelOpensForCanFdWhenTheConfigurationSaysSo)
     static_cast<TPeakDriver *>(measurement.Driver())->ReadMessages();
     EXPECT_EQ(linesWith(QStringLiteral("Bus state: error passive.")), 1);
     EXPECT_EQ(view.panels[StatusPanelBusState], "Bus: error passive");
+
+    // Error frames the adapter reports are counted per class at the stop.
+    TPCANMsgFD error;
+    error.MSGTYPE = PCAN_MESSAGE_ERRFRAME;
+    error.ID = 2;
+    fakepcan::pushFd(0x51, error);
+    fakepcan::pushFd(0x51, error);
+    static_cast<TPeakDriver *>(measurement.Driver())->ReadMessages();
+    measurement.Stop();
+    EXPECT_EQ(linesWith(QStringLiteral("[ERROR] The bus reported 2 error frames.")), 1);
+    EXPECT_EQ(linesWith(QStringLiteral("Error frames by class: protocol violation 2.")), 1);
 }
 
 TEST_F(BusStateMeasurement, EachChangeOfTheStateIsOneLineAndThePanelFollows)

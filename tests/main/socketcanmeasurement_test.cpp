@@ -136,6 +136,36 @@ TEST_F(SocketCanMeasurement, BusOffAndAVanishedInterfaceAreToldOnceAndErrorFrame
     EXPECT_EQ(linesWith(QStringLiteral("[ERROR] The bus reported 2 error frames.")), 1);
 }
 
+TEST_F(SocketCanMeasurement, TheControllersStateFromErrorFramesIsOneLinePerChange)
+{
+    ASSERT_TRUE(measurement.Start());
+    auto sendError = [this](canid_t classes, uint8_t controller, uint8_t tx, uint8_t rx) {
+        can_frame frame{};
+        frame.can_id = CAN_ERR_FLAG | classes;
+        frame.can_dlc = 8;
+        frame.data[1] = controller;
+        frame.data[6] = tx;
+        frame.data[7] = rx;
+        ASSERT_EQ(write(bus, &frame, sizeof(frame)), ssize_t(sizeof(frame)));
+    };
+    sendError(CAN_ERR_CRTL | CAN_ERR_CNT, CAN_ERR_CRTL_TX_WARNING, 96, 0);
+    sendError(CAN_ERR_CRTL | CAN_ERR_CNT, CAN_ERR_CRTL_TX_WARNING, 97, 0);
+    sendError(CAN_ERR_CRTL | CAN_ERR_CNT, CAN_ERR_CRTL_TX_PASSIVE, 128, 0);
+    sendError(CAN_ERR_BUSOFF, 0, 0, 0);
+    deliver();
+    measurement.TimerTick();
+    sendError(CAN_ERR_RESTARTED | CAN_ERR_CNT, 0, 0, 0);
+    deliver();
+    EXPECT_EQ(output.lines().filter(QStringLiteral("Bus")),
+              (QStringList{"Bus state: warning (receive errors 0, transmit errors 96).",
+                           "Bus state: error passive (receive errors 0, transmit errors 128).",
+                           "[ERROR] Bus off: the CAN controller has left the bus.",
+                           "Bus state: error active (receive errors 0, transmit errors 0)."}));
+    measurement.Stop();
+    EXPECT_EQ(linesWith(QStringLiteral("Error frames by class: controller 3, bus off 1, restarted 1, error counters 4.")), 1)
+        << output.lines().join('\n').toStdString();
+}
+
 // What cannot go out as traced does not go out at all: a standard identifier
 // above 7FF went on the bus as 000 while the trace showed 800.
 TEST_F(SocketCanMeasurement, IdentifiersTheirFrameFormatCannotHoldAreRefusedAndToldOncePerIdentifier)
