@@ -65,6 +65,52 @@ void loadFilters(ConfigStore &store, TMessageFilterManager &filters, StoredListB
     store.CloseKey();
 }
 
+void saveReplays(ConfigStore &store, const QList<TReplayEntry> &replays, const QString &folder)
+{
+    store.OpenKey(QStringLiteral("Replays"));
+    store.SetValue(QStringLiteral("Total"), int(replays.size()));
+    for (int n = 1; n <= replays.size(); ++n) {
+        const TReplayEntry &replay = replays.at(n - 1);
+        store.OpenKey(QStringLiteral("Replay%1").arg(n));
+        store.SetValue(QStringLiteral("File"), storedScriptPath(replay.file, folder));
+        store.SetValue(QStringLiteral("Enabled"), replay.enabled);
+        store.SetValue(QStringLiteral("Speed"), replaySpeedText(replay.speed));
+        store.SetValue(QStringLiteral("Loop"), replay.loop);
+        store.SetValue(QStringLiteral("FilterType"), int(replay.filterType));
+        store.SetValue(QStringLiteral("Ids"), replayIdsText(replay.ids));
+        store.SetValue(QStringLiteral("Frames"), replayFramesText(replay.frames));
+        store.CloseKey();
+    }
+    store.CloseKey();
+}
+
+void loadReplays(ConfigStore &store, QList<TReplayEntry> &replays, const QString &folder, StoredListBounds &bounds)
+{
+    replays.clear();
+    store.OpenKey(QStringLiteral("Replays"));
+    const int total = bounds.count(store.GetValue(QStringLiteral("Total"), 0), store.ElementCount(QString()));
+    for (int n = 1; n <= total; ++n) {
+        store.OpenKey(QStringLiteral("Replay%1").arg(n));
+        const QString stored = store.GetValue(QStringLiteral("File"), QString());
+        if (!stored.isEmpty()) {
+            TReplayEntry replay;
+            replay.file = expandedScriptPath(stored, folder);
+            replay.enabled = store.GetValue(QStringLiteral("Enabled"), true);
+            bool number = false;
+            const double speed = store.GetValue(QStringLiteral("Speed"), QStringLiteral("1")).toDouble(&number);
+            replay.speed = number ? boundedReplaySpeed(speed) : 1.0;
+            replay.loop = store.GetValue(QStringLiteral("Loop"), false);
+            replay.filterType = store.GetValue(QStringLiteral("FilterType"), int(ftPass)) == ftPass ? ftPass : ftStop;
+            // A word that is no identifier is dropped; the others stay.
+            parseReplayIds(store.GetValue(QStringLiteral("Ids"), QString()), replay.ids);
+            replay.frames = replayFramesFromText(store.GetValue(QStringLiteral("Frames"), QString()));
+            replays.append(replay);
+        }
+        store.CloseKey();
+    }
+    store.CloseKey();
+}
+
 } // namespace
 
 bool scriptFileExists(const QString &path)
@@ -120,6 +166,8 @@ void saveConfigExplorerSection(ConfigStore &store, const ExplorerSettings &explo
         for (int n = 1; n <= explorer.Databases.size(); ++n)
             store.SetValue(QStringLiteral("Databases/File%1").arg(n), storedScriptPath(explorer.Databases.at(n - 1), folder));
     }
+    if (!explorer.Replays.isEmpty())
+        saveReplays(store, explorer.Replays, folder);
     store.CloseKey();
 }
 
@@ -155,5 +203,6 @@ void loadConfigExplorerSection(ConfigStore &store, ExplorerSettings &explorer,
         if (!explorer.Databases.contains(path))
             explorer.Databases.append(path);
     }
+    loadReplays(store, explorer.Replays, folder, bounds);
     store.CloseKey();
 }

@@ -67,7 +67,11 @@ void saveConfigExplorerSection(ConfigStore &store, const ExplorerSettings &explo
                                const TMessageFilterManager &filters);
 // Databases follow the filters as one element Databases with Total and File1
 // to FileN, relative like the scripts, and only when there are any: a
-// configuration without databases is written as it always was.
+// configuration without databases is written as it always was. Replays
+// follow as one element Replays with Total and child elements Replay1 to
+// ReplayN (File relative like the scripts, Enabled, Speed, Loop, FilterType,
+// Ids as the filter dialog writes identifiers, Frames), again only when there
+// are any.
 // Reads the section into explorer and filters (both replaced). Relative script
 // paths are expanded against the folder of the store's file (the current
 // directory when the store has none); scripts whose file is missing are skipped,

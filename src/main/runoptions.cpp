@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "main/runoptions.h"
 
+#include "replay/replayentry.h"
+
 #include <cmath>
 
 QString runUsage()
 {
-    return QStringLiteral("Usage: trelvano-run CONFIG [--duration SECONDS] [--log FILE [--log-format NAME]]");
+    return QStringLiteral("Usage: trelvano-run CONFIG [--duration SECONDS] [--log FILE [--log-format NAME]] "
+                          "[--replay FILE [--speed X] [--loop]]...");
 }
 
 namespace {
@@ -28,6 +31,7 @@ bool parseRunArguments(const QStringList &args, TRunOptions &options, QString &e
     options = TRunOptions();
     bool haveDuration = false;
     bool haveLog = false;
+    bool speedGiven = false; // for the last --replay
     QString formatName;
     for (int i = 0; i < args.size(); ++i) {
         QString arg = args.at(i);
@@ -39,8 +43,18 @@ bool parseRunArguments(const QStringList &args, TRunOptions &options, QString &e
             arg = arg.left(eq);
             hasValue = true;
         }
+        if (arg == QLatin1String("--loop")) {
+            if (hasValue || options.replays.isEmpty() || options.replays.last().loop) {
+                error = hasValue ? QStringLiteral("Option --loop takes no value.")
+                                 : options.replays.isEmpty() ? QStringLiteral("Option --loop needs a --replay before it.")
+                                                             : QStringLiteral("Option --loop given twice for one replay.");
+                return false;
+            }
+            options.replays.last().loop = true;
+            continue;
+        }
         if (arg == QLatin1String("--duration") || arg == QLatin1String("--log") ||
-            arg == QLatin1String("--log-format")) {
+            arg == QLatin1String("--log-format") || arg == QLatin1String("--replay") || arg == QLatin1String("--speed")) {
             if (!hasValue) {
                 if (i + 1 >= args.size()) {
                     error = QStringLiteral("Option %1 needs a value.").arg(arg);
@@ -55,6 +69,25 @@ bool parseRunArguments(const QStringList &args, TRunOptions &options, QString &e
                     return false;
                 }
                 haveDuration = true;
+            } else if (arg == QLatin1String("--replay")) {
+                if (value.isEmpty()) {
+                    error = QStringLiteral("Option --replay needs a file name.");
+                    return false;
+                }
+                options.replays.append({value});
+                speedGiven = false;
+            } else if (arg == QLatin1String("--speed")) {
+                bool number = false;
+                const double speed = value.trimmed().toDouble(&number);
+                if (options.replays.isEmpty() || speedGiven || !number || !std::isfinite(speed) ||
+                    speed < TReplayEntry::MinSpeed || speed > TReplayEntry::MaxSpeed) {
+                    error = options.replays.isEmpty() ? QStringLiteral("Option --speed needs a --replay before it.")
+                            : speedGiven ? QStringLiteral("Option --speed given twice for one replay.")
+                                         : QStringLiteral("Invalid speed: %1 (a factor from 0.01 to 1000)").arg(value);
+                    return false;
+                }
+                options.replays.last().speed = speed;
+                speedGiven = true;
             } else if (arg == QLatin1String("--log-format")) {
                 if (!formatName.isEmpty() || value.isEmpty()) {
                     error = formatName.isEmpty() ? QStringLiteral("Option --log-format needs a format name.")

@@ -100,3 +100,37 @@ TEST(RunOptions, SummaryLine)
     EXPECT_EQ(runSummaryLine(3, 4, 7), "Tx: 3  Rx: 4  Traced: 7");
     EXPECT_EQ(runSummaryLine(4294967295u, 0, 0), "Tx: 4294967295  Rx: 0  Traced: 0");
 }
+
+TEST(RunOptions, ReplaysTakeTheSpeedAndLoopAfterThem)
+{
+    TRunOptions options;
+    QString error;
+    ASSERT_TRUE(parseRunArguments({"a.trx", "--replay", "x.asc", "--speed", "2.5", "--loop", "--replay=y.log",
+                                   "--duration", "3", "--replay", "z.trc", "--speed=0.5"},
+                                  options, error))
+        << error.toStdString();
+    EXPECT_EQ(options.replays, (QList<TRunReplay>{{"x.asc", 2.5, true}, {"y.log", 1.0, false}, {"z.trc", 0.5, false}}));
+    EXPECT_EQ(options.durationMs, 3000);
+
+    struct Case {
+        QStringList args;
+        const char *error;
+    };
+    const Case refused[] = {
+        {{"a.trx", "--speed", "2"}, "Option --speed needs a --replay before it."},
+        {{"a.trx", "--loop"}, "Option --loop needs a --replay before it."},
+        {{"a.trx", "--replay", "x", "--loop", "--loop"}, "Option --loop given twice for one replay."},
+        {{"a.trx", "--replay", "x", "--loop=yes"}, "Option --loop takes no value."},
+        {{"a.trx", "--replay", "x", "--speed", "2", "--speed", "3"}, "Option --speed given twice for one replay."},
+        {{"a.trx", "--replay", "x", "--speed", "0"}, "Invalid speed: 0 (a factor from 0.01 to 1000)"},
+        {{"a.trx", "--replay", "x", "--speed", "fast"}, "Invalid speed: fast (a factor from 0.01 to 1000)"},
+        {{"a.trx", "--replay", "x", "--speed", "inf"}, "Invalid speed: inf (a factor from 0.01 to 1000)"},
+        {{"a.trx", "--replay"}, "Option --replay needs a value."},
+        {{"a.trx", "--replay="}, "Option --replay needs a file name."},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_FALSE(parseRunArguments(c.args, options, error));
+        EXPECT_EQ(error, QString::fromLatin1(c.error));
+    }
+}

@@ -609,3 +609,50 @@ INSTANTIATE_TEST_SUITE_P(Stops, TrelvanoRunEndless,
                          ::testing::Values(EndlessStop{"duration", 0}, EndlessStop{"sigint", SIGINT},
                                            EndlessStop{"sigterm", SIGTERM}),
                          [](const ::testing::TestParamInfo<EndlessStop> &info) { return std::string(info.param.name); });
+
+TEST_F(TrelvanoRun, ReplaysOfTheConfigurationAndTheCommandLineGoOut)
+{
+    QFile asc(dir.filePath("drive.asc"));
+    ASSERT_TRUE(asc.open(QIODevice::WriteOnly));
+    asc.write("date Tue Dec 15 01:06:18.968 pm 2026\nbase hex  timestamps absolute\n"
+              "   0.100000 1  100   Rx   d 1 01\n   0.110000 1  200   Tx   d 1 02\n   0.120000 1  300   Rx   d 1 03\n");
+    asc.close();
+    QFile log(dir.filePath("bench.log"));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("(5.000000) can0 7E0#11\n(5.004000) can0 7E8#22\n");
+    log.close();
+    const QString config = writeConfig("replay.trx", {}, [&](ExplorerSettings &e) {
+        TReplayEntry entry;
+        entry.file = QFileInfo(asc).absoluteFilePath();
+        entry.frames = TReplayFrames::Received;
+        e.Replays = {entry};
+    });
+
+    const RunResult r = run({config, "--replay", "bench.log", "--speed", "2", "--loop", "--replay", "gone.asc",
+                             "--duration", "0.4", "--log", "out.log"});
+    ASSERT_EQ(r.exitCode, 0) << r.out.join('\n').toStdString() << r.err.join('\n').toStdString();
+    const QString all = r.out.join('\n');
+    EXPECT_TRUE(r.out.contains("[ERROR] Replay file not found: " + dir.filePath("gone.asc"))) << all.toStdString();
+    EXPECT_TRUE(std::any_of(r.out.begin(), r.out.end(), [](const QString &line) {
+        return line.startsWith("Replay drive.asc: 2 frames sent, 0 refused and retried (0 refusals), 1 filtered; "
+                               "lateness mean ");
+    })) << all.toStdString();
+    // bench.log loops every 4 ms at twice its speed: far more than its two frames in 0.4 s.
+    const QRegularExpression bench(QStringLiteral("^Replay bench.log: (\\d+) frames sent, 0 refused"));
+    int benchSent = 0;
+    for (const QString &line : r.out)
+        if (const auto m = bench.match(line); m.hasMatch())
+            benchSent = m.captured(1).toInt();
+    EXPECT_GT(benchSent, 20) << all.toStdString();
+
+    const QStringList messages = loggedMessages(dir.filePath("out.log"));
+    EXPECT_TRUE(messages.contains("Tx Std 100 1 01"));
+    EXPECT_TRUE(messages.contains("Tx Std 300 1 03"));
+    EXPECT_FALSE(messages.contains("Tx Std 200 1 02"));
+    EXPECT_TRUE(messages.contains("Rx Std 7E8 1 22"));
+
+    // The log may not overwrite a replayed file.
+    const RunResult clash = run({config, "--log", dir.filePath("drive.asc")});
+    EXPECT_EQ(clash.exitCode, 2);
+    EXPECT_NE(clash.err.join('\n').indexOf("a replayed log"), -1) << clash.err.join('\n').toStdString();
+}

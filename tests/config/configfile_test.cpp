@@ -667,3 +667,67 @@ TEST_F(ConfigFileTest, CanFdAttributesAreReadWithCare)
         EXPECT_EQ(t.config.ConfigExplorer.CanDataBitrate, c.dataBitrate);
     }
 }
+
+TEST_F(ConfigFileTest, ReplaysRoundTripAndAreWrittenOnlyWhenThereAreAny)
+{
+    ConfigUnderTest saved(settingsFolder());
+    QDir().mkpath(path("project"));
+    const QString without = path("project/without.trx");
+    saved.config.SaveConfiguration(without);
+    const QByteArray plain = readFile(without);
+
+    TReplayEntry first;
+    first.file = path("project/logs/drive.asc");
+    TReplayEntry second;
+    second.file = path("elsewhere/bench.blf");
+    second.enabled = false;
+    second.speed = 2.5;
+    second.loop = true;
+    second.filterType = ftStop;
+    second.ids = {{0x100, false}, {0x18FEF100, true}, {0x7FF, true}};
+    second.frames = TReplayFrames::Transmitted;
+    saved.config.ConfigExplorer.Replays = {first, second};
+    const QString file = path("project/replay.trx");
+    saved.config.SaveConfiguration(file);
+
+    const QByteArray text = readFile(file);
+    EXPECT_TRUE(text.contains("<Replays Total=\"2\">")) << text.toStdString();
+    EXPECT_TRUE(text.contains("<Replay1 File=\"logs/drive.asc\" Enabled=\"True\" Speed=\"1\" Loop=\"False\" "
+                              "FilterType=\"1\" Ids=\"\" Frames=\"All\" />"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("<Replay2 File=\"../elsewhere/bench.blf\" Enabled=\"False\" Speed=\"2.5\" Loop=\"True\" "
+                              "FilterType=\"0\" Ids=\"100 18FEF100x 7FFx\" Frames=\"Transmitted\" />"))
+        << text.toStdString();
+
+    ConfigUnderTest loaded(settingsFolder());
+    ASSERT_TRUE(loaded.config.LoadConfiguration(file));
+    EXPECT_EQ(loaded.config.ConfigExplorer.Replays, saved.config.ConfigExplorer.Replays);
+    const QString again = path("project/again.trx");
+    loaded.config.SaveConfiguration(again);
+    EXPECT_EQ(readFile(again), text);
+
+    // Without replays the file is what it always was.
+    loaded.config.ConfigExplorer.Replays.clear();
+    loaded.config.SaveConfiguration(without);
+    EXPECT_EQ(readFile(without), plain);
+}
+
+TEST_F(ConfigFileTest, DamagedReplayEntriesReadWithCare)
+{
+    writeFile(path("r.trx"), "<?xml version=\"1.0\"?><CONFIG><ConfigExplorer><Replays Total=\"4\">"
+                             "<Replay1 File=\"\"/>"
+                             "<Replay2 File=\"a.log\" Speed=\"fast\" Ids=\"100 zz 200x\" Frames=\"Some\" FilterType=\"7\"/>"
+                             "<Replay3 File=\"b.log\" Speed=\"1e9\" Enabled=\"maybe\"/>"
+                             "</Replays></ConfigExplorer></CONFIG>");
+    ConfigUnderTest loaded(settingsFolder());
+    ASSERT_TRUE(loaded.config.LoadConfiguration(path("r.trx")));
+    const QList<TReplayEntry> &replays = loaded.config.ConfigExplorer.Replays;
+    ASSERT_EQ(replays.size(), 2);
+    EXPECT_EQ(replays[0].file, path("a.log"));
+    EXPECT_EQ(replays[0].speed, 1.0);
+    EXPECT_EQ(replayIdsText(replays[0].ids), QStringLiteral("100 200x"));
+    EXPECT_EQ(replays[0].frames, TReplayFrames::All);
+    EXPECT_EQ(replays[0].filterType, ftStop);
+    EXPECT_EQ(replays[1].speed, TReplayEntry::MaxSpeed);
+    EXPECT_TRUE(replays[1].enabled);
+}

@@ -19,6 +19,11 @@ Options:
                       extension names: .log Trelvano's own, .asc Vector
                       ASC, .trc PEAK TRC 2.1
   --log-format NAME   the format of the --log file: %1
+  --replay FILE       also play the log FILE (any format Trelvano reads) onto
+                      the bus at its recorded times, besides the replays of
+                      the configuration; may be given more than once
+  --speed X           the replay before it runs X times as fast (0.01 to 1000)
+  --loop              the replay before it starts again at the log's end
   -h, --help          print this help and exit
   --version           print the version and exit
 
@@ -31,7 +36,8 @@ Exit codes:
   2  the configuration is missing or unreadable, the log file cannot be
      written where asked, or the command line is wrong
 
-Example:
-  trelvano-run bench.trx --duration 10 --log bench.asc)")
+Examples:
+  trelvano-run bench.trx --duration 10 --log bench.asc
+  trelvano-run bench.trx --replay drive.asc --speed 2 --loop --duration 60)")
                 .arg(LogFormatNames())};
 }

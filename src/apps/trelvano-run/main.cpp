@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // trelvano-run CONFIG [--duration SECONDS] [--log FILE [--log-format NAME]]
+//              [--replay FILE [--speed X] [--loop]]...
 //
 // Runs one measurement of a configuration without windows: the interface,
 // scripts, filters and generator list come from the file; every line of the
@@ -80,6 +81,8 @@ int main(int argc, char *argv[])
     const QString configPath = QFileInfo(options.configFile).absoluteFilePath();
     if (!options.logFile.isEmpty())
         options.logFile = QFileInfo(options.logFile).absoluteFilePath();
+    for (TRunReplay &replay : options.replays)
+        replay.file = QFileInfo(replay.file).absoluteFilePath();
     try {
         if (!QFileInfo(configPath).isFile() || !config.LoadConfiguration(configPath)) {
             printError(QStringLiteral("Configuration file not found: ") + options.configFile);
@@ -90,6 +93,15 @@ int main(int argc, char *argv[])
         return 2;
     }
     config.ConfigFileName = configPath;
+    // The command line's replays play besides the configuration's (a missing
+    // file is reported at the start, as for those).
+    for (const TRunReplay &replay : std::as_const(options.replays)) {
+        TReplayEntry entry;
+        entry.file = replay.file;
+        entry.speed = replay.speed;
+        entry.loop = replay.loop;
+        config.ConfigExplorer.Replays.append(entry);
+    }
 
     // The log's place is checked before anything runs: a measurement that
     // cannot be recorded is not started.
@@ -99,6 +111,8 @@ int main(int argc, char *argv[])
             protectedFiles.append({script, QStringLiteral("a script of the configuration")});
         for (const QString &database : std::as_const(config.ConfigExplorer.Databases))
             protectedFiles.append({database, QStringLiteral("a database of the configuration")});
+        for (const TReplayEntry &replay : std::as_const(config.ConfigExplorer.Replays))
+            protectedFiles.append({replay.file, QStringLiteral("a replayed log")});
         if (const QString problem = logDestinationProblem(options.logFile, protectedFiles); !problem.isEmpty()) {
             printError(QStringLiteral("Cannot write the log file %1: %2.").arg(options.logFile, problem));
             return 2;
