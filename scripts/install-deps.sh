@@ -19,8 +19,9 @@ packages=(
   chromium                # opens every page of the manual in the manual's page test
   dpkg-dev file desktop-file-utils appstream   # the package test builds the .deb and validates its desktop files
 )
-# Lua is only the yardstick of the script engine's benchmarks; QCustomPlot and Qt Charts those of the plot drawing.
-[ "${1:-}" = "--bench" ] && packages+=(lua5.4 libqcustomplot-dev libqcustomplot2.1-qt6 qt6-charts-dev)
+# Lua is only the yardstick of the script engine's benchmarks; QCustomPlot and Qt Charts those of the plot drawing
+# (Qt Charts' CMake files need Qt OpenGL's, which its package does not bring).
+[ "${1:-}" = "--bench" ] && packages+=(lua5.4 libqcustomplot-dev libqcustomplot2.1-qt6 qt6-charts-dev libqt6opengl6-dev)
 # lintian checks the release package (scripts/package.sh); rsvg-convert renders the icons (scripts/render-icons.sh).
 [ "${1:-}" = "--package" ] && packages+=(lintian librsvg2-bin)
 
