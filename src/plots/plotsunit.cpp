@@ -6,20 +6,25 @@
 #include "plots/plotrenderfile.h"
 
 #include <QAction>
+#include <QColorDialog>
+#include <QContextMenuEvent>
 #include <QDoubleSpinBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPainter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -181,8 +186,18 @@ void TPlotCanvas::dropEvent(QDropEvent *event)
     Q_EMIT signalsDropped(names, m_layout.panes.empty() ? -1 : pane);
 }
 
+void TPlotCanvas::contextMenuEvent(QContextMenuEvent *event)
+{
+    const int pane = m_renderer.PaneAt(event->pos());
+    if (pane < 0 || size_t(pane) >= m_layout.panes.size())
+        return;
+    event->accept();
+    Q_EMIT paneMenuRequested(pane, event->globalPos());
+}
+
 TPlotsForm::TPlotsForm(const QString &title, const TPlotHost &host, QWidget *parent) : QWidget(parent), m_host(host)
 {
+    ChooseColor = [this](QColor initial, const QString &title) { return QColorDialog::getColor(initial, this, title); };
     setObjectName(QStringLiteral("PlotForm"));
     setWindowTitle(title);
     setAccessibleName(title);
@@ -218,7 +233,8 @@ TPlotsForm::TPlotsForm(const QString &title, const TPlotHost &host, QWidget *par
     m_bar->addSeparator();
     actFit = add("actPlotFitAll", QStringLiteral("&Fit All"), QStringLiteral("Show the whole log"));
     actUndo = add("actPlotUndoZoom", QStringLiteral("&Undo Zoom"), QStringLiteral("Back to the view before the last zoom"));
-    actLog = add("actPlotLogScale", QStringLiteral("&Log Scale"), QStringLiteral("Logarithmic value axes"));
+    actLog = add("actPlotLogScale", QStringLiteral("&Log Scale"),
+                 QStringLiteral("Logarithmic value axes in every pane (one pane's alone: right-click it)"));
     actLog->setCheckable(true);
     actCursors = add("actPlotClearCursors", QStringLiteral("Clear Cursors"), QStringLiteral("Remove cursors A and B (click and Ctrl+click put them)"));
     actExport = add("actPlotExport", QStringLiteral("&Export..."), QStringLiteral("Save the plot as PNG or SVG, or its visible samples as CSV"));
@@ -256,8 +272,7 @@ TPlotsForm::TPlotsForm(const QString &title, const TPlotHost &host, QWidget *par
     connect(actLog, &QAction::toggled, this, [this](bool log) {
         for (TPlotPane &pane : m_layout.panes)
             pane.logScale = log;
-        Q_EMIT layoutChanged();
-        m_canvas->update();
+        changed();
     });
     connect(actCursors, &QAction::triggered, this, [this] {
         m_view.cursorA.reset();
@@ -267,6 +282,11 @@ TPlotsForm::TPlotsForm(const QString &title, const TPlotHost &host, QWidget *par
     connect(actExport, &QAction::triggered, this, &TPlotsForm::exportDialog);
     connect(m_canvas, &TPlotCanvas::viewChanged, this, &TPlotsForm::updateActions);
     connect(m_canvas, &TPlotCanvas::signalsDropped, this, [this](const QStringList &names, int pane) { AddSignals(names, pane); });
+    connect(m_canvas, &TPlotCanvas::paneMenuRequested, this, [this](int pane, const QPoint &at) {
+        QMenu *menu = PaneMenu(pane, this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(at);
+    });
     m_view.SetLive(false, allData());
     updateActions();
 }
@@ -302,9 +322,7 @@ void TPlotsForm::AddSignals(const QStringList &names, int pane)
         return;
     if (!m_view.Live())
         m_view.SetLive(false, allData());
-    updateActions();
-    Q_EMIT layoutChanged();
-    m_canvas->update();
+    changed();
 }
 
 void TPlotsForm::AttachLayout()
@@ -319,7 +337,6 @@ void TPlotsForm::AttachLayout()
             }
     const QSignalBlocker blocker(spnSpan);
     spnSpan->setValue(m_layout.spanSeconds);
-    actLog->setChecked(!m_layout.panes.empty() && m_layout.panes.front().logScale);
     m_view.SetLive(m_view.Live(), allData());
     updateActions();
     m_canvas->update();
@@ -333,9 +350,7 @@ void TPlotsForm::removePane(int pane)
         if (trace.entry >= 0)
             m_host.store->Release(trace.entry);
     m_layout.panes.erase(m_layout.panes.begin() + pane);
-    updateActions();
-    Q_EMIT layoutChanged();
-    m_canvas->update();
+    changed();
 }
 
 void TPlotsForm::SetLive(bool live)
@@ -364,7 +379,96 @@ void TPlotsForm::updateActions()
     actUndo->setEnabled(m_view.CanUndoZoom());
     actRemovePane->setEnabled(!m_layout.panes.empty());
     actExport->setEnabled(!m_layout.panes.empty());
+    // Checked while every pane is logarithmic.
+    const bool allLog = !m_layout.panes.empty()
+        && std::all_of(m_layout.panes.begin(), m_layout.panes.end(), [](const TPlotPane &pane) { return pane.logScale; });
+    if (actLog->isChecked() != allLog) {
+        const QSignalBlocker blocker(actLog);
+        actLog->setChecked(allLog);
+    }
     m_canvas->Status = !m_view.Live() ? QString() : m_view.Paused() ? QStringLiteral("Paused") : QStringLiteral("Live");
+}
+
+void TPlotsForm::changed()
+{
+    updateActions();
+    Q_EMIT layoutChanged();
+    m_canvas->update();
+}
+
+QMenu *TPlotsForm::PaneMenu(int pane, QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("mnuPlotPane"));
+    menu->setAccessibleName(QStringLiteral("Pane %1").arg(pane + 1));
+    if (pane < 0 || size_t(pane) >= m_layout.panes.size())
+        return menu;
+    const TPlotPane &p = m_layout.panes[size_t(pane)];
+    QAction *log = menu->addAction(QStringLiteral("&Log Scale"));
+    log->setObjectName(QStringLiteral("actPaneLogScale"));
+    log->setCheckable(true);
+    log->setChecked(p.logScale);
+    connect(log, &QAction::toggled, this, [this, pane](bool on) { SetLogScale(pane, on); });
+    menu->addSeparator();
+    for (size_t i = 0; i < p.traces.size(); ++i) {
+        const QString name = QString::fromStdString(p.traces[i].key.text());
+        QMenu *signalMenu = menu->addMenu(name);
+        signalMenu->setAccessibleName(name);
+        QPixmap square(12, 12);
+        square.fill(QColor::fromRgb(p.traces[i].color));
+        signalMenu->menuAction()->setIcon(QIcon(square));
+        const int trace = int(i);
+        QAction *colour = signalMenu->addAction(QStringLiteral("&Colour..."));
+        colour->setObjectName(QStringLiteral("actPlotColour"));
+        connect(colour, &QAction::triggered, this, [this, pane, trace, name] {
+            if (size_t(pane) >= m_layout.panes.size() || size_t(trace) >= m_layout.panes[size_t(pane)].traces.size())
+                return;
+            const QColor chosen = ChooseColor(QColor::fromRgb(m_layout.panes[size_t(pane)].traces[size_t(trace)].color),
+                                              QStringLiteral("Colour of %1").arg(name));
+            if (chosen.isValid())
+                SetColor(pane, trace, chosen);
+        });
+        QAction *remove = signalMenu->addAction(QStringLiteral("&Remove Signal"));
+        remove->setObjectName(QStringLiteral("actPlotRemoveSignal"));
+        connect(remove, &QAction::triggered, this, [this, pane, trace] { RemoveSignal(pane, trace); });
+    }
+    menu->addSeparator();
+    QAction *removePaneAction = menu->addAction(QStringLiteral("Remove &Pane"));
+    removePaneAction->setObjectName(QStringLiteral("actPaneRemove"));
+    connect(removePaneAction, &QAction::triggered, this, [this, pane] { removePane(pane); });
+    return menu;
+}
+
+void TPlotsForm::SetLogScale(int pane, bool log)
+{
+    if (pane < 0 || size_t(pane) >= m_layout.panes.size())
+        return;
+    m_layout.panes[size_t(pane)].logScale = log;
+    changed();
+}
+
+void TPlotsForm::SetColor(int pane, int trace, QColor color)
+{
+    if (pane < 0 || size_t(pane) >= m_layout.panes.size() || trace < 0
+        || size_t(trace) >= m_layout.panes[size_t(pane)].traces.size() || !color.isValid())
+        return;
+    m_layout.panes[size_t(pane)].traces[size_t(trace)].color = color.rgb() & 0xffffffu;
+    changed();
+}
+
+void TPlotsForm::RemoveSignal(int pane, int trace)
+{
+    if (pane < 0 || size_t(pane) >= m_layout.panes.size())
+        return;
+    std::vector<TPlotTrace> &traces = m_layout.panes[size_t(pane)].traces;
+    if (trace < 0 || size_t(trace) >= traces.size())
+        return;
+    if (traces.size() == 1)
+        return removePane(pane);
+    if (traces[size_t(trace)].entry >= 0)
+        m_host.store->Release(traces[size_t(trace)].entry);
+    traces.erase(traces.begin() + trace);
+    changed();
 }
 
 void TPlotsForm::addSignalsDialog()

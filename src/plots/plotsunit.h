@@ -16,6 +16,7 @@
 
 class QAction;
 class QDoubleSpinBox;
+class QMenu;
 class QToolBar;
 
 // What a plot window needs of its owner.
@@ -36,6 +37,7 @@ public:
 Q_SIGNALS:
     void signalsDropped(const QStringList &names, int pane);
     void viewChanged();
+    void paneMenuRequested(int pane, const QPoint &globalPos);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -46,6 +48,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     TPlotLayout &m_layout;
@@ -79,6 +82,15 @@ public:
     void ExportImage(const QString &fileName, QSize size);
     bool ExportCsv(const QString &fileName);
 
+    // The context menu of a pane ("Log Scale", per signal "Colour..." and
+    // "Remove Signal", "Remove Pane"); the caller owns it.
+    QMenu *PaneMenu(int pane, QWidget *parent);
+    void SetLogScale(int pane, bool log);
+    void SetColor(int pane, int trace, QColor color);
+    void RemoveSignal(int pane, int trace);
+    // Asks for a colour (a dialog; tests answer without one); invalid: cancelled.
+    std::function<QColor(QColor initial, const QString &title)> ChooseColor;
+
 Q_SIGNALS:
     void layoutChanged();
 
@@ -87,6 +99,7 @@ private:
     void removePane(int pane);
     void exportDialog();
     void updateActions();
+    void changed();   // the layout changed: saved with the configuration, drawn
     TPlotTimeRange allData() const;
 
     TPlotHost m_host;

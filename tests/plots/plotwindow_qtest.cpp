@@ -15,6 +15,8 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QMainWindow>
+#include <QMenu>
+#include <QContextMenuEvent>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -145,6 +147,79 @@ private Q_SLOTS:
         QCOMPARE(plots.Store().At(form->Layout().panes[0].traces[0].entry).series.Count(), size_t(2001));
         plots.MeasurementStopped();
         QVERIFY(form->View().Range().to >= 30e6);   // the whole log after the stop
+    }
+
+    // A pane's context menu: its own log scale, a colour per signal, removing a
+    // signal; all kept with the window's settings.
+    void aPaneMenuSetsItsLogScaleAndItsSignalsColours()
+    {
+        QMainWindow main;
+        TMessageList list;
+        TSignalDatabases databases;
+        databases.Load({QStringLiteral(TEST_DATA_DIR "/plots.dbc")}, [](const QString &) {});
+        TPlotWindows plots(main, list, databases, [](const QString &) {});
+        main.resize(1000, 700);
+        main.show();
+        TPlotsForm *form = plots.NewWindow();
+        fillDrive(list);
+        plots.MeasurementStopped();
+        form->AddSignals({QStringLiteral("Engine.EngineSpeed")});
+        form->AddSignals({QStringLiteral("Engine.Gear")}, 0);
+        form->AddSignals({QStringLiteral("Engine.EngineSpeed")});
+        form->resize(900, 500);
+        QVERIFY(QTest::qWaitForWindowExposed(form->Canvas()));
+        form->Canvas()->repaint();
+        QAction *allLog = form->findChild<QAction *>(QStringLiteral("actPlotLogScale"));
+
+        // A right click on the second pane opens that pane's menu.
+        const QRectF second = form->Canvas()->Renderer().PaneRects().at(1);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, second.center().toPoint(), form->Canvas()->mapToGlobal(second.center().toPoint()));
+        QApplication::sendEvent(form->Canvas(), &click);
+        QMenu *menu = form->findChild<QMenu *>(QStringLiteral("mnuPlotPane"));
+        QVERIFY(menu);
+        QCOMPARE(menu->accessibleName(), QStringLiteral("Pane 2"));
+        menu->findChild<QAction *>(QStringLiteral("actPaneLogScale"))->trigger();
+        menu->close();
+        QVERIFY(form->Layout().panes[1].logScale);
+        QVERIFY(!form->Layout().panes[0].logScale);
+        QVERIFY2(!allLog->isChecked(), "the tool bar's Log Scale stands for every pane");
+
+        // Colour... of the pane's second signal; a cancelled dialog changes nothing.
+        QString asked;
+        QColor answer(0x12, 0x34, 0x56);
+        form->ChooseColor = [&](QColor, const QString &title) {
+            asked = title;
+            return answer;
+        };
+        std::unique_ptr<QMenu> first(form->PaneMenu(0, form));
+        const QList<QAction *> colours = first->findChildren<QAction *>(QStringLiteral("actPlotColour"));
+        QCOMPARE(colours.size(), 2);
+        colours[1]->trigger();
+        QCOMPARE(asked, QStringLiteral("Colour of Engine.Gear"));
+        QCOMPARE(form->Layout().panes[0].traces[1].color, 0x123456u);
+        answer = QColor();
+        colours[0]->trigger();
+        QCOMPARE(form->Layout().panes[0].traces[0].color, TPlotLayout::defaultColor(0));
+        QVERIFY2(pixelsOf(form->Canvas()->grab().toImage(), 0x123456) > 100, "the gear is drawn in its new colour");
+
+        // Kept by the configuration, as it is, in another main window.
+        const std::vector<PlotWindowSettings> settings = plots.Settings();
+        QMainWindow other;
+        TPlotWindows restored(other, list, databases, [](const QString &) {});
+        restored.Apply(settings);
+        const TPlotLayout &again = restored.Windows()[0]->Layout();
+        QVERIFY(again.panes[1].logScale && !again.panes[0].logScale);
+        QCOMPARE(again.panes[0].traces[1].color, 0x123456u);
+        QVERIFY(!restored.Windows()[0]->findChild<QAction *>(QStringLiteral("actPlotLogScale"))->isChecked());
+
+        // The tool bar's Log Scale sets every pane; Remove Signal empties a pane and removes it.
+        allLog->trigger();
+        QVERIFY(form->Layout().panes[0].logScale && form->Layout().panes[1].logScale);
+        first->findChildren<QAction *>(QStringLiteral("actPlotRemoveSignal"))[0]->trigger();
+        QCOMPARE(form->Layout().panes[0].traces.size(), size_t(1));
+        QCOMPARE(form->Layout().panes[0].traces[0].key.signal, std::string("Gear"));
+        std::unique_ptr<QMenu>(form->PaneMenu(0, form))->findChild<QAction *>(QStringLiteral("actPlotRemoveSignal"))->trigger();
+        QCOMPARE(form->Layout().panes.size(), size_t(1));
     }
 
     // Among 300000 samples one spike per data run, drawn at 800 pixels; samples
