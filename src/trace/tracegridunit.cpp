@@ -502,7 +502,7 @@ void TTraceGrid::paintEvent(QPaintEvent *event)
     const QModelIndex current = currentIndex();
     QItemSelectionModel *selection = selectionModel();
     const bool focused = hasFocus();
-    const QPalette::ColorGroup group = isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    const QPalette::ColorGroup group = QPalette::Active; // as the cells paint themselves
     const int currentLine = focused ? LineOf(current) : -1;
 
     // The columns in their visual order, without the hidden ones.
