@@ -5,6 +5,7 @@
 #include "scripting/scriptstate.h"
 
 #include "can/candriver.h"
+#include "database/databaseset.h"
 #include "scripting/rtllocale.h"
 #include "scripting/scriptwatchdog.h"
 #include "timing/timemanager.h"
@@ -161,6 +162,19 @@ void registerScriptInterface(TCustomPascalScript &script, engine::Script &progra
         std::memcpy(msg.data, &data, sizeof data);
         // Any byte but 0 is True, as in Pascal (an unset Boolean may hold anything).
         msg.ext = bytes[offsetof(TScriptMsg, ext)] != 0;
+        // A message the databases define as CAN FD goes out as a CAN FD frame of the same bytes.
+        if (const TDatabaseSet *databases = self->state().signalRoutines.databases()) {
+            const TDbFrameMatch *match = databases->find(msg.id, msg.ext);
+            if (match && (match->message->fd || match->message->length > 8)) {
+                TCanFdMsg fd;
+                fd.msg = msg;
+                fd.msg.fd = true;
+                fd.msg.brs = match->message->bitRateSwitch;
+                std::memcpy(fd.data, msg.data, sizeof msg.data);
+                self->Driver->TransmitFd(fd);
+                return;
+            }
+        }
         self->Driver->Transmit(msg);
     });
 

@@ -3,6 +3,7 @@
 
 #include "scripting/scriptsignals.h"
 
+#include "can/canmsg.h"
 #include "database/databaseset.h"
 #include "database/messagedecoder.h"
 #include "database/signalencoder.h"
@@ -115,11 +116,36 @@ std::string rangeText(const TDbSignal &signal, bool raw)
     return text;
 }
 
-TScriptMsg unpackMsg(const uint8_t *image)
+// What the signal routines read of a script's frame record, TScriptMsg or TScriptFdMsg.
+struct RecordView {
+    uint32_t id = 0;
+    bool ext = false;
+    size_t length = 0;     // the bytes the frame holds
+    size_t dataOffset = 0; // where its data bytes lie in the record
+    size_t capacity = 0;   // how many data bytes the record has
+    size_t size = 0;       // the record's size
+};
+
+RecordView viewOf(const uint8_t *image, bool fd)
 {
-    TScriptMsg msg;
-    std::memcpy(&msg, image, sizeof msg);
-    return msg;
+    RecordView v;
+    if (fd) {
+        std::memcpy(&v.id, image + offsetof(TScriptFdMsg, id), sizeof v.id);
+        // Any byte but 0 is True, as in Pascal.
+        v.ext = image[offsetof(TScriptFdMsg, ext)] != 0;
+        v.length = CanFdLength(std::min<uint8_t>(image[offsetof(TScriptFdMsg, dlc)], 15));
+        v.dataOffset = offsetof(TScriptFdMsg, data);
+        v.capacity = sizeof(TScriptFdMsg::data);
+        v.size = sizeof(TScriptFdMsg);
+    } else {
+        std::memcpy(&v.id, image + offsetof(TScriptMsg, id), sizeof v.id);
+        v.ext = image[offsetof(TScriptMsg, ext)] != 0;
+        v.length = std::min<size_t>(image[offsetof(TScriptMsg, dlc)], sizeof(TScriptMsg::data));
+        v.dataOffset = offsetof(TScriptMsg, data);
+        v.capacity = sizeof(TScriptMsg::data);
+        v.size = sizeof(TScriptMsg);
+    }
+    return v;
 }
 
 } // namespace
@@ -143,10 +169,11 @@ struct TScriptSignals::Impl {
     };
     std::vector<EventName> eventNames;
 
-    // The frame decoded last: its packed record and its signals.
-    std::array<uint8_t, sizeof(TScriptMsg)> lastImage{};
+    // The frame decoded last: its packed record (TScriptFdMsg when lastFd) and its signals.
+    std::array<uint8_t, sizeof(TScriptFdMsg)> lastImage{};
     const TDbFrameMatch *lastMatch = nullptr;
     bool lastValid = false;
+    bool lastFd = false;
     std::vector<TDecodedSignal> decoded;
 
     bool databasesKnown() const { return databases && !databases->databases().empty(); }
@@ -156,25 +183,30 @@ struct TScriptSignals::Impl {
     engine::LiteralVerdict checkMessageLiteral(std::string_view name);
 
     // The database's view of a frame record; raises with the routine's name when none knows it.
-    const TDbFrameMatch &frame(engine::HostCall &call, const char *routine, const uint8_t *image);
+    const TDbFrameMatch &frame(engine::HostCall &call, const char *routine, const uint8_t *image, bool fd = false);
     // The index of the call's signal in the frame's message; raises when it has none of that name.
     int signalIndex(engine::HostCall &call, const char *routine, const TDbMessage &message, int nameArg);
-    const TDecodedSignal &presentSignal(engine::HostCall &call, const char *routine, int nameArg);
+    const TDecodedSignal &presentSignal(engine::HostCall &call, const char *routine, int nameArg, bool fd = false);
     const TDbMessage &namedMessage(engine::HostCall &call, const char *routine, int nameArg);
-    void setSignal(engine::HostCall &call, const char *routine, bool raw);
+    void setSignal(engine::HostCall &call, const char *routine, bool raw, bool fd = false);
+    // The message's frame with the signals' initial values, into data of capacity bytes.
+    void initialValues(engine::HostCall &call, const char *routine, const TDbMessage &message, uint8_t *data,
+                       size_t capacity);
 };
 
 engine::LiteralVerdict TScriptSignals::Impl::checkLiterals(const engine::LiteralCall &call)
 {
-    static constexpr std::string_view signalRoutines[] = {"getsignal", "getsignalraw", "signallabel",
-                                                          "hassignal", "setsignal",    "setsignalraw"};
+    static constexpr std::string_view signalRoutines[] = {"getsignal",   "getsignalraw",   "signallabel",
+                                                          "hassignal",   "setsignal",      "setsignalraw",
+                                                          "getfdsignal", "getfdsignalraw", "setfdsignal",
+                                                          "setfdsignalraw"};
     std::string function(call.function);
     std::transform(function.begin(), function.end(), function.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     for (size_t i = 0; i < call.literals.size(); ++i) {
         const auto &[param, value] = call.literals[i];
         engine::LiteralVerdict verdict;
-        if (function == "newmessage" && param == 0)
+        if ((function == "newmessage" || function == "newfdmessage") && param == 0)
             verdict = checkMessageLiteral(value);
         else if (param == 1 && std::find(std::begin(signalRoutines), std::end(signalRoutines), function)
                      != std::end(signalRoutines))
@@ -243,26 +275,28 @@ engine::LiteralVerdict TScriptSignals::Impl::checkMessageLiteral(std::string_vie
     return verdict;
 }
 
-const TDbFrameMatch &TScriptSignals::Impl::frame(engine::HostCall &call, const char *routine, const uint8_t *image)
+const TDbFrameMatch &TScriptSignals::Impl::frame(engine::HostCall &call, const char *routine, const uint8_t *image,
+                                                 bool fd)
 {
-    if (lastValid && std::memcmp(image, lastImage.data(), lastImage.size()) == 0 && lastMatch)
+    const RecordView view = viewOf(image, fd);
+    if (lastValid && lastFd == fd && std::memcmp(image, lastImage.data(), view.size) == 0 && lastMatch)
         return *lastMatch;
-    const TScriptMsg msg = unpackMsg(image);
-    const TDbFrameMatch *match = databases ? databases->find(msg.id, msg.ext) : nullptr;
+    const TDbFrameMatch *match = databases ? databases->find(view.id, view.ext) : nullptr;
     if (!match) {
         lastValid = false;
         if (!databasesKnown())
             call.raise(std::string(routine) + ": no signal database is loaded");
         char id[16];
-        std::snprintf(id, sizeof id, msg.ext ? "%08X" : "%03X", unsigned(msg.id));
-        call.raise(std::string(routine) + ": no database knows the frame " + id + (msg.ext ? " (extended)" : ""));
+        std::snprintf(id, sizeof id, view.ext ? "%08X" : "%03X", unsigned(view.id));
+        call.raise(std::string(routine) + ": no database knows the frame " + id + (view.ext ? " (extended)" : ""));
     }
     if (decoded.size() < match->decoder.signalCount())
         decoded.resize(databases->maxSignalCount());
-    match->decoder.decode(msg.data, std::min<size_t>(msg.dlc, sizeof msg.data), decoded);
-    std::memcpy(lastImage.data(), image, lastImage.size());
+    match->decoder.decode(image + view.dataOffset, view.length, decoded);
+    std::memcpy(lastImage.data(), image, view.size);
     lastMatch = match;
     lastValid = true;
+    lastFd = fd;
     return *match;
 }
 
@@ -295,16 +329,17 @@ int TScriptSignals::Impl::signalIndex(engine::HostCall &call, const char *routin
     return index;
 }
 
-const TDecodedSignal &TScriptSignals::Impl::presentSignal(engine::HostCall &call, const char *routine, int nameArg)
+const TDecodedSignal &TScriptSignals::Impl::presentSignal(engine::HostCall &call, const char *routine, int nameArg,
+                                                          bool fd)
 {
-    const TDbFrameMatch &match = frame(call, routine, call.record(0));
+    const TDbFrameMatch &match = frame(call, routine, call.record(0), fd);
     const int index = signalIndex(call, routine, *match.message, nameArg);
     const TDecodedSignal &signal = decoded[size_t(index)];
     if (!signal.present) {
         const TDbSignal &wanted = match.message->signals[size_t(index)];
         const size_t needed = signalLayout(wanted).bytesNeeded;
-        const size_t dlc = lastImage[offsetof(TScriptMsg, dlc)];
-        const std::string why = dlc < needed ? "the frame has " + bytesText(dlc) + ", the signal needs " + std::to_string(needed)
+        const size_t length = viewOf(lastImage.data(), lastFd).length;
+        const std::string why = length < needed ? "the frame has " + bytesText(length) + ", the signal needs " + std::to_string(needed)
                                              : std::string("its multiplexor selects other signals");
         call.raise(std::string(routine) + ": signal " + inQuotes(wanted.name) + " is not in this frame of message "
                    + inQuotes(match.message->name) + " (" + why + ")");
@@ -326,19 +361,22 @@ const TDbMessage &TScriptSignals::Impl::namedMessage(engine::HostCall &call, con
     return *message;
 }
 
-void TScriptSignals::Impl::setSignal(engine::HostCall &call, const char *routine, bool raw)
+void TScriptSignals::Impl::setSignal(engine::HostCall &call, const char *routine, bool raw, bool fd)
 {
-    TScriptMsg msg = unpackMsg(call.record(0));
-    const TDbFrameMatch *match = databases ? databases->find(msg.id, msg.ext) : nullptr;
+    std::array<uint8_t, sizeof(TScriptFdMsg)> image{};
+    const RecordView view = viewOf(call.record(0), fd);
+    std::memcpy(image.data(), call.record(0), view.size);
+    const TDbFrameMatch *match = databases ? databases->find(view.id, view.ext) : nullptr;
     if (!match) {
         // frame() raises the right error for an unknown frame
-        frame(call, routine, reinterpret_cast<const uint8_t *>(&msg));
+        frame(call, routine, image.data(), fd);
         return;
     }
     const TDbMessage &message = *match->message;
     const TDbSignal &signal = message.signals[size_t(signalIndex(call, routine, message, 1))];
-    const TEncodeResult result = raw ? encodeRawSignal(message, signal, call.integer(2), msg.data, sizeof msg.data)
-                                     : encodeSignal(message, signal, call.real(2), msg.data, sizeof msg.data);
+    uint8_t *const data = image.data() + view.dataOffset;
+    const TEncodeResult result = raw ? encodeRawSignal(message, signal, call.integer(2), data, view.capacity)
+                                     : encodeSignal(message, signal, call.real(2), data, view.capacity);
     if (!result.ok) {
         const bool outOfRange = signal.valueType == TDbValueType::Integer
             && (raw || !physicalToRaw(signal, call.real(2)).ok);
@@ -350,9 +388,31 @@ void TScriptSignals::Impl::setSignal(engine::HostCall &call, const char *routine
     }
     // A frame shorter than the signal grows to the message's length.
     const size_t needed = signalLayout(signal).bytesNeeded;
-    if (msg.dlc < needed)
-        msg.dlc = uint8_t(std::max<size_t>(needed, std::min<size_t>(message.length, sizeof msg.data)));
-    call.setRecord(0, &msg, sizeof msg);
+    if (view.length < needed) {
+        const size_t length = std::max<size_t>(needed, std::min<size_t>(message.length, view.capacity));
+        if (fd) {
+            const uint8_t dlc = CanFdDlcOf(unsigned(length));
+            image[offsetof(TScriptFdMsg, dlc)] = dlc;
+            image[offsetof(TScriptFdMsg, len)] = CanFdLength(dlc);
+        } else {
+            image[offsetof(TScriptMsg, dlc)] = uint8_t(length);
+        }
+    }
+    call.setRecord(0, image.data(), view.size);
+}
+
+void TScriptSignals::Impl::initialValues(engine::HostCall &call, const char *routine, const TDbMessage &message,
+                                         uint8_t *data, size_t capacity)
+{
+    for (const TDbSignal &signal : message.signals) {
+        // multiplexed signals would also set their multiplexor: only the others start with a value
+        if (signal.isMultiplexed() || !signal.initialValue)
+            continue;
+        const TEncodeResult r = encodeRawSignal(message, signal, int64_t(*signal.initialValue), data,
+                                                std::min<size_t>(message.length, capacity));
+        if (!r.ok)
+            call.raise(std::string(routine) + ": the initial value of " + inQuotes(signal.name) + ": " + r.message);
+    }
 }
 
 TScriptSignals::TScriptSignals() : m_impl(std::make_unique<Impl>()) {}
@@ -406,7 +466,7 @@ void TScriptSignals::registerOn(engine::Script &program)
     });
 
     program.addFunction("function MessageName(const msg: TScriptMsg): string;", [impl](engine::HostCall &call) {
-        const TScriptMsg msg = unpackMsg(call.record(0));
+        const RecordView msg = viewOf(call.record(0), false);
         const TDbFrameMatch *match = impl->databases ? impl->databases->find(msg.id, msg.ext) : nullptr;
         call.returnString(match ? match->message->name : std::string_view());
     });
@@ -425,7 +485,7 @@ void TScriptSignals::registerOn(engine::Script &program)
     program.addFunction("function HasSignal(const msg: TScriptMsg; const Name: string): Boolean;",
                         [impl](engine::HostCall &call) {
         const uint8_t *image = call.record(0);
-        const TScriptMsg msg = unpackMsg(image);
+        const RecordView msg = viewOf(image, false);
         const TDbFrameMatch *match = impl->databases ? impl->databases->find(msg.id, msg.ext) : nullptr;
         if (!match)
             return call.returnBoolean(false);
@@ -444,21 +504,37 @@ void TScriptSignals::registerOn(engine::Script &program)
         TScriptMsg msg;
         if (message.length > sizeof msg.data)
             call.raise("NewMessage: message " + inQuotes(message.name) + " has " + std::to_string(message.length)
-                       + " bytes; TScriptMsg carries at most 8");
+                       + " bytes; TScriptMsg carries at most 8 (NewFdMessage builds its CAN FD record)");
         msg.id = message.id;
         msg.ext = message.extended;
         msg.dlc = message.length;
-        for (const TDbSignal &signal : message.signals) {
-            // multiplexed signals would also set their multiplexor: only the others start with a value
-            if (signal.isMultiplexed() || !signal.initialValue)
-                continue;
-            const TEncodeResult r =
-                encodeRawSignal(message, signal, int64_t(*signal.initialValue), msg.data, message.length);
-            if (!r.ok)
-                call.raise("NewMessage: the initial value of " + inQuotes(signal.name) + ": " + r.message);
-        }
+        impl->initialValues(call, "NewMessage", message, msg.data, sizeof msg.data);
         call.returnRecord(&msg, sizeof msg);
     });
+    // CAN FD records: the DLC code of the message's length, its bit-rate switch.
+    program.addFunction("function NewFdMessage(const Name: string): TScriptFdMsg;", [impl](engine::HostCall &call) {
+        const TDbMessage &message = impl->namedMessage(call, "NewFdMessage", 0);
+        TScriptFdMsg msg;
+        msg.id = message.id;
+        msg.ext = message.extended;
+        msg.dlc = std::min<uint8_t>(CanFdDlcOf(message.length), 15);
+        msg.len = CanFdLength(msg.dlc);
+        msg.brs = message.bitRateSwitch;
+        impl->initialValues(call, "NewFdMessage", message, msg.data, sizeof msg.data);
+        call.returnRecord(&msg, sizeof msg);
+    });
+    program.addFunction("function GetFdSignal(const msg: TScriptFdMsg; const Name: string): Double;",
+                        [impl](engine::HostCall &call) {
+        call.returnReal(impl->presentSignal(call, "GetFdSignal", 1, true).value);
+    });
+    program.addFunction("function GetFdSignalRaw(const msg: TScriptFdMsg; const Name: string): Int64;",
+                        [impl](engine::HostCall &call) {
+        call.returnInteger(impl->presentSignal(call, "GetFdSignalRaw", 1, true).raw);
+    });
+    program.addFunction("procedure SetFdSignal(var msg: TScriptFdMsg; const Name: string; Value: Double);",
+                        [impl](engine::HostCall &call) { impl->setSignal(call, "SetFdSignal", false, true); });
+    program.addFunction("procedure SetFdSignalRaw(var msg: TScriptFdMsg; const Name: string; Value: Int64);",
+                        [impl](engine::HostCall &call) { impl->setSignal(call, "SetFdSignalRaw", true, true); });
 }
 
 void TScriptSignals::bindMessageEvents(const engine::Script &program)

@@ -8,6 +8,8 @@
 //   function SignalLabel(...): string; function HasSignal(...): Boolean)
 //   procedure SetSignal(var msg: TScriptMsg; const Name: string; Value: Double);   (SetSignalRaw: Int64)
 //   function NewMessage(const Name: string): TScriptMsg;
+//   function NewFdMessage(const Name: string): TScriptFdMsg;   (CAN FD records: GetFdSignal, GetFdSignalRaw,
+//   SetFdSignal, SetFdSignalRaw as for TScriptMsg)
 //   procedure OnMessage_EngineData(msg: TScriptMsg);   an event for one message, before OnMessage
 //
 // A signal name is the signal of the frame's message ('EngineSpeed'), or

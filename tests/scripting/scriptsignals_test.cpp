@@ -5,9 +5,12 @@
 // are written in the file (support/scriptexpectations.h), and further:
 //   // frame: ID[x] DLC BYTES...     a received frame (hex; x: extended id)
 //   // databases: FILE...            the databases (default signals.dbc; none when empty)
+// A frame the script sends is an output line: "sent [CAN FD ]ID [BRS ]LENGTH: BYTES" (at most the first
+// three and the last two bytes, "..." between).
 
 #include "scripting/scriptengine.h"
 
+#include "can/candriver.h"
 #include "can/canmsg.h"
 #include "database/databaseset.h"
 #include "database/dbcreader.h"
@@ -77,6 +80,42 @@ private:
     std::vector<std::string> &m_lines;
 };
 
+// Writes every frame sent as a line among the script's own.
+class SentFramesDriver final : public TCanDriver {
+public:
+    explicit SentFramesDriver(std::vector<std::string> &lines) : TCanDriver(hwLoopback, 1), m_lines(lines) { Connect(); }
+    bool Transmit(const TCanMsg &msg) override
+    {
+        m_lines.push_back("sent " + describe(msg, msg.data, msg.dlc));
+        return true;
+    }
+    bool TransmitFd(const TCanFdMsg &msg) override
+    {
+        m_lines.push_back("sent CAN FD " + describe(msg.msg, msg.data, msg.Length()));
+        return true;
+    }
+
+private:
+    static std::string describe(const TCanMsg &msg, const uint8_t *data, int length)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, msg.ext ? "%08X" : "%03X", unsigned(msg.id));
+        std::string line = std::string(text) + (msg.ext ? "x " : " ") + (msg.brs ? "BRS " : "") +
+                           std::to_string(length) + ":";
+        for (int i = 0; i < length; ++i) {
+            if (i >= 3 && i < length - 2) {
+                line += " ...";
+                i = length - 3;
+                continue;
+            }
+            std::snprintf(text, sizeof text, " %02X", data[i]);
+            line += text;
+        }
+        return line;
+    }
+    std::vector<std::string> &m_lines;
+};
+
 class SignalScriptFile : public ::testing::TestWithParam<SignalScript> {};
 
 TEST_P(SignalScriptFile, RunsAsExpected)
@@ -112,8 +151,10 @@ TEST_P(SignalScriptFile, RunsAsExpected)
     TOutputLines output;
     CollectingObserver collector(result.output);
     output.setObserver(&collector);
+    SentFramesDriver driver(result.output);
     TCustomPascalScript script;
     script.Output = &output;
+    script.Driver = &driver;
     script.SetDatabases(databaseFiles.empty() ? nullptr : &databases);
     script.FileName = QString::fromStdString(file.name);
     result.compiled = script.compileText(QByteArray::fromStdString(source + "begin end."));

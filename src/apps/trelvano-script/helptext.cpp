@@ -18,7 +18,7 @@ Commands:
 
 Options (in any order after FILE):
   --db DBC       a signal database for the signal routines (GetSignal,
-                 SetSignal, NewMessage, OnMessage_<name>, ...); may be given
+                 SetSignal, NewMessage, NewFdMessage, OnMessage_<name>, ...); may be given
                  several times, the first wins a message both define; names
                  written as literals are checked against them when compiling
   --loopback     run: give the script a connected loopback CAN interface for
