@@ -98,6 +98,9 @@ struct Compiled {
 
 std::string disassembleRoutine(const Compiled& prog, const Routine& r);
 
+// The last step after compilation (after findTempOwners): returns taken
+// straight, then forwarded operands.
+void finishRoutine(Routine& r);
 // Whether the VM keeps op's integer result for a forwarded operand.
 bool setsForwarded(int op);
 // Gives the instructions that read their predecessor's result the forwarded

@@ -1210,9 +1210,36 @@ void Compiler::Impl::ifStmt(Stmt* s) {
     }
 }
 
+// Variables, constants and operators only: testing such a condition twice
+// has no effect a script could see (no call, no property, no with field).
+bool Compiler::Impl::plainCondition(Expr* e) {
+    if (!e) return false;
+    switch (e->kind) {
+    case ExprKind::IntLit: case ExprKind::RealLit: case ExprKind::Nil: return true;
+    case ExprKind::Unary: return plainCondition(e->left);
+    case ExprKind::Binary: return plainCondition(e->left) && plainCondition(e->right);
+    case ExprKind::Name: {
+        Scope* with = nullptr;
+        Symbol* sym = lookup(e->lower, &with);
+        return sym && !with && (sym->kind == SymKind::Var || sym->kind == SymKind::Const);
+    }
+    default: return false;
+    }
+}
+
 void Compiler::Impl::whileStmt(Stmt* s) {
-    // jump to the test at the bottom: one branch per iteration
-    int toTest = emit(OP_JMP);
+    // The test sits at the bottom, one branch per iteration. A plain condition
+    // is also tested once before the loop instead of jumping down to it, so the
+    // bottom test follows the body and is reached from there alone.
+    const bool inverted = plainCondition(s->value);
+    int toTest = -1;
+    std::vector<int> skip;
+    if (inverted) {
+        curPos = s->pos;
+        condJump(s->value, false, skip);
+    } else {
+        toTest = emit(OP_JMP);
+    }
     int top = here();
     f->loops.push_back({});
     f->loops.back().tryDepth = f->tries.size();
@@ -1220,12 +1247,20 @@ void Compiler::Impl::whileStmt(Stmt* s) {
     Func::Loop loop = f->loops.back();
     f->loops.pop_back();
     patchHere(loop.continues);
-    patch(toTest, here());
+    if (toTest >= 0) patch(toTest, here());
     curPos = s->pos;
     std::vector<int> back;
+    // the second test of the same text says nothing new
+    const size_t messagesBefore = msgs.size();
+    const int errorsBefore = errors;
     condJump(s->value, true, back);
+    if (inverted) {
+        msgs.resize(messagesBefore);
+        errors = errorsBefore;
+    }
     for (int j : back) patch(j, top);
     patchHere(loop.breaks);
+    patchHere(skip);
 }
 
 void Compiler::Impl::repeatStmt(Stmt* s) {

@@ -233,6 +233,7 @@ struct Compiler::Impl {
     Val load(const Loc& l);
     Val materialize(Val v);
     void condJump(Expr* e, bool jumpIf, std::vector<int>& patches);
+    bool plainCondition(Expr* e);
     Val constVal(const ConstVal& c);
     int normalizeOp(const Type* t);
     Val result(Type* t, int reg, bool owned = false);

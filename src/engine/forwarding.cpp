@@ -13,7 +13,7 @@ namespace engine {
 
 bool setsForwarded(int op) {
     switch (op) {
-    case OP_MOV: case OP_LOADI: case OP_GGET: case OP_PGET:
+    case OP_MOV: case OP_LOADI: case OP_GGET: case OP_PGET: case OP_PGET_FB: case OP_DIDX: case OP_DIDX_FB:
     case OP_ADD_I32: case OP_SUB_I32: case OP_MUL_I32: case OP_ADDK_I32:
     case OP_ADD_I64: case OP_SUB_I64: case OP_MUL_I64: case OP_ADDK_I64:
     case OP_MULK_I32: case OP_MULK_I64: case OP_DIVK_I32: case OP_DIVK_I64: case OP_MODK_I32: case OP_MODK_I64:
@@ -40,7 +40,7 @@ bool setsForwarded(int op) {
 
 namespace {
 
-// The forwarded form of op for its operand b (binary and immediate forms).
+// The forwarded form of op for its operand b (binary and immediate forms, loads).
 int forwardedB(int op) {
     switch (op) {
     case OP_ADD_I32: return OP_ADD_I32_FB;
@@ -67,6 +67,8 @@ int forwardedB(int op) {
     case OP_SHLK_I64: return OP_SHLK_I64_FB;
     case OP_SHRK_I32: return OP_SHRK_I32_FB;
     case OP_SHRK_I64: return OP_SHRK_I64_FB;
+    case OP_PGET: return OP_PGET_FB;
+    case OP_DIDX: return OP_DIDX_FB;
     default: return -1;
     }
 }
@@ -80,7 +82,7 @@ bool commutes(int op) {
     }
 }
 
-// The forwarded form of a conditional jump for its operand a.
+// The forwarded form of a conditional jump (or a store through a pointer) for its operand a.
 int forwardedA(int op) {
     switch (op) {
     case OP_JT: return OP_JT_FA;
@@ -97,6 +99,7 @@ int forwardedA(int op) {
     case OP_JLEK: return OP_JLEK_FA;
     case OP_JGTK: return OP_JGTK_FA;
     case OP_JGEK: return OP_JGEK_FA;
+    case OP_PSET: return OP_PSET_FA;
     default: return -1;
     }
 }
@@ -115,6 +118,17 @@ int mirrored(int op) {
 }
 
 }  // namespace
+
+void finishRoutine(Routine& r) {
+    // a frame without managed slots returns without looking for them
+    const int ret = r.managed.empty() ? OP_RET0 : OP_RET;
+    for (Ins& in : r.code)
+        if (in.op == OP_RET) in.op = uint16_t(ret);
+    // a jump to the return returns at once
+    for (Ins& in : r.code)
+        if (in.op == OP_JMP && size_t(in.a) < r.code.size() && r.code[size_t(in.a)].op == ret) in = Ins{uint16_t(ret)};
+    forwardResults(r);
+}
 
 void forwardResults(Routine& r) {
     std::vector<bool> target(r.code.size() + 1, false);

@@ -134,8 +134,8 @@ OP(JGTK,     "RIJ-")
 OP(JGEK,     "RIJ-")
 OP(FORI,     "RRJ-")  // for-to back edge: if a < b then a := a + 1, jump to c
 OP(FORD,     "RRJ-")  // for-downto back edge: if a > b then a := a - 1, jump to c
-// forwarded operands: the same instruction reading the integer the previous
-// instruction just wrote (the register named stays written and is not read).
+// forwarded operands: the same instruction reading the integer (or address) the
+// previous instruction just wrote (the register named stays written and is not read).
 // Only an instruction that is no jump target follows its producer this way.
 OP(ADD_I32_FB,  "RRR-")  // a = forwarded b + c
 OP(SUB_I32_FB,  "RRR-")
@@ -163,6 +163,9 @@ OP(SHLK_I32_FB, "RRI-")
 OP(SHLK_I64_FB, "RRI-")
 OP(SHRK_I32_FB, "RRI-")
 OP(SHRK_I64_FB, "RRI-")
+OP(PGET_FB,     "RRI-")  // a = (forwarded b)[c]
+OP(PSET_FA,     "RIR-")  // (forwarded a)[b] = c
+OP(DIDX_FB,     "RRR-")  // a = address of (forwarded b)[c]
 OP(JT_FA,       "RJ--")
 OP(JF_FA,       "RJ--")
 OP(JEQ_FA,      "RRJ-")  // forwarded a = b
@@ -182,6 +185,7 @@ OP(CALL,     "RF--")  // call script routine b with frame at a
 OP(CALLH,    "RH--")  // call host function b with arguments at a
 OP(CALLM,    "RR--")  // call the method value in b with frame at a
 OP(RET,      "----")
+OP(RET0,     "----")  // return from a frame with nothing to finalise
 // strings (1-based indices)
 OP(SLEN,     "RR--")  // a = Length(b)
 OP(SGETC,    "RRR-")  // a = b[c]

@@ -241,7 +241,7 @@ bool Script::compile(std::string_view source) {
     }
     for (auto& r : s.prog->routines) {
         findTempOwners(*s.prog, r);
-        forwardResults(r);
+        finishRoutine(r);
     }
     s.globals = s.prog->globalInit;
     if (s.globals.empty()) s.globals.push_back(Cell{0});

@@ -19,8 +19,8 @@ struct Frame {
     Cell* base;
 };
 
-// The VM's frame stack: reserved once for the deepest call allowed, so a call
-// pushes without a capacity check of its own (the depth limit is checked first).
+// The VM's frame stack: reserved once for the deepest call allowed (and two
+// more), so the VM's call pushes without a capacity check of its own.
 class FrameStack {
 public:
     void reserve(size_t n) {
@@ -34,6 +34,8 @@ public:
         if (m_size == m_cap) reserve(m_cap ? m_cap * 2 : 16);
         m_data[m_size++] = f;
     }
+    // The VM's call: the depth limit checked before guarantees the room.
+    void pushReserved(const Frame& f) { m_data[m_size++] = f; }
     void pop_back() { --m_size; }
     void resize(size_t n) { m_size = n; }  // shrinks only
     Frame& back() { return m_data[m_size - 1]; }

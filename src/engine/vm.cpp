@@ -306,7 +306,9 @@ void ScriptImpl::run(size_t entry) {
                 NEXT();
             }
             CASE(PGET) PUT(static_cast<Cell*>(RB.p)[C].i);
+            CASE(PGET_FB) PUT(reinterpret_cast<Cell*>(acc)[C].i);
             CASE(PSET) static_cast<Cell*>(RA.p)[B] = RC; NEXT();
+            CASE(PSET_FA) reinterpret_cast<Cell*>(acc)[B] = RC; NEXT();
             CASE(PSETM) assignManaged(static_cast<Cell*>(RA.p)[B], RC.p); NEXT();
             CASE(PSETMO) {
                 Cell& d = static_cast<Cell*>(RA.p)[B];
@@ -504,6 +506,10 @@ void ScriptImpl::run(size_t entry) {
             }
             CASE(RET) {
                 for (auto& [slot, t] : rt->managed) finalizeValue(R + slot, t);
+                goto ret;
+            }
+            CASE(RET0) {
+            ret:
                 frames.pop_back();
                 if (frames.size() == entry) return;
                 const Frame& fr = frames.back();
@@ -554,14 +560,16 @@ void ScriptImpl::run(size_t entry) {
                 a->data()[i] = RC;
                 NEXT();
             }
-            CASE(DIDX) {
-                auto* a = static_cast<ArrRec*>(RB.p);
-                int64_t i = RC.i;
-                if (!a || uint64_t(i) >= uint64_t(a->len))
-                    RAISE_INDEX(arrayIndexError, i);
-                RA.p = a->data() + i * a->elemCells;
-                NEXT();
-            }
+#define DYN_ELEM(arr)                                                      \
+    do {                                                                   \
+        auto* a = (arr);                                                   \
+        int64_t i = RC.i;                                                  \
+        if (!a || uint64_t(i) >= uint64_t(a->len)) RAISE_INDEX(arrayIndexError, i); \
+        PUT(reinterpret_cast<intptr_t>(a->data() + i * a->elemCells));     \
+    } while (0)
+            CASE(DIDX) DYN_ELEM(static_cast<ArrRec*>(RB.p));
+            CASE(DIDX_FB) DYN_ELEM(reinterpret_cast<ArrRec*>(acc));
+#undef DYN_ELEM
             CASE(DDATA) {
                 auto* a = static_cast<ArrRec*>(RB.p);
                 RA.p = !a ? nullptr : a->packed ? packedRef(a->bytes()) : a->data();
