@@ -127,6 +127,10 @@ void finishRoutine(Routine& r) {
     // a jump to the return returns at once
     for (Ins& in : r.code)
         if (in.op == OP_JMP && size_t(in.a) < r.code.size() && r.code[size_t(in.a)].op == ret) in = Ins{uint16_t(ret)};
+    // the result's last move and the return, fused (the return stays for other paths to it)
+    if (ret == OP_RET0)
+        for (size_t i = 0; i + 1 < r.code.size(); ++i)
+            if (r.code[i].op == OP_MOV && r.code[i].a == 0 && r.code[i + 1].op == OP_RET0) r.code[i] = Ins{OP_RETV, 0, 0, r.code[i].b};
     forwardResults(r);
 }
 

@@ -186,6 +186,7 @@ OP(CALLH,    "RH--")  // call host function b with arguments at a
 OP(CALLM,    "RR--")  // call the method value in b with frame at a
 OP(RET,      "----")
 OP(RET0,     "----")  // return from a frame with nothing to finalise
+OP(RETV,     "-R--")  // slot 0 = b, then RET0 (the result's last move fused with the return)
 // strings (1-based indices)
 OP(SLEN,     "RR--")  // a = Length(b)
 OP(SGETC,    "RRR-")  // a = b[c]

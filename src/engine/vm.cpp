@@ -508,6 +508,10 @@ void ScriptImpl::run(size_t entry) {
                 for (auto& [slot, t] : rt->managed) finalizeValue(R + slot, t);
                 goto ret;
             }
+            CASE(RETV) {
+                R[0] = RB;
+                goto ret;
+            }
             CASE(RET0) {
             ret:
                 frames.pop_back();
