@@ -11,11 +11,11 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../../build}"
-runner="$build/bin/bench_engine"
+runner="$build/bin/bench_engine_script"
 lua="${LUA:-lua5.4}"
 fpc="${FPC:-fpc}"
 runs="${RUNS:-5}"
-[ -x "$runner" ] || { echo "missing $runner (run ./test.sh, or build the bench_engine target)" >&2; exit 2; }
+[ -x "$runner" ] || { echo "missing $runner (run ./test.sh, or build the bench_engine_script target)" >&2; exit 2; }
 command -v "$lua" >/dev/null || { echo "missing $lua (scripts/install-deps.sh --bench installs it)" >&2; exit 2; }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -39,7 +39,7 @@ measure() {
     local pas="$1" lua_src="$2" exe="$3"
     e=0 l=0 f=0
     for ((i = 0; i < runs; i++)); do
-        e=$(min "$e" "$(ns "$runner" --script "$pas")")
+        e=$(min "$e" "$(ns "$runner" "$pas")")
         l=$(min "$l" "$(ns "$lua" "$lua_src")")
         if [ -n "$exe" ]; then f=$(min "$f" "$(ns "$exe")"); fi
     done
@@ -58,7 +58,7 @@ measure "$work/empty_src.pas" "$work/empty.lua" "$exe"
 printf '%-10s %10s %10s %10s\n' "(empty)" "$(ms "$e")" "$(ms "$l")" "$( [ -n "$exe" ] && ms "$f" || echo -)"
 lualog=0 fpclog=0 n=0 nf=0
 for prog in fib sieve strings sort arith; do
-    ours=$("$runner" --script "$here/$prog.pas" 2>/dev/null)
+    ours=$("$runner" "$here/$prog.pas" 2>/dev/null)
     theirs=$("$lua" "$here/$prog.lua")
     if [ "$ours" != "$theirs" ]; then
         echo "$prog: outputs differ: '$ours' vs '$theirs'" >&2

@@ -2,17 +2,12 @@
 // Script engine benchmarks.
 //   bench_engine                      Google Benchmark: every *.pas program here, and the
 //                                     per-frame call of a small OnMessage handler
-//   bench_engine --script FILE [--count]
-//                                     compiles and runs one program once, prints its output,
-//                                     and on standard error the time and (with --count) the
-//                                     number of VM instructions
+// (bench_engine_script runs one program as its own process.)
 #include "engine/engine.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -128,39 +123,9 @@ void BM_MemberCalls(benchmark::State& state) {
 }
 BENCHMARK(BM_MemberCalls);
 
-int runScript(const std::string& path, bool count) {
-    std::string src = readFile(path);
-    engine::Script s;
-    s.setCountInstructions(count);
-    auto t0 = std::chrono::steady_clock::now();
-    bool ok;
-    try {
-        ok = runProgram(src, &std::cout, s);
-    } catch (const engine::ScriptRuntimeError& e) {
-        std::cerr << "Runtime error: " << e.what() << "\n";
-        return 3;
-    }
-    auto t1 = std::chrono::steady_clock::now();
-    if (!ok) return 1;
-    std::cerr << "time " << std::chrono::duration<double>(t1 - t0).count() << " s";
-    if (count) std::cerr << ", " << s.instructionCount() << " instructions";
-    std::cerr << "\n";
-    return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 3 && std::strcmp(argv[1], "--script") == 0)
-        return runScript(argv[2], argc >= 4 && std::strcmp(argv[3], "--count") == 0);
-    if (argc >= 3 && std::strcmp(argv[1], "--disassemble") == 0) {
-        engine::Script s;
-        s.writeLine = [](std::string_view) {};
-        s.compile(readFile(argv[2]));
-        for (auto& m : s.messages()) std::cerr << m.toString() << "\n";
-        std::cout << s.disassemble();
-        return 0;
-    }
     for (auto& e : std::filesystem::directory_iterator(BENCH_DIR)) {
         if (e.path().extension() != ".pas") continue;
         std::string name = "BM_Script/" + e.path().stem().string();
