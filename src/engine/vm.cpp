@@ -660,7 +660,21 @@ void ScriptImpl::run(size_t entry) {
                 static_cast<Cell*>(RA.p)[i - ai.low] = RC;
                 NEXT();
             }
-            CASE(COPY) copyValue(static_cast<Cell*>(RA.p), static_cast<Cell*>(RB.p), P.typeTable[pc->x]); NEXT();
+            CASE(COPY) {
+                Cell* dst = static_cast<Cell*>(RA.p);
+                const Cell* src = static_cast<const Cell*>(RB.p);
+                const Type* t = P.typeTable[pc->x];
+                if (t->cells <= 4 && t->managedOffsets.size() == 1 && dst != src) {
+                    // a small record of one reference (two elements swapped): inline
+                    const int off = t->managedOffsets[0];
+                    addRef(src[off].p);
+                    release(dst[off].p);
+                    for (int k = 0; k < t->cells; ++k) dst[k] = src[k];
+                } else {
+                    copyValue(dst, src, t);
+                }
+                NEXT();
+            }
             CASE(COPYN) std::memmove(RA.p, RB.p, size_t(C) * sizeof(Cell)); NEXT();
             CASE(FINAL) finalizeValue(static_cast<Cell*>(RA.p), P.typeTable[size_t(B)]); NEXT();
             CASE(SETCLR) std::memset(RA.p, 0, 4 * sizeof(Cell)); NEXT();
