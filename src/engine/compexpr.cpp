@@ -1321,6 +1321,10 @@ Val Compiler::Impl::exprBinary(Expr* e, Type* want) {
         Type* rt = intResult(fitsCard(a) && tb->kind == TypeKind::Cardinal ? tCardinal : ta,
                              fitsCard(b) && ta->kind == TypeKind::Cardinal ? tCardinal : tb);
         bool i64 = rt->kind != TypeKind::Integer;
+        // a constant left of a commutative operator becomes the immediate
+        if (a.isConst && !b.isConst &&
+            (op == Tok::Plus || op == Tok::Star || op == Tok::KwAnd || op == Tok::KwOr || op == Tok::KwXor))
+            std::swap(a, b);
         // immediates for + and -
         if ((op == Tok::Plus || op == Tok::Minus) && b.isConst && fitsI32(b.c.i) && fitsI32(-b.c.i)) {
             int ra = toReg(a);
