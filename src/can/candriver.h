@@ -76,6 +76,10 @@ public:
     virtual bool BusOff() const { return false; }
     // The controller's state and counters as last reported; Unknown before Connect.
     const TCanBusStatus &BusStatus() const { return m_busStatus; }
+    // Asks the interface for its state and counters where it can be asked
+    // (the measurement does so twice a second); a changed state raises
+    // OnBusStateChanged. Nothing for drivers that report changes themselves.
+    virtual void RefreshBusStatus() {}
     // Error frames the bus reported during this connection (not traced).
     virtual uint64_t ErrorFrameCount() const { return 0; }
     // Error frames of one class (bit 0 to ErrorClassCount - 1 of TCanErrorClass) during this connection.

@@ -110,6 +110,16 @@ TSocketCanDriver::TSocketCanDriver(int32_t Hardware, int32_t Channel, std::strin
         throw std::runtime_error("Channel not supported by TSocketCanDriver");
     if (!m_opener)
         m_opener = &TSocketCanDriver::OpenRawSocket;
+    m_stateQuery = &CanInterfaceState;
+}
+
+void TSocketCanDriver::RefreshBusStatus()
+{
+    if (!IsConnected() || !m_kernelKnowsState)
+        return;
+    const TCanBusStatus status = kernelBusStatus(m_stateQuery(m_interfaceName));
+    if (status.state != TCanBusState::Unknown) // a stopped controller keeps the state it had
+        setBusStatus(status);
 }
 
 TSocketCanDriver::~TSocketCanDriver()
@@ -168,7 +178,9 @@ bool TSocketCanDriver::Connect()
         m_batch = std::make_unique<Batch>();
     m_receptionFailed = false;
     m_busOff = false;
-    setBusStatus(kernelBusStatus(CanInterfaceState(m_interfaceName)));
+    const CanInterfaceControllerState kernel = m_stateQuery(m_interfaceName);
+    m_kernelKnowsState = kernel.known;
+    setBusStatus(kernelBusStatus(kernel));
     m_errorFrames = 0;
     m_errorClassCounts = {};
     if (QCoreApplication::instance()) {

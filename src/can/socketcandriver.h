@@ -24,6 +24,7 @@
 // an interface without one (vcan) reports the configured bit-rate index.
 
 #include "can/candriver.h"
+#include "can/socketcaninterfaces.h"
 
 #include <functional>
 #include <array>
@@ -66,6 +67,15 @@ public:
     bool BusOff() const override { return m_busOff; }
     uint64_t ErrorFrameCount() const override { return m_errorFrames; }
 
+    // What the kernel keeps of the controller: its state and its counters.
+    using StateQuery = std::function<CanInterfaceControllerState(const std::string &interfaceName)>;
+    // Replaces the kernel query (tests); the default is CanInterfaceState.
+    void SetStateQuery(StateQuery query) { m_stateQuery = std::move(query); }
+    // Asks the kernel again, when it reported a state at Connect: the counters
+    // change with every error, and some controllers send no error frame for
+    // every change of their state.
+    void RefreshBusStatus() override;
+
     // Reads what the socket holds (at most MaxFramesPerRead frames) and raises
     // the events. Called by the notifier; tests without an event loop call it.
     void ReadMessages();
@@ -88,6 +98,8 @@ private:
 
     std::string m_interfaceName;
     SocketOpener m_opener;
+    StateQuery m_stateQuery;
+    bool m_kernelKnowsState = false;  // the kernel reported a state at Connect
     int m_fd = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;  // null without a QCoreApplication
     uint32_t m_interfaceBitRate = 0;  // bits per second the kernel reports; 0 when unknown

@@ -431,8 +431,10 @@ void TMeasurement::UpdateStatusBar()
     // bar of a stopped measurement keeps its last running time.
     if (m_timeManager)
         m_view.setStatusPanelText(StatusPanelTime, RunningTimeText(int64_t(nowMs() - m_startTimeMs)));
-    if (m_driver) // the counters change without a change of the state
+    if (m_driver) { // the counters change without a change of the state
+        m_driver->RefreshBusStatus();
         m_view.setStatusPanelText(StatusPanelBusState, BusStateText(m_driver->BusStatus()));
+    }
     if (m_view.tracePaused())
         return; // the next update covers the whole pause
     m_parts.busload.Update();

@@ -12,6 +12,7 @@
 
 #include <linux/can.h>
 #include <linux/can/error.h>
+#include <linux/can/netlink.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -409,4 +410,57 @@ TEST(SocketCanDriver, ErrorFramesTellTheControllersStateAndItsCounters)
                                                  TCanBusState::ErrorWarning, TCanBusState::ErrorActive}))
         << "one event per change of the state, none for the counters alone";
     EXPECT_EQ(changes[0].rxErrors, 97) << "the event carries the counters of its frame";
+}
+
+TEST(SocketCanDriver, TheKernelsStateAndCountersAreAskedForAgainWhenItKnowsThem)
+{
+    CanInterfaceControllerState kernel{true, CAN_STATE_ERROR_ACTIVE, 0, 0};
+    int queries = 0;
+    int bus = -1;
+    TSocketCanDriver driver(hwSocketCan, 1, "can0", [&bus](const std::string &) {
+        if (bus >= 0)
+            close(bus);
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0, ends) != 0)
+            return -1;
+        bus = ends[1];
+        return ends[0];
+    });
+    driver.SetStateQuery([&](const std::string &name) {
+        EXPECT_EQ(name, "can0");
+        ++queries;
+        return kernel;
+    });
+    std::vector<TCanBusStatus> changes;
+    const auto record = [&](TCanDriver *, const TCanBusStatus &status) { changes.push_back(status); };
+    driver.OnBusStateChanged = TCanBusStateEvent::fromCallable(record);
+
+    driver.RefreshBusStatus();
+    EXPECT_EQ(queries, 0) << "not connected";
+    ASSERT_TRUE(driver.Connect());
+    EXPECT_EQ(driver.BusStatus(), (TCanBusStatus{TCanBusState::ErrorActive, 0, 0}));
+
+    kernel = {true, CAN_STATE_ERROR_WARNING, 97, 4};
+    driver.RefreshBusStatus();
+    EXPECT_EQ(driver.BusStatus(), (TCanBusStatus{TCanBusState::ErrorWarning, 97, 4}));
+    kernel.rxErrors = 101; // the counters alone: no event
+    driver.RefreshBusStatus();
+    EXPECT_EQ(driver.BusStatus().rxErrors, 101);
+    kernel = {true, CAN_STATE_STOPPED, 0, 0}; // an interface set down: the state stays
+    driver.RefreshBusStatus();
+    EXPECT_EQ(driver.BusStatus().state, TCanBusState::ErrorWarning);
+    kernel = {true, CAN_STATE_BUS_OFF, 0, 255};
+    driver.RefreshBusStatus();
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_EQ(changes[1].state, TCanBusState::ErrorWarning);
+    EXPECT_EQ(changes[2].state, TCanBusState::BusOff);
+
+    // An interface without a state in the kernel (vcan) is asked once, at Connect.
+    kernel = {};
+    ASSERT_TRUE(driver.Connect());
+    const int atConnect = queries;
+    driver.RefreshBusStatus();
+    EXPECT_EQ(queries, atConnect);
+    EXPECT_EQ(driver.BusStatus().state, TCanBusState::Unknown);
+    close(bus);
 }
