@@ -13,6 +13,7 @@ packages=(
   libpugixml-dev libgtest-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick fonts-dejavu-core
   clang libclang-rt-14-dev
+  zlib1g-dev              # expands and compresses the containers of binary (BLF) log files
   python3-can can-utils   # the CAN tools the log file tests exchange traces with
   python3-canmatrix       # decodes random frames as the reference of the signal database tests
   python3                 # runs the test that compiles the manual's script examples

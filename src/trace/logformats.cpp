@@ -62,6 +62,8 @@ TLogFormat guessByLines(std::string_view head)
 
 TLogFormat DetectLogFormat(std::string_view head)
 {
+    if (head.substr(0, 4) == "LOGG")
+        return TLogFormat::Blf;
     head = logtext::skipBom(head);
     size_t pos = 0;
     for (int lines = 0; pos < head.size() && lines < 20; ++lines) {
@@ -104,6 +106,8 @@ std::optional<TLogFormat> LogFormatOfExtension(const QString &fileName)
         return TLogFormat::VectorAsc;
     if (suffix == QLatin1String("trc"))
         return TLogFormat::PeakTrc21;
+    if (suffix == QLatin1String("blf"))
+        return TLogFormat::Blf;
     return std::nullopt;
 }
 
@@ -117,9 +121,17 @@ QStringList TLogLoadReport::unheldTexts() const
     return texts;
 }
 
+QStringList TLogLoadReport::texts() const
+{
+    QStringList lines;
+    if (const QString skipped = skippedLinesText(); !skipped.isEmpty())
+        lines << skipped;
+    return lines + unheldTexts() + objectTexts;
+}
+
 QString TLogLoadReport::skippedLinesText() const
 {
-    if (badLines == 0)
+    if (badLines == 0 || format == TLogFormat::Blf)
         return {};
     QString text = QStringLiteral("Skipped ") + QString::number(badLines) +
                    (badLines == 1 ? QStringLiteral(" line") : QStringLiteral(" lines")) +
@@ -161,7 +173,10 @@ QString quotedLine(const std::string &line)
 QString noLogText(const QString &fileName, const TLogFileReader &reader)
 {
     QString text = QDir::toNativeSeparators(fileName) + QStringLiteral(" is not a log file Trelvano can read");
-    if (reader.firstBadLine() > 0)
+    if (reader.format() == TLogFormat::Blf)
+        text += QStringLiteral(" (byte offset ") + QString::number(reader.firstBadLine()) + QStringLiteral(": ") +
+                QString::fromStdString(reader.firstBadText()) + QStringLiteral(").");
+    else if (reader.firstBadLine() > 0)
         text += QStringLiteral(" (line ") + QString::number(reader.firstBadLine()) + QStringLiteral(": ") +
                 quotedLine(reader.firstBadText()) + QStringLiteral(").");
     else
@@ -201,6 +216,7 @@ bool LoadLogFile(const QString &FileName, TMessageList &List, TLogLoadReport &re
     report.firstBadLine = reader.firstBadLine();
     report.cutLastLine = reader.cutLastLine();
     report.unheld = reader.unheld();
+    report.objectTexts = reader.objectTexts();
     if (!read)
         return false;
     if (reader.isNoLog()) {
@@ -254,6 +270,7 @@ const std::vector<TLogFormatInfo> &LogFormats()
          QStringLiteral("trc21")},
         {TLogFormat::PeakTrc11, QStringLiteral("PEAK Trace File 1.1 (*.trc)"), QStringLiteral("trc"),
          QStringLiteral("trc11")},
+        {TLogFormat::Blf, QStringLiteral("Vector BLF Log File (*.blf)"), QStringLiteral("blf"), QStringLiteral("blf")},
     };
     return formats;
 }
@@ -295,7 +312,7 @@ QString LogFormatNames()
 
 QString AnyLogFileFilter()
 {
-    return QStringLiteral("All CAN Log Files (*.log *.asc *.trc)");
+    return QStringLiteral("All CAN Log Files (*.log *.asc *.trc *.blf)");
 }
 
 TLogFormat SaveLogFormatFor(const QString &fileName, TLogFormat chosen)

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The log formats the trace loads and saves: its own (the default), and those
-// of can-utils (candump), Vector (ASC) and PEAK (TRC 1.1 and 2.1), so traces
-// travel between Trelvano and the other CAN tools.
+// of can-utils (candump), Vector (ASC and the binary BLF) and PEAK (TRC 1.1
+// and 2.1), so traces travel between Trelvano and the other CAN tools.
 //
 // Loading recognises the format by the file's content (candump files often
 // end in .log too). Lines that do not parse are skipped and counted, and so is
@@ -27,11 +27,11 @@
 #include <string_view>
 #include <vector>
 
-enum class TLogFormat { Trelvano, Candump, VectorAsc, PeakTrc11, PeakTrc21 };
+enum class TLogFormat { Trelvano, Candump, VectorAsc, PeakTrc11, PeakTrc21, Blf };
 
 // The format of a file that begins with head (a few kilobytes are enough).
 TLogFormat DetectLogFormat(std::string_view head);
-// The format a file name's extension names: .asc, .trc (2.1); anything else is the own format.
+// The format a file name's extension names: .asc, .trc (2.1), .blf; anything else is the own format.
 TLogFormat LogFormatForFileName(const QString &fileName);
 
 // Records of one kind the trace does not hold (bus status records and the like).
@@ -50,10 +50,15 @@ struct TLogLoadReport {
     // empty when it was read or could not be opened at all.
     QString errorText;
     std::vector<TLogUnheldCount> unheld; // records the trace does not hold, by kind
-    // The output-window line about skipped lines; empty when none were skipped.
+    // What a binary file skipped and where it stopped (see TBlfReadReport); empty for the text formats.
+    QStringList objectTexts;
+    // The output-window line about skipped lines; empty when none were skipped
+    // (a binary file's damages are among objectTexts instead).
     QString skippedLinesText() const;
     // One output-window line per kind of record left out; none when there were none.
     QStringList unheldTexts() const;
+    // skippedLinesText(), unheldTexts() and objectTexts: the lines the output window shows after loading.
+    QStringList texts() const;
 };
 
 struct TLogSaveReport {
@@ -79,7 +84,7 @@ struct TLogFormatInfo {
     TLogFormat format;
     QString filter;  // file dialog filter, "Name (*.ext)"
     QString suffix;  // default extension without the dot
-    QString name;    // the name command lines use: trelvano, candump, asc, trc21, trc11
+    QString name;    // the name command lines use: trelvano, candump, asc, trc21, trc11, blf
 };
 
 // The formats in the order the file dialogs offer them, the own first.
@@ -92,7 +97,7 @@ std::optional<TLogFormat> LogFormatOfName(const QString &name);
 // The names in the order of LogFormats(), separated by ", ".
 QString LogFormatNames();
 // The format a file name's extension names as Save Log File takes it: .log the
-// own format, .asc, .trc (2.1); none for another extension or none at all.
+// own format, .asc, .trc (2.1), .blf; none for another extension or none at all.
 std::optional<TLogFormat> LogFormatOfExtension(const QString &fileName);
 // The open dialog's filter for a log file of any format.
 QString AnyLogFileFilter();

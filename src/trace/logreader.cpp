@@ -31,6 +31,8 @@ TLogLine TLogLineReader::parse(std::string_view line, TLogRecord &record)
     case TLogFormat::PeakTrc11:
     case TLogFormat::PeakTrc21:
         return m_trc.parse(line, record);
+    case TLogFormat::Blf:
+        return TLogLine::Bad;  // read by TBlfReader, not by lines
     }
     return TLogLine::Bad;
 }
@@ -46,6 +48,8 @@ int64_t TLogLineReader::timeBase() const
     case TLogFormat::PeakTrc11:
     case TLogFormat::PeakTrc21:
         return m_trc.startTime();
+    case TLogFormat::Blf:
+        return 0;
     }
     return 0;
 }
@@ -62,6 +66,8 @@ void TLogFileReader::reset()
     m_cutLastLine = false;
     m_unheld.clear();
     m_error.clear();
+    m_blf.reset();
+    m_blfHeaderBad = false;
     m_file.close();
 }
 
@@ -90,7 +96,22 @@ bool TLogFileReader::opened(bool ok)
     }
     const QByteArray head = m_file.peek(64 * 1024);
     m_format = DetectLogFormat(std::string_view(head.constData(), size_t(head.size())));
+    if (m_format == TLogFormat::Blf) {
+        m_blf = std::make_unique<TBlfReader>();
+        // a damaged header makes the file no log, which forEachFrame reports
+        m_blfHeaderBad = !m_blf->open(m_file);
+        if (m_blfHeaderBad)
+            m_blfHeaderError = m_blf->errorText().toStdString();
+    }
     return true;
+}
+
+void TLogFileReader::countBadAt(int64_t position, std::string_view text)
+{
+    if (m_badLines++ == 0) {
+        m_firstBadLine = position;
+        m_firstBadText.assign(text.substr(0, 200));
+    }
 }
 
 void TLogFileReader::countBad(std::string_view line)

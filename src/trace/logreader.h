@@ -10,6 +10,7 @@
 //   reader.forEachFrame([&](const TLogFrame &frame) { ...; return true; });
 //   ... reader.badLines(), reader.firstBadLine() ...
 
+#include "trace/blfreader.h"
 #include "trace/logformats.h"
 #include "trace/linereader.h"
 #include "trace/logrecord.h"
@@ -22,6 +23,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +35,7 @@ struct TLogFrame {
     int32_t direction = 1;     // 1 received, 0 transmitted
     int64_t timeUs = 0;        // microseconds since 1970 where the file tells (absoluteTime), else the line's own time
     bool absoluteTime = false;
-    int64_t lineNumber = 0;    // 1-based line of the file
+    int64_t lineNumber = 0;    // 1-based line of the file; in a BLF file the 1-based number of the object
     std::string_view channel;  // as the log writes it; empty where the format has none. Valid during the call only
     const uint8_t *fdData = nullptr; // a CAN FD frame's (msg.fd) 64 payload bytes; valid during the call only
 
@@ -75,7 +77,9 @@ public:
     // Calls handle(const TLogFrame &) for every frame of the file in order;
     // handle returns false to stop. Lines that do not parse are counted and
     // handed to onBadLine(int64_t lineNumber, std::string_view line) where
-    // one is given. False when a read fails.
+    // one is given. A BLF file hands over each damage instead (a container
+    // skipped, bytes that are no object, the cut) as onBadLine(byte offset,
+    // what was skipped). False when a read fails.
     template <typename Handle>
     bool forEachFrame(Handle &&handle)
     {
@@ -84,11 +88,12 @@ public:
     template <typename Handle, typename OnBadLine>
     bool forEachFrame(Handle &&handle, OnBadLine &&onBadLine);
 
-    int64_t lines() const { return m_lines; }
+    int64_t lines() const { return m_lines; }  // a BLF file's: its objects
     int64_t frames() const { return m_frames; }
+    // A BLF file's: its damages (see forEachFrame); firstBadLine() the byte offset of the first.
     int64_t badLines() const { return m_badLines; }
     int64_t firstBadLine() const { return m_firstBadLine; }  // 0 when none
-    // The first line that did not parse, as written (at most 200 bytes of it).
+    // The first line that did not parse, as written (at most 200 bytes of it); a BLF file's first damage.
     const std::string &firstBadText() const { return m_firstBadText; }
     // The last line had no line end (the file was cut) and held a frame: it
     // was skipped, and counted among the bad lines.
@@ -99,6 +104,10 @@ public:
     // No line is a frame, and either some line did not parse or there is no
     // line at all: the file is no log of its format (after a whole pass).
     bool isNoLog() const { return m_frames == 0 && (m_badLines > 0 || m_knownLines == 0); }
+    // What a BLF file skipped and where it stopped, as output-window lines; empty for text files.
+    QStringList objectTexts() const { return m_blf ? m_blf->report().texts() : QStringList(); }
+    // A BLF file's counts; nullptr for text files.
+    const TBlfReadReport *blfReport() const { return m_blf ? &m_blf->report() : nullptr; }
 
 private:
     QFile m_file;
@@ -112,16 +121,69 @@ private:
     std::string m_firstBadText;
     bool m_cutLastLine = false;
     std::vector<TLogUnheldCount> m_unheld;
+    std::unique_ptr<TBlfReader> m_blf;
+    bool m_blfHeaderBad = false;
+    std::string m_blfHeaderError;
 
+    template <typename Handle, typename OnBadLine>
+    bool forEachBlfFrame(Handle &handle, OnBadLine &onBadLine);
     void countBad(std::string_view line);
     void countUnheld(const char *kind);
+    void countBadAt(int64_t position, std::string_view text);
     void reset();
     bool opened(bool ok);
 };
 
 template <typename Handle, typename OnBadLine>
+bool TLogFileReader::forEachBlfFrame(Handle &handle, OnBadLine &onBadLine)
+{
+    if (m_blfHeaderBad) {
+        const std::string text = "no BLF file header: " + m_blfHeaderError;
+        countBadAt(0, text);
+        onBadLine(0, std::string_view(text));
+        return true;
+    }
+    ++m_knownLines;  // the header
+    TBlfReader &blf = *m_blf;
+    const int64_t base = blf.startTimeUs();
+    int64_t firstTime = 0;
+    TLogFrame frame;
+    TLogRecord record;
+    TBlfDamage damage;
+    bool go = true;
+    while (go) {
+        const bool got = blf.next(record);
+        while (blf.takeDamage(damage)) {
+            countBadAt(damage.offset, damage.text);
+            onBadLine(damage.offset, std::string_view(damage.text));
+        }
+        m_lines = m_knownLines = blf.report().objects + 1;
+        if (!got)
+            break;
+        if (m_frames++ == 0)
+            firstTime = record.timeUs;
+        frame.msg = record.msg;
+        frame.msg.timestamp = record.timeUs - firstTime;
+        frame.direction = record.direction;
+        frame.absoluteTime = base != 0;
+        frame.timeUs = base + record.timeUs;
+        frame.lineNumber = blf.objectNumber();
+        frame.channel = record.channel;
+        frame.fdData = record.fdData;
+        go = bool(handle(static_cast<const TLogFrame &>(frame)));
+    }
+    if (blf.readFailed()) {
+        m_error = m_file.errorString();
+        return false;
+    }
+    return true;
+}
+
+template <typename Handle, typename OnBadLine>
 bool TLogFileReader::forEachFrame(Handle &&handle, OnBadLine &&onBadLine)
 {
+    if (m_blf)
+        return forEachBlfFrame(handle, onBadLine);
     TLogLineReader reader(m_format);
     const bool relativeToFirst = m_format != TLogFormat::Trelvano;
     int64_t firstTime = 0;

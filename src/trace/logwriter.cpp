@@ -28,14 +28,23 @@ bool TLogWriter::open(const QString &fileName, int64_t startTimeUs)
     m_startTime = startTimeUs;
     // Candump writes times since 1970 (or the start), ASC since the date as it
     // writes it, which holds whole milliseconds.
-    m_timeShift = m_format == TLogFormat::Candump     ? startTimeUs
-                  : m_format == TLogFormat::VectorAsc ? startTimeUs - AscDateTime(startTimeUs)
-                                                      : 0;
+    // BLF's header holds whole milliseconds too.
+    m_timeShift = m_format == TLogFormat::Candump ? startTimeUs
+                  : m_format == TLogFormat::VectorAsc || m_format == TLogFormat::Blf
+                      ? startTimeUs - AscDateTime(startTimeUs)
+                      : 0;
     m_file.setFileName(fileName);
     m_ok = m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
     if (!m_ok) {
         m_error = m_file.errorString();
         return false;
+    }
+    if (m_format == TLogFormat::Blf) {
+        m_blf = std::make_unique<TBlfWriter>();
+        m_ok = m_blf->open(m_file, startTimeUs - m_timeShift);
+        if (!m_ok)
+            m_error = m_blf->errorText();
+        return m_ok;
     }
     m_block.resize(BlockSize);
     switch (m_format) {
@@ -48,6 +57,8 @@ bool TLogWriter::open(const QString &fileName, int64_t startTimeUs)
     case TLogFormat::PeakTrc11:
     case TLogFormat::PeakTrc21:
         return put(TrcHeader(trcVersion(m_format), startTimeUs, fileName.toStdString()));
+    case TLogFormat::Blf:
+        break;
     }
     return true;
 }
@@ -60,6 +71,7 @@ bool LogFormatCarries(TLogFormat format, const TCanMsg &msg)
     case TLogFormat::Candump:
     case TLogFormat::VectorAsc:
     case TLogFormat::Trelvano:
+    case TLogFormat::Blf:
         return true;
     case TLogFormat::PeakTrc21:
         return !msg.error;  // its error records name no classes
@@ -77,8 +89,8 @@ bool TLogWriter::fits(const TCanMsg &msg) const
     if (msg.dlc > (msg.fd ? 15 : 8) ||
         (m_format != TLogFormat::Trelvano && !msg.error && msg.id > (msg.ext ? 0x1FFFFFFFu : 0x7FFu)))
         return false;
-    // Compared without adding, so that no sum overflows. Candump has no negative times.
-    const int64_t lowest = m_format == TLogFormat::Candump ? 0 : -logtext::MaxLogTimeUs;
+    // Compared without adding, so that no sum overflows. Candump and BLF have no negative times.
+    const int64_t lowest = m_format == TLogFormat::Candump || m_format == TLogFormat::Blf ? 0 : -logtext::MaxLogTimeUs;
     return msg.timestamp >= lowest - m_timeShift && msg.timestamp <= logtext::MaxLogTimeUs - m_timeShift;
 }
 
@@ -91,6 +103,16 @@ bool TLogWriter::write(const TCanMsg &msg, int32_t direction, const uint8_t *pay
     if (!fits(msg)) {
         if (m_leftOut++ == 0)
             m_firstLeftOut = int64_t(m_frames) + m_leftOut;
+        return true;
+    }
+    if (m_blf) {
+        const uint64_t timeNs = uint64_t(msg.timestamp + m_timeShift) * 1000;
+        if (!m_blf->write(msg, direction, payload, logtext::ChannelNumber(channel), timeNs)) {
+            m_ok = false;
+            m_error = m_blf->errorText();
+            return false;
+        }
+        ++m_frames;
         return true;
     }
     char *const begin = m_block.data() + m_used;
@@ -109,6 +131,8 @@ bool TLogWriter::write(const TCanMsg &msg, int32_t direction, const uint8_t *pay
     case TLogFormat::PeakTrc21:
         out = FormatTrcLine(trcVersion(m_format), m_frames + 1, msg, direction, msg.timestamp, out, payload);
         break;
+    case TLogFormat::Blf:
+        break;
     }
     *out++ = '\r';
     *out++ = '\n';
@@ -123,9 +147,14 @@ bool TLogWriter::close()
         return m_ok;
     if (m_ok && m_format == TLogFormat::VectorAsc)
         put(AscFooter());
+    if (m_ok && m_blf && !m_blf->finish()) {
+        m_ok = false;
+        m_error = m_blf->errorText();
+    }
     if (m_ok)
         flush();
     m_file.close();
+    m_blf.reset();
     if (m_ok && m_file.error() != QFileDevice::NoError) {
         m_ok = false;
         m_error = m_file.errorString();
@@ -136,6 +165,10 @@ bool TLogWriter::close()
 
 bool TLogWriter::flush()
 {
+    if (m_blf && m_ok && !m_blf->flush()) {
+        m_ok = false;
+        m_error = m_blf->errorText();
+    }
     if (m_used && m_file.write(m_block.data(), qint64(m_used)) != qint64(m_used)) {
         m_ok = false;
         m_error = m_file.errorString();

@@ -9,12 +9,14 @@
 //   for (...) writer.write(msg, direction);   // msg.timestamp: microseconds since startTimeUs
 //   if (!writer.close()) ... writer.errorText() ...
 
+#include "trace/blfwriter.h"
 #include "trace/logformats.h"
 
 #include <QFile>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -65,4 +67,5 @@ private:
     int64_t m_firstLeftOut = 0;
     bool m_ok = false;
     QString m_error;
+    std::unique_ptr<TBlfWriter> m_blf;  // the binary format's
 };
