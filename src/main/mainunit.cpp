@@ -1115,10 +1115,8 @@ void TMainForm::actTraceLoadLogExecute()
         return;
     switch (traceForm->LoadLog(fileName)) {
     case TtraceForm::LogResult::Done:
-        if (const QString skipped = traceForm->LastLoadReport().skippedLinesText(); !skipped.isEmpty())
-            OutputForm->OutputLines().Add(skipped);
-        for (const QString &unheld : traceForm->LastLoadReport().unheldTexts())
-            OutputForm->OutputLines().Add(unheld);
+        for (const QString &line : traceForm->LastLoadReport().texts())
+            OutputForm->OutputLines().Add(line);
         traceForm->Rebuild();
         m_signalWatch->Restart();
         m_signalWatch->Update();

@@ -132,7 +132,7 @@ bool parseRunArguments(const QStringList &args, TRunOptions &options, QString &e
     } else if (haveLog) {
         const std::optional<TLogFormat> format = LogFormatOfExtension(options.logFile);
         if (!format) {
-            error = QStringLiteral("The extension of the log file %1 names no log format: use .log, .asc or .trc, "
+            error = QStringLiteral("The extension of the log file %1 names no log format: use .log, .asc, .trc or .blf, "
                                    "or name the format with --log-format (%2).")
                         .arg(options.logFile, LogFormatNames());
             return false;

@@ -33,7 +33,7 @@ QString runUsage();
 // Parses the arguments after the program name. Options take their value as
 // the next argument or after "=". SECONDS is a decimal number, fractions
 // allowed, not negative. The log's format is --log-format's NAME or else the
-// one its extension names (.log, .asc, .trc); an unknown name or extension is
+// one its extension names (.log, .asc, .trc, .blf); an unknown name or extension is
 // refused. --speed X (a factor from 0.01 to 1000) and --loop belong to the
 // --replay before them. False with a one-line reason in error.
 bool parseRunArguments(const QStringList &args, TRunOptions &options, QString &error);

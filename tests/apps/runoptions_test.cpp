@@ -47,10 +47,10 @@ TEST(RunOptions, RefusedCommandLines)
         {"a.trx", "--log="},
         {"a.trx", "--verbose"},
         {"a.trx", "-x"},
-        {"a.trx", "--log", "x.blf"},
+        {"a.trx", "--log", "x.mdf"},
         {"a.trx", "--log", "x.mf4"},
         {"a.trx", "--log", "trace"},
-        {"a.trx", "--log", "x.log", "--log-format", "blf"},
+        {"a.trx", "--log", "x.log", "--log-format", "mf4"},
         {"a.trx", "--log", "x.log", "--log-format"},
         {"a.trx", "--log", "x.log", "--log-format", "asc", "--log-format", "asc"},
         {"a.trx", "--log-format", "asc"},
@@ -77,6 +77,7 @@ TEST(RunOptions, LogFormatFromNameOrExtension)
         {{"a.trx", "--log", "x.log", "--log-format", "candump"}, TLogFormat::Candump},
         {{"a.trx", "--log-format=trc11", "--log", "x.trc"}, TLogFormat::PeakTrc11},
         {{"a.trx", "--log", "x.blf", "--log-format", "ASC"}, TLogFormat::VectorAsc},
+        {{"a.trx", "--log", "x.BLF"}, TLogFormat::Blf},
         {{"a.trx", "--log", "capture", "--log-format", "trelvano"}, TLogFormat::Trelvano},
     };
     for (const Case &c : cases) {
@@ -88,11 +89,11 @@ TEST(RunOptions, LogFormatFromNameOrExtension)
     }
     TRunOptions options;
     QString error;
-    EXPECT_FALSE(parseRunArguments({"a.trx", "--log", "x.blf"}, options, error));
-    EXPECT_EQ(error, "The extension of the log file x.blf names no log format: use .log, .asc or .trc, "
-                     "or name the format with --log-format (trelvano, candump, asc, trc21, trc11).");
-    EXPECT_FALSE(parseRunArguments({"a.trx", "--log", "x.log", "--log-format", "blf"}, options, error));
-    EXPECT_EQ(error, "Unknown log format: blf (known: trelvano, candump, asc, trc21, trc11).");
+    EXPECT_FALSE(parseRunArguments({"a.trx", "--log", "x.mf4"}, options, error));
+    EXPECT_EQ(error, "The extension of the log file x.mf4 names no log format: use .log, .asc, .trc or .blf, "
+                     "or name the format with --log-format (trelvano, candump, asc, trc21, trc11, blf).");
+    EXPECT_FALSE(parseRunArguments({"a.trx", "--log", "x.log", "--log-format", "mf4"}, options, error));
+    EXPECT_EQ(error, "Unknown log format: mf4 (known: trelvano, candump, asc, trc21, trc11, blf).");
 }
 
 TEST(RunOptions, SummaryLine)

@@ -349,9 +349,9 @@ TEST_F(TrelvanoLog, WrongCommandLinesExitWithTwoAndTheUsage)
         {"info"},
         {"convert", "in.log"},
         {"convert", "in.log", "a.asc", "b.asc"},
-        {"convert", "in.log", "out.blf"},
+        {"convert", "in.log", "out.mf4"},
         {"convert", "in.log", "out"},
-        {"convert", "in.log", "out.asc", "--format", "blf"},
+        {"convert", "in.log", "out.asc", "--format", "mf4"},
         {"convert", "in.log", "out.asc", "--format"},
         {"convert", "in.log", "out.asc", "--format", "asc", "--format", "asc"},
         {"convert", "in.log", "in.log"},
@@ -379,7 +379,7 @@ TEST_F(TrelvanoLog, WrongCommandLinesExitWithTwoAndTheUsage)
     QFile in(path("in.log"));
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(in.readAll(), "(1.000000) can0 123#01\n") << "converting a file onto itself leaves it alone";
-    EXPECT_FALSE(QFile::exists(path("out.blf")));
+    EXPECT_FALSE(QFile::exists(path("out.mf4")));
 }
 
 TEST_F(TrelvanoLog, BadInputIsReportedWithFileAndLineAndExitsWithOne)

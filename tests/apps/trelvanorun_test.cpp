@@ -424,7 +424,7 @@ TEST_F(TrelvanoRun, LogFormatByNameAndUnknownExtensionsRefusedBeforeTheStart)
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\(\\d{10}\\.\\d{6}\\) can0 100#00 [TR]$")).match(line).hasMatch())
             << line.toStdString();
 
-    for (const QStringList &args : {QStringList{"--log", "trace.blf"}, QStringList{"--log", "x.log", "--log-format", "mf4"}}) {
+    for (const QStringList &args : {QStringList{"--log", "trace.mf4"}, QStringList{"--log", "x.log", "--log-format", "mf4"}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
         const RunResult r = run(QStringList{config, "--duration", "0"} + args);
         EXPECT_EQ(r.exitCode, 2);
@@ -433,7 +433,7 @@ TEST_F(TrelvanoRun, LogFormatByNameAndUnknownExtensionsRefusedBeforeTheStart)
         EXPECT_TRUE(r.err[0].contains(args.last())) << r.err[0].toStdString();
         EXPECT_TRUE(r.err[1].startsWith("Usage: trelvano-run ")) << r.err[1].toStdString();
     }
-    EXPECT_FALSE(QFile::exists(dir.filePath("trace.blf")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("trace.mf4")));
 }
 
 TEST_F(TrelvanoRun, FramesTheLogFormatCannotHoldAreLeftOutAndReported)

@@ -8,6 +8,7 @@
 //   skipped N first LINE [cut]       lines skipped (none when absent)
 //   error line LINE                  the file is refused (0: it holds no line)
 //   output TEXT                      an output-window line about records left out, in order
+//   error offset OFFSET              a binary file is refused for what it holds at OFFSET
 //   TIME ID[x] Rx|Tx BYTES...        the frames, times in microseconds
 
 #include "trace/logformats.h"
@@ -56,6 +57,7 @@ struct Expected {
     bool cut = false;
     std::optional<int64_t> errorLine;
     QStringList output;
+    bool errorAtOffset = false;
     std::vector<Frame> frames;
 };
 
@@ -94,6 +96,7 @@ Expected readExpected(const QString &path)
             e.output.append(line.mid(7));
         } else if (w[0] == QLatin1String("error")) {
             e.errorLine = w.value(2).toLongLong();
+            e.errorAtOffset = w.value(1) == QLatin1String("offset");
         } else {
             Frame f;
             f.timeUs = w[0].toLongLong();
@@ -173,9 +176,9 @@ TEST(LogCases, EachFileLoadsAsItsExpectationSays)
             EXPECT_EQ(list.StartTime(), 123);
             const QString prefix = QDir::toNativeSeparators(fixture) + QStringLiteral(" is not a log file Trelvano can read (");
             EXPECT_TRUE(report.errorText.startsWith(prefix)) << report.errorText.toStdString();
-            const QString where = *expected.errorLine == 0
-                                      ? QStringLiteral("it holds no line).")
-                                      : QStringLiteral("line %1: \"").arg(*expected.errorLine);
+            const QString where = expected.errorAtOffset  ? QStringLiteral("byte offset %1: ").arg(*expected.errorLine)
+                                  : *expected.errorLine == 0 ? QStringLiteral("it holds no line).")
+                                                             : QStringLiteral("line %1: \"").arg(*expected.errorLine);
             EXPECT_TRUE(report.errorText.mid(prefix.size()).startsWith(where)) << report.errorText.toStdString();
             continue;
         }

@@ -113,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{"candump", TLogFormat::Candump, "dump.log", 1, 1},
                       RoundTrip{"asc", TLogFormat::VectorAsc, "trace.asc", 1, 1000},
                       RoundTrip{"trc21", TLogFormat::PeakTrc21, "trace21.trc", 1, 1000},
-                      RoundTrip{"trc11", TLogFormat::PeakTrc11, "trace11.trc", 100, 1000}),
+                      RoundTrip{"trc11", TLogFormat::PeakTrc11, "trace11.trc", 100, 1000},
+                      RoundTrip{"blf", TLogFormat::Blf, "trace.blf", 1, 1}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(LogFormats, AreRecognisedByContentNotByName)
@@ -312,7 +313,7 @@ TEST(LogFormats, SaveFollowsATypedExtensionAndLoadOffersEveryFormatFirst)
         EXPECT_EQ(SaveLogFormatFor(QString::fromLatin1(c.name), c.chosen), c.written) << c.name;
 
     const QStringList load = LogFileFilters(true);
-    EXPECT_EQ(load.first(), QStringLiteral("All CAN Log Files (*.log *.asc *.trc)"));
+    EXPECT_EQ(load.first(), QStringLiteral("All CAN Log Files (*.log *.asc *.trc *.blf)"));
     EXPECT_EQ(load.size(), qsizetype(LogFormats().size() + 1));
     const QStringList save = LogFileFilters(false);
     EXPECT_EQ(save.first(), QStringLiteral("Trelvano Log File (*.log)"));

@@ -132,12 +132,14 @@ TEST(LogReader, FormatNamesAndExtensions)
     for (const TLogFormatInfo &info : LogFormats())
         EXPECT_EQ(LogFormatOfName(info.name), info.format) << info.name.toStdString();
     EXPECT_EQ(LogFormatOfName(QStringLiteral("TRC11")), TLogFormat::PeakTrc11);
-    EXPECT_EQ(LogFormatOfName(QStringLiteral("blf")), std::nullopt);
+    EXPECT_EQ(LogFormatOfName(QStringLiteral("BLF")), TLogFormat::Blf);
+    EXPECT_EQ(LogFormatOfName(QStringLiteral("mf4")), std::nullopt);
     EXPECT_EQ(LogFormatOfName(QString()), std::nullopt);
     EXPECT_EQ(LogFormatOfExtension(QStringLiteral("a/b.Log")), TLogFormat::Trelvano);
     EXPECT_EQ(LogFormatOfExtension(QStringLiteral("b.asc")), TLogFormat::VectorAsc);
     EXPECT_EQ(LogFormatOfExtension(QStringLiteral("b.trc")), TLogFormat::PeakTrc21);
-    EXPECT_EQ(LogFormatOfExtension(QStringLiteral("b.blf")), std::nullopt);
+    EXPECT_EQ(LogFormatOfExtension(QStringLiteral("b.blf")), TLogFormat::Blf);
+    EXPECT_EQ(LogFormatOfExtension(QStringLiteral("b.mf4")), std::nullopt);
     EXPECT_EQ(LogFormatOfExtension(QStringLiteral("log")), std::nullopt);
-    EXPECT_EQ(LogFormatNames(), QStringLiteral("trelvano, candump, asc, trc21, trc11"));
+    EXPECT_EQ(LogFormatNames(), QStringLiteral("trelvano, candump, asc, trc21, trc11, blf"));
 }

@@ -60,7 +60,8 @@ TEST(LogRoundTrip, EveryWrittenFrameReadsBackTheSameOrIsReportedLeftOut)
                               {TLogFormat::Candump, "dump.log", 0, 0, false},
                               {TLogFormat::VectorAsc, "trace.asc", 0, 0, false},
                               {TLogFormat::PeakTrc21, "trace21.trc", 0, 0, false},
-                              {TLogFormat::PeakTrc11, "trace11.trc", 100, 50, false}};
+                              {TLogFormat::PeakTrc11, "trace11.trc", 100, 50, false},
+                              {TLogFormat::Blf, "trace.blf", 0, 0, false}};
     // None; one with a fraction of a millisecond; one near the end of the calendar.
     const int64_t starts[] = {0, 1765800000123456, 253402000000987654};
     QTemporaryDir dir;
@@ -113,7 +114,8 @@ TEST(LogRoundTrip, EveryWrittenFrameReadsBackTheSameOrIsReportedLeftOut)
                 const bool inRange = f.anyId || a.id <= (a.ext ? 0x1FFFFFFFu : 0x7FFu);
                 const bool moderateTime = a.timestamp > -Max / 10 && a.timestamp < Max / 10 &&
                                           (f.format != TLogFormat::Candump || start + a.timestamp >= 0) &&
-                                          (f.format != TLogFormat::Candump || start < Max / 2);
+                                          (f.format != TLogFormat::Candump || start < Max / 2) &&
+                                          (f.format != TLogFormat::Blf || a.timestamp >= 0);
                 EXPECT_FALSE(inRange && moderateTime) << "frame " << i << " id " << std::hex << a.id << std::dec
                                                       << " time " << a.timestamp << " was lost";
             }

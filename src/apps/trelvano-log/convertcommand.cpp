@@ -45,7 +45,7 @@ int runConvert(const QString &input, const QString &output, TLogFormat format)
             if (!openWriter(frame.absoluteTime ? frame.timeUs - frame.msg.timestamp : 0))
                 return false;
         }
-        return writer.write(frame.msg, frame.direction, frame.fdData, frame.channel);
+        return writer.write(frame.msg, frame.direction, frame.msg.fd ? frame.fdData : nullptr, frame.channel);
     });
     if (read && !opened)
         openWriter(0);  // no frames: a log with its header only

@@ -25,7 +25,7 @@ Commands:
   convert IN OUT [--format NAME]
       writes the frames of the log IN to OUT in the format NAME, else in the
       one OUT's extension names: .log Trelvano's own, .asc Vector ASC,
-      .trc PEAK TRC 2.1. Format names: %1
+      .trc PEAK TRC 2.1, .blf Vector BLF. Format names: %1
   plot --db FILE [--db FILE ...] IN --signal MESSAGE.SIGNAL [--signal ...]
        -o OUT.png|OUT.svg [--size WxH]
       draws the named signals of the log IN as the plot window does, one

@@ -5,6 +5,7 @@
 #include "loginput.h"
 #include "textoutput.h"
 
+#include "trace/blfobjects.h"
 #include "trace/logtext.h"
 
 #include <algorithm>
@@ -53,7 +54,19 @@ int logInfo(const QString &fileName, TTextOutput &out)
                       .arg(seconds(first), seconds(last),
                            absolute ? QStringLiteral(" since 1970") : QStringLiteral(" (times of the file)"),
                            seconds(last - first)));
-    out.write(QStringLiteral("  skipped lines: %1\n").arg(input.reader().badLines()));
+    if (const TBlfReadReport *blf = input.reader().blfReport()) {
+        out.write(QStringLiteral("  objects: %1 in %2 containers\n").arg(blf->objects).arg(blf->containers));
+        out.write(QStringLiteral("  skipped objects: %1\n").arg(blf->skippedObjects));
+        for (const auto &[type, count] : blf->skippedTypes)
+            out.write(QStringLiteral("    type %1%2: %3\n")
+                          .arg(type)
+                          .arg(blf::ObjectTypeName(type) ? QStringLiteral(" (%1)").arg(QLatin1String(blf::ObjectTypeName(type)))
+                                                         : QString())
+                          .arg(count));
+        out.write(QStringLiteral("  damaged places: %1\n").arg(input.reader().badLines()));
+    } else {
+        out.write(QStringLiteral("  skipped lines: %1\n").arg(input.reader().badLines()));
+    }
     for (const TLogUnheldCount &kind : input.reader().unheld())
         out.write(QStringLiteral("  left out %1: %2\n").arg(QString::fromLatin1(kind.kind), QString::number(kind.count)));
     std::vector<std::pair<uint64_t, int64_t>> ids(counts.begin(), counts.end());

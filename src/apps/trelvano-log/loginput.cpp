@@ -33,11 +33,15 @@ bool TLogInput::open(const QString &fileName)
     return true;
 }
 
-void TLogInput::badLine(int64_t line)
+void TLogInput::badLine(int64_t line, std::string_view text)
 {
     if (m_reader.badLines() > ShownBadLines)
         return;
-    if (m_reader.cutLastLine())
+    if (format() == TLogFormat::Blf)
+        printError(QStringLiteral("%1: byte offset %2: skipped: %3")
+                       .arg(m_fileName, QString::number(line),
+                            QString::fromUtf8(text.data(), qsizetype(text.size()))));
+    else if (m_reader.cutLastLine())
         printError(QStringLiteral("%1:%2: skipped: the last line has no line end (the file was cut)")
                        .arg(m_fileName, QString::number(line)));
     else
@@ -52,8 +56,12 @@ bool TLogInput::finish(bool read)
         return false;
     }
     if (m_reader.badLines() > ShownBadLines)
-        printError(QStringLiteral("%1: %2 lines skipped in all (the first %3 are shown)")
-                       .arg(m_fileName, QString::number(m_reader.badLines()), QString::number(ShownBadLines)));
+        printError(QStringLiteral("%1: %2 %3 skipped in all (the first %4 are shown)")
+                       .arg(m_fileName, QString::number(m_reader.badLines()),
+                            format() == TLogFormat::Blf ? QStringLiteral("damaged places") : QStringLiteral("lines"),
+                            QString::number(ShownBadLines)));
+    if (const TBlfReadReport *blf = m_reader.blfReport(); blf && blf->skippedObjects > 0)
+        printError(QStringLiteral("%1: %2").arg(m_fileName, blf->texts().first()));
     for (const TLogUnheldCount &kind : m_reader.unheld())
         printError(QStringLiteral("%1:%2: left out %3, which the trace does not hold: %4 in all")
                        .arg(m_fileName, QString::number(kind.firstLine), QString::fromLatin1(kind.kind),

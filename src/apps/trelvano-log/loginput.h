@@ -2,8 +2,9 @@
 #pragma once
 // A log file as the tool reads it: the frame-by-frame reader, with lines that
 // cannot be read reported on standard error as "FILE:LINE: ..." (the first
-// few, then how many in all) and a file without a single frame among lines
-// that cannot be read, or without any line, refused as no log file.
+// few, then how many in all; a BLF file's damages as "FILE: byte offset N:
+// ..." and the objects it skipped by type) and a file without a single frame
+// among lines that cannot be read, or without any line, refused as no log file.
 
 #include "trace/logreader.h"
 
@@ -21,14 +22,15 @@ public:
     template <typename Handle>
     bool forEachFrame(Handle &&handle)
     {
-        const bool read = m_reader.forEachFrame(handle, [this](int64_t line, std::string_view) { badLine(line); });
+        const bool read = m_reader.forEachFrame(
+            handle, [this](int64_t line, std::string_view text) { badLine(line, text); });
         return finish(read);
     }
     // True when no line was skipped.
     bool clean() const { return m_reader.badLines() == 0; }
 
 private:
-    void badLine(int64_t line);
+    void badLine(int64_t line, std::string_view text);
     bool finish(bool read);
 
     TLogFileReader m_reader;

@@ -164,7 +164,7 @@ bool parseLogToolArguments(const QStringList &args, TLogToolCommand &command, QS
         } else {
             command.format = LogFormatOfExtension(command.output);
             if (!command.format) {
-                error = QStringLiteral("The extension of %1 names no log format: use .log, .asc or .trc, "
+                error = QStringLiteral("The extension of %1 names no log format: use .log, .asc, .trc or .blf, "
                                        "or name the format with --format (%2).")
                             .arg(command.output, LogFormatNames());
                 return false;

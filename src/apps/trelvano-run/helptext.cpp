@@ -17,7 +17,7 @@ Options:
   --log FILE          write the trace to FILE as the frames come, in the
                       format --log-format names, else in the one its
                       extension names: .log Trelvano's own, .asc Vector
-                      ASC, .trc PEAK TRC 2.1
+                      ASC, .trc PEAK TRC 2.1, .blf Vector BLF
   --log-format NAME   the format of the --log file: %1
   --replay FILE       also play the log FILE (any format Trelvano reads) onto
                       the bus at its recorded times, besides the replays of
