@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Remote, error and CAN FD frames and their channels travel to and from
-// python-can: it reads our candump logs frame for frame, and we read what it
-// writes from them; and we read them as can-utils' log2long prints them.
+// python-can: it reads our candump, ASC and BLF logs frame for frame, and we
+// read what it writes from them; and we read them as can-utils' log2long prints them.
 
 #include "trace/logformats.h"
+#include "trace/logtext.h"
 #include "trace/messagelist.h"
 
 #include <QFile>
@@ -127,6 +128,35 @@ std::vector<Frame> framesOf(const TMessageList &list)
         out.push_back(f);
     }
     return out;
+}
+
+// As randomFrames, with every fifth frame an error frame (received, classes 0x04, eight bytes of
+// details) and times up to a minute apart now and then.
+std::vector<Frame> randomFramesWithErrors(uint32_t seed, int count)
+{
+    std::vector<Frame> frames = randomFrames(seed, count);
+    std::mt19937 random(seed);
+    int64_t shift = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        Frame &f = frames[i];
+        if (random() % 100 == 0)
+            shift += int64_t(random() % 60000000);
+        f.timeUs += shift;
+        if (i % 5 == 4)
+            f = Frame{0x04, false, true, false, true, false, false, false, 8, f.timeUs, f.channel, {0, 1, 2, 3, 4, 5, 6, 7}};
+    }
+    return frames;
+}
+
+// The frames as a BLF file holds them: channels numbered from 1, error frames without classes or details.
+std::vector<Frame> asBlfHoldsThem(std::vector<Frame> frames)
+{
+    for (Frame &f : frames) {
+        f.channel = std::to_string(logtext::ChannelNumber(f.channel));
+        if (f.error)
+            f = Frame{0, false, true, false, true, false, false, false, 0, f.timeUs, f.channel, {}};
+    }
+    return frames;
 }
 
 QByteArray run(const QStringList &arguments)
@@ -398,4 +428,48 @@ TEST(CandumpKinds, ErrorFramesAndBadLines)
     EXPECT_EQ(in.readAll().toStdString(), "(0000000000.000000) can0 20000080#0000000000000000 R\r\n"
                                           "(0000000000.100000) can1 20000044#0001020304050607 T\r\n"
                                           "(0000000000.200000) can0 123##1112233 R\r\n");
+}
+
+TEST_F(InteropKinds, PythonCanReadsOurBlfFramesOfEveryKind)
+{
+    // Several containers, so that objects continue from one into the next.
+    const std::vector<Frame> frames = randomFramesWithErrors(41, 6000);
+    TMessageList list;
+    fill(list, frames);
+    ASSERT_TRUE(SaveLogFile(TLogFormat::Blf, path("kinds.blf"), list, list.Count() - 1));
+    // python-can numbers the channels from 0 and reads a remote frame's length as its dlc.
+    std::vector<Frame> expected = asBlfHoldsThem(frames);
+    for (Frame &f : expected)
+        f.channel = std::to_string(std::stoi(f.channel) - 1);
+    expectSame(readWithPythonCan(path("kinds.blf")), expected, "python-can");
+
+    TMessageList loaded;
+    TLogLoadReport report;
+    ASSERT_TRUE(LoadLogFile(path("kinds.blf"), loaded, report));
+    EXPECT_EQ(report.badLines, 0);
+    EXPECT_TRUE(report.texts().isEmpty()) << report.texts().join('\n').toStdString();
+    EXPECT_EQ(loaded.StartTime(), list.StartTime()) << "the start time to the microsecond";
+    expectSame(framesOf(loaded), asBlfHoldsThem(frames), "read back");
+}
+
+TEST_F(InteropKinds, WeReadTheBlfFramesPythonCanWritesFromOurs)
+{
+    const std::vector<Frame> frames = randomFramesWithErrors(43, 6000);
+    TMessageList list;
+    fill(list, frames);
+    ASSERT_TRUE(SaveLogFile(TLogFormat::Blf, path("ours.blf"), list, list.Count() - 1));
+    run({QStringLiteral("-c"),
+         QStringLiteral("import sys, can\n"
+                        "w = can.BLFWriter(sys.argv[2])\n"
+                        "for m in can.BLFReader(sys.argv[1]): w.on_message_received(m)\n"
+                        "w.stop()\n"),
+         path("ours.blf"), path("theirs.blf")});
+    TMessageList loaded;
+    TLogLoadReport report;
+    ASSERT_TRUE(LoadLogFile(path("theirs.blf"), loaded, report));
+    EXPECT_EQ(report.badLines, 0);
+    EXPECT_TRUE(report.texts().isEmpty()) << report.texts().join('\n').toStdString();
+    // python-can's header holds the first frame's time to the millisecond.
+    EXPECT_NEAR(double(loaded.StartTime()), double(list.StartTime()), 1000.0);
+    expectSame(framesOf(loaded), asBlfHoldsThem(frames), "python-can's file");
 }
