@@ -186,7 +186,7 @@ TEST_F(TrelvanoLog, ConvertsBetweenEveryPairOfFormatsFrameForFrame)
 {
     const std::vector<Frame> frames = randomFrames(300, 7);
     writeText(path("source.log"), candumpText(frames, 1767225600000000));
-    const char *formats[] = {"trelvano", "candump", "asc", "trc11", "trc21"};
+    const char *formats[] = {"trelvano", "candump", "asc", "trc11", "trc21", "blf"};
     for (const char *from : formats) {
         const QString first = path("first");
         ASSERT_EQ(run({"convert", path("source.log"), first, "--format", from}).exitCode, 0) << from;

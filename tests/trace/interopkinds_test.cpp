@@ -5,6 +5,7 @@
 
 #include "trace/logformats.h"
 #include "trace/logtext.h"
+#include "trace/logwriter.h"
 #include "trace/messagelist.h"
 
 #include <QFile>
@@ -472,4 +473,54 @@ TEST_F(InteropKinds, WeReadTheBlfFramesPythonCanWritesFromOurs)
     // python-can's header holds the first frame's time to the millisecond.
     EXPECT_NEAR(double(loaded.StartTime()), double(list.StartTime()), 1000.0);
     expectSame(framesOf(loaded), asBlfHoldsThem(frames), "python-can's file");
+}
+
+TEST(BlfKinds, ThroughEveryFormatAndBackToBlf)
+{
+    QTemporaryDir dir;
+    const QString blf = dir.filePath(QStringLiteral("source.blf"));
+    TMessageList source;
+    fill(source, randomFramesWithErrors(47, 300));
+    ASSERT_TRUE(SaveLogFile(TLogFormat::Blf, blf, source, source.Count() - 1));
+    TMessageList original;
+    TLogLoadReport report;
+    ASSERT_TRUE(LoadLogFile(blf, original, report));
+    const std::vector<Frame> frames = framesOf(original);
+
+    for (const TLogFormatInfo &info : LogFormats()) {
+        SCOPED_TRACE(info.name.toStdString());
+        const QString middle = dir.filePath(QStringLiteral("middle.") + info.suffix);
+        const QString back = dir.filePath(QStringLiteral("back.blf"));
+        TLogSaveReport saved;
+        ASSERT_TRUE(SaveLogFile(info.format, middle, original, original.Count() - 1, {}, &saved));
+        TMessageList through, again;
+        ASSERT_TRUE(LoadLogFile(middle, through, report));
+        ASSERT_TRUE(SaveLogFile(TLogFormat::Blf, back, through, through.Count() - 1));
+        ASSERT_TRUE(LoadLogFile(back, again, report));
+        EXPECT_EQ(again.StartTime(), through.StartTime());
+
+        // What the format holds comes back; its channels where it has them, its times as it keeps them.
+        const bool channels = info.format == TLogFormat::Candump || info.format == TLogFormat::VectorAsc ||
+                              info.format == TLogFormat::Blf;
+        const int64_t resolution = info.format == TLogFormat::Trelvano    ? 1000
+                                   : info.format == TLogFormat::PeakTrc11 ? 100
+                                                                          : 1;
+        std::vector<Frame> expected;
+        for (int32_t i = 0; i < original.Count(); ++i) {
+            if (LogFormatCarries(info.format, original.Get(i)->msg))
+                expected.push_back(frames[size_t(i)]);
+        }
+        EXPECT_EQ(saved.leftOut, int64_t(frames.size() - expected.size()));
+        std::vector<Frame> got = framesOf(again);
+        ASSERT_EQ(got.size(), expected.size());
+        ASSERT_FALSE(got.empty());
+        const int64_t gotFirst = got[0].timeUs, expectedFirst = expected[0].timeUs;
+        for (size_t i = 0; i < got.size(); ++i) {
+            ASSERT_LE(std::llabs((got[i].timeUs - gotFirst) - (expected[i].timeUs - expectedFirst)), resolution) << i;
+            got[i].timeUs = expected[i].timeUs;
+            if (!channels)
+                got[i].channel = expected[i].channel;
+            ASSERT_EQ(got[i], expected[i]) << i;
+        }
+    }
 }
