@@ -13,7 +13,8 @@
 #include <algorithm>
 
 namespace {
-constexpr int FrameIntervalMs = 40;   // 25 drawings a second
+// 30 drawings a second: at least 25 even when the event loop is late now and then.
+constexpr int FrameIntervalMs = 33;
 }
 
 TPlotWindows::TPlotWindows(QMainWindow &main, const TMessageList &list, const TSignalDatabases &databases,

@@ -2,7 +2,7 @@
 #pragma once
 // The plot windows of the main window: View > New Plot Window opens docks
 // titled "Plot 1", "Plot 2", ...; all share one sample store, fed from the
-// message list 25 times a second, which keeps only the plotted signals.
+// message list 30 times a second, which keeps only the plotted signals.
 
 #include "config/plotwindowssection.h"
 #include "plots/plotsamplestore.h"
