@@ -91,7 +91,7 @@ TEST_F(ReplayMeasurement, FramesGoOutInOrderAndSpacingAndTheStopSumsUp)
         const TMsgListEntry &e = *messageList.Get(i);
         if (e.direction != 0)
             continue;
-        EXPECT_EQ(e.msg.id, uint32_t(0x100 + transmitted));
+        EXPECT_EQ(+e.msg.id, uint32_t(0x100 + transmitted));
         if (first < 0)
             first = e.msg.timestamp;
         const int64_t fromFirst = e.msg.timestamp - first;
