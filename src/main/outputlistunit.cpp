@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-TOutputLineView::TOutputLineView(QWidget *parent) : QAbstractItemView(parent)
+TOutputLineView::TOutputLineView(QWidget *parent) : TUniformRowView(parent)
 {
     setHorizontalScrollMode(ScrollPerPixel);
     setVerticalScrollMode(ScrollPerPixel);
@@ -66,29 +66,7 @@ void TOutputLineView::scrollTo(const QModelIndex &index, ScrollHint hint)
 {
     if (!index.isValid())
         return;
-    const int top = index.row() * RowHeight();
-    const int bottom = top + RowHeight();
-    const int height = viewport()->height();
-    QScrollBar *bar = verticalScrollBar();
-    int value = bar->value();
-    switch (hint) {
-    case PositionAtTop:
-        value = top;
-        break;
-    case PositionAtBottom:
-        value = bottom - height;
-        break;
-    case PositionAtCenter:
-        value = top - (height - RowHeight()) / 2;
-        break;
-    case EnsureVisible:
-        if (top < value)
-            value = top;
-        else if (bottom > value + height)
-            value = bottom - height;
-        break;
-    }
-    bar->setValue(value);
+    scrollToRowTop(index.row() * RowHeight(), RowHeight(), hint);
 }
 
 QModelIndex TOutputLineView::indexAt(const QPoint &point) const
@@ -170,17 +148,7 @@ void TOutputLineView::resizeEvent(QResizeEvent *event)
 
 void TOutputLineView::updateGeometries()
 {
-    const int rowHeight = RowHeight();
-    const int64_t contentHeight = int64_t(rowCount()) * rowHeight;
-    const int height = viewport()->height();
-    QScrollBar *vertical = verticalScrollBar();
-    vertical->setSingleStep(rowHeight);
-    vertical->setPageStep(std::max(rowHeight, height - rowHeight));
-    vertical->setRange(0, int(std::clamp<int64_t>(contentHeight - height, 0, INT_MAX)));
-    QScrollBar *horizontal = horizontalScrollBar();
-    horizontal->setSingleStep(fontMetrics().averageCharWidth() * 2);
-    horizontal->setPageStep(std::max(1, viewport()->width()));
-    horizontal->setRange(0, std::max(0, m_rowWidth - viewport()->width()));
+    setUniformScrollBars(rowCount(), RowHeight(), m_rowWidth);
     QAbstractItemView::updateGeometries();
 }
 
@@ -199,33 +167,8 @@ QModelIndex TOutputLineView::moveCursor(CursorAction cursorAction, Qt::KeyboardM
     if (rows == 0)
         return {};
     const QModelIndex current = currentIndex();
-    int row = current.isValid() ? current.row() : 0;
-    switch (cursorAction) {
-    case MoveUp:
-    case MovePrevious:
-        row -= 1;
-        break;
-    case MoveDown:
-    case MoveNext:
-        row += current.isValid() ? 1 : 0;
-        break;
-    case MovePageUp:
-        row -= visibleRows();
-        break;
-    case MovePageDown:
-        row += visibleRows();
-        break;
-    case MoveHome:
-        row = 0;
-        break;
-    case MoveEnd:
-        row = rows - 1;
-        break;
-    case MoveLeft:
-    case MoveRight:
-        return current;
-    }
-    return model()->index(std::clamp(row, 0, rows - 1), 0, rootIndex());
+    const int row = rowAfterCursorMove(cursorAction, current.isValid() ? current.row() : -1, rows, visibleRows());
+    return row < 0 ? current : model()->index(row, 0, rootIndex());
 }
 
 int TOutputLineView::horizontalOffset() const

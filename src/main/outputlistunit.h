@@ -6,9 +6,9 @@
 // costs the same at ten lines and at ten million, which a list view that lays
 // out all its rows again after every insertion cannot offer.
 
-#include <QAbstractItemView>
+#include "main/uniformrowsunit.h"
 
-class TOutputLineView final : public QAbstractItemView {
+class TOutputLineView final : public TUniformRowView {
     Q_OBJECT
 public:
     explicit TOutputLineView(QWidget *parent = nullptr);

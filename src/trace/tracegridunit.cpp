@@ -10,9 +10,8 @@
 #include <QScrollBar>
 
 #include <algorithm>
-#include <climits>
 
-TTraceGrid::TTraceGrid(QWidget *parent) : QAbstractItemView(parent), m_header(new QHeaderView(Qt::Horizontal, this))
+TTraceGrid::TTraceGrid(QWidget *parent) : TUniformRowView(parent), m_header(new QHeaderView(Qt::Horizontal, this))
 {
     setHorizontalScrollMode(ScrollPerPixel);
     setVerticalScrollMode(ScrollPerPixel);
@@ -235,29 +234,7 @@ void TTraceGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
     const int line = LineOf(index);
     if (line < 0)
         return;
-    const int top = line * RowHeight();
-    const int bottom = top + RowHeight();
-    const int height = viewport()->height();
-    QScrollBar *bar = verticalScrollBar();
-    int value = bar->value();
-    switch (hint) {
-    case PositionAtTop:
-        value = top;
-        break;
-    case PositionAtBottom:
-        value = bottom - height;
-        break;
-    case PositionAtCenter:
-        value = top - (height - RowHeight()) / 2;
-        break;
-    case EnsureVisible:
-        if (top < value)
-            value = top;
-        else if (bottom > value + height)
-            value = bottom - height;
-        break;
-    }
-    bar->setValue(value);
+    scrollToRowTop(line * RowHeight(), RowHeight(), hint);
 }
 
 QModelIndex TTraceGrid::indexAt(const QPoint &point) const
@@ -277,17 +254,8 @@ void TTraceGrid::updateGeometries()
         setViewportMargins(0, headerHeight, 0, 0);
     const QRect area = viewport()->geometry();
     m_header->setGeometry(area.left(), area.top() - headerHeight, area.width(), headerHeight);
-    const int rowHeight = RowHeight();
-    const int64_t contentHeight = int64_t(LineCount()) * rowHeight;
-    QScrollBar *vertical = verticalScrollBar();
-    vertical->setSingleStep(rowHeight);
-    vertical->setPageStep(std::max(rowHeight, area.height() - rowHeight));
-    vertical->setRange(0, int(std::clamp<int64_t>(contentHeight - area.height(), 0, INT_MAX)));
-    QScrollBar *horizontal = horizontalScrollBar();
-    horizontal->setSingleStep(fontMetrics().averageCharWidth() * 2);
-    horizontal->setPageStep(std::max(1, area.width()));
-    horizontal->setRange(0, std::max(0, m_header->length() - area.width()));
-    m_header->setOffset(horizontal->value());
+    setUniformScrollBars(LineCount(), RowHeight(), m_header->length());
+    m_header->setOffset(horizontalScrollBar()->value());
     QAbstractItemView::updateGeometries();
 }
 
@@ -408,28 +376,7 @@ QModelIndex TTraceGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifi
         return {};
     const QModelIndex current = currentIndex();
     const int column = current.isValid() ? current.column() : 0;
-    int line = current.isValid() ? LineOf(current) : 0;
     switch (cursorAction) {
-    case MoveUp:
-    case MovePrevious:
-        line -= 1;
-        break;
-    case MoveDown:
-    case MoveNext:
-        line += current.isValid() ? 1 : 0;
-        break;
-    case MovePageUp:
-        line -= visibleLines();
-        break;
-    case MovePageDown:
-        line += visibleLines();
-        break;
-    case MoveHome:
-        line = 0;
-        break;
-    case MoveEnd:
-        line = lines - 1;
-        break;
     case MoveRight:
         // A closed row opens; an open one hands the cursor to its first signal.
         if (!current.isValid() || current.parent().isValid())
@@ -448,8 +395,10 @@ QModelIndex TTraceGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifi
             return current.parent().siblingAtColumn(column);
         setOpen(current, false);
         return current;
+    default:
+        return IndexOfLine(rowAfterCursorMove(cursorAction, current.isValid() ? LineOf(current) : -1, lines, visibleLines()),
+                           column);
     }
-    return IndexOfLine(std::clamp(line, 0, lines - 1), column);
 }
 
 void TTraceGrid::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)

@@ -10,14 +10,15 @@
 // thousand cost, which a tree view that lays out all its rows again after
 // every insertion or move cannot offer.
 
-#include <QAbstractItemView>
+#include "main/uniformrowsunit.h"
+
 #include <QPersistentModelIndex>
 
 #include <vector>
 
 class QHeaderView;
 
-class TTraceGrid final : public QAbstractItemView {
+class TTraceGrid final : public TUniformRowView {
     Q_OBJECT
 public:
     explicit TTraceGrid(QWidget *parent = nullptr);
