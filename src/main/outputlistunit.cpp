@@ -121,8 +121,7 @@ void TOutputLineView::paintEvent(QPaintEvent *event)
     initViewItemOption(&option);
     const QRect area = event->rect();
     const int rowHeight = RowHeight();
-    const int first = std::max(0, (area.top() + verticalOffset()) / rowHeight);
-    const int last = std::min(rows - 1, (area.bottom() + verticalOffset()) / rowHeight);
+    const auto [first, last] = rowsIn(area, rowHeight, rows);
     const QModelIndex current = currentIndex();
     QItemSelectionModel *selection = selectionModel();
     const bool focused = hasFocus();
@@ -169,16 +168,6 @@ QModelIndex TOutputLineView::moveCursor(CursorAction cursorAction, Qt::KeyboardM
     const QModelIndex current = currentIndex();
     const int row = rowAfterCursorMove(cursorAction, current.isValid() ? current.row() : -1, rows, visibleRows());
     return row < 0 ? current : model()->index(row, 0, rootIndex());
-}
-
-int TOutputLineView::horizontalOffset() const
-{
-    return horizontalScrollBar()->value();
-}
-
-int TOutputLineView::verticalOffset() const
-{
-    return verticalScrollBar()->value();
 }
 
 bool TOutputLineView::isIndexHidden(const QModelIndex &) const

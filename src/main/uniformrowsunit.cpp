@@ -6,6 +6,22 @@
 #include <algorithm>
 #include <climits>
 
+int TUniformRowView::horizontalOffset() const
+{
+    return horizontalScrollBar()->value();
+}
+
+int TUniformRowView::verticalOffset() const
+{
+    return verticalScrollBar()->value();
+}
+
+TUniformRowView::RowSpan TUniformRowView::rowsIn(const QRect &area, int rowHeight, int rows) const
+{
+    return {std::max(0, (area.top() + verticalOffset()) / rowHeight),
+            std::min(rows - 1, (area.bottom() + verticalOffset()) / rowHeight)};
+}
+
 void TUniformRowView::scrollToRowTop(int top, int rowHeight, ScrollHint hint)
 {
     QScrollBar *bar = verticalScrollBar();

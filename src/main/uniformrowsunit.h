@@ -14,6 +14,14 @@ public:
     using QAbstractItemView::QAbstractItemView;
 
 protected:
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    // The first and last of `rows` rows that an area of the viewport shows; first > last when none.
+    struct RowSpan {
+        int first;
+        int last;
+    };
+    RowSpan rowsIn(const QRect &area, int rowHeight, int rows) const;
     // Scrolls so that the row whose top is at `top` (content pixels) shows.
     void scrollToRowTop(int top, int rowHeight, ScrollHint hint);
     // Ranges and steps of both scroll bars for `rows` rows over `contentWidth` pixels.

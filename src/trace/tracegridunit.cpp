@@ -272,16 +272,6 @@ void TTraceGrid::scrollContentsBy(int dx, int dy)
     viewport()->scroll(dx, dy);
 }
 
-int TTraceGrid::horizontalOffset() const
-{
-    return horizontalScrollBar()->value();
-}
-
-int TTraceGrid::verticalOffset() const
-{
-    return verticalScrollBar()->value();
-}
-
 bool TTraceGrid::isIndexHidden(const QModelIndex &index) const
 {
     return m_header->isSectionHidden(index.column());
@@ -446,8 +436,7 @@ void TTraceGrid::paintEvent(QPaintEvent *event)
     initViewItemOption(&option);
     const QRect area = event->rect();
     const int rowHeight = RowHeight();
-    const int first = std::max(0, (area.top() + verticalOffset()) / rowHeight);
-    const int last = std::min(lines - 1, (area.bottom() + verticalOffset()) / rowHeight);
+    const auto [first, last] = rowsIn(area, rowHeight, lines);
     const QModelIndex current = currentIndex();
     QItemSelectionModel *selection = selectionModel();
     const bool focused = hasFocus();
