@@ -348,7 +348,7 @@ int TEditMessageDialog::DataLength() const
     const int64_t value = readDecimalText(m_dlcEdit->text()).value_or(8);
     if (ChbFd->isChecked())
         return CanFdLength(uint8_t(std::clamp<int64_t>(value, 0, 15)));
-    return int(value);
+    return value < 0 || value > 8 ? 8 : int(value); // a classic frame's 8 bytes at most
 }
 
 int TEditMessageDialog::VisibleDataRows() const

@@ -134,11 +134,3 @@ void TLogFileReader::countUnheld(const char *kind)
     }
     m_unheld.push_back({kind, 1, m_lines});
 }
-
-int64_t TLogFileReader::unheldRecords() const
-{
-    int64_t total = 0;
-    for (const TLogUnheldCount &known : m_unheld)
-        total += known.count;
-    return total;
-}

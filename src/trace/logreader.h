@@ -100,7 +100,6 @@ public:
     bool cutLastLine() const { return m_cutLastLine; }
     // Records of the kinds the trace does not hold, by kind in the order met; none in most files.
     const std::vector<TLogUnheldCount> &unheld() const { return m_unheld; }
-    int64_t unheldRecords() const;
     // No line is a frame, and either some line did not parse or there is no
     // line at all: the file is no log of its format (after a whole pass).
     bool isNoLog() const { return m_frames == 0 && (m_badLines > 0 || m_knownLines == 0); }
