@@ -368,9 +368,12 @@ QModelIndex TTraceGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifi
     const int column = current.isValid() ? current.column() : 0;
     switch (cursorAction) {
     case MoveRight:
-        // A closed row opens; an open one hands the cursor to its first signal.
-        if (!current.isValid() || current.parent().isValid())
+        // A closed row opens; an open one hands the cursor to its first signal;
+        // where there is nothing to open, the columns scroll.
+        if (!current.isValid() || current.parent().isValid() || !canOpen(current)) {
+            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
             return current;
+        }
         if (!isExpanded(current)) {
             setOpen(current, true);
             return current;
@@ -378,12 +381,15 @@ QModelIndex TTraceGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifi
         return model()->rowCount(current.siblingAtColumn(0)) > 0 ? model()->index(0, column, current.siblingAtColumn(0))
                                                                    : current;
     case MoveLeft:
-        // A signal row hands the cursor to its frame row; an open row closes.
-        if (!current.isValid())
-            return current;
+        // A signal row hands the cursor to its frame row; an open row closes;
+        // else the columns scroll back.
         if (current.parent().isValid())
             return current.parent().siblingAtColumn(column);
-        setOpen(current, false);
+        if (current.isValid() && isExpanded(current)) {
+            setOpen(current, false);
+            return current;
+        }
+        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
         return current;
     default:
         return IndexOfLine(rowAfterCursorMove(cursorAction, current.isValid() ? LineOf(current) : -1, lines, visibleLines()),

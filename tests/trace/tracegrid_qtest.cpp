@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -160,6 +161,34 @@ private Q_SLOTS:
         QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, arrow);
         QVERIFY(!grid.isExpanded(r4));
         QCOMPARE(grid.currentIndex().row(), 4);
+    }
+
+    void leftAndRightScrollWhereNothingOpens()
+    {
+        QStandardItemModel model;
+        fill(model, 4);
+        TTraceGrid grid;
+        grid.setModel(&model);
+        for (int column = 0; column < 3; ++column)
+            grid.header()->resizeSection(column, 300);
+        grid.resize(300, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(grid.horizontalScrollBar()->maximum() > 0);
+        grid.setFocus();
+        grid.selectRow(0); // no children
+        QTest::keyClick(&grid, Qt::Key_Right);
+        const int scrolled = grid.horizontalScrollBar()->value();
+        QVERIFY(scrolled > 0);
+        QCOMPARE(grid.header()->offset(), scrolled);
+        grid.selectRow(1); // one child: Right opens, Left closes, then Left scrolls back
+        QTest::keyClick(&grid, Qt::Key_Right);
+        QVERIFY(grid.isExpanded(model.index(1, 0)));
+        QCOMPARE(grid.horizontalScrollBar()->value(), scrolled);
+        QTest::keyClick(&grid, Qt::Key_Left);
+        QVERIFY(!grid.isExpanded(model.index(1, 0)));
+        QTest::keyClick(&grid, Qt::Key_Left);
+        QCOMPARE(grid.horizontalScrollBar()->value(), 0);
     }
 
     void tabLeavesTheGrid()
