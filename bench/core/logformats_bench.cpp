@@ -30,7 +30,7 @@ void fillList(TMessageList &list)
 }
 
 const TLogFormat Formats[] = {TLogFormat::Trelvano, TLogFormat::Candump, TLogFormat::VectorAsc,
-                              TLogFormat::PeakTrc11, TLogFormat::PeakTrc21};
+                              TLogFormat::PeakTrc11, TLogFormat::PeakTrc21, TLogFormat::Blf};
 
 void BM_LogFormatWrite(benchmark::State &state)
 {
@@ -45,7 +45,7 @@ void BM_LogFormatWrite(benchmark::State &state)
     clock.report(state, "lines", double(Lines) * double(state.iterations()));
     state.SetLabel(LogFormatInfo(format).filter.toStdString());
 }
-BENCHMARK(BM_LogFormatWrite)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LogFormatWrite)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LogFormatRead(benchmark::State &state)
 {
@@ -62,6 +62,6 @@ void BM_LogFormatRead(benchmark::State &state)
     clock.report(state, "lines", double(Lines) * double(state.iterations()));
     state.SetLabel(LogFormatInfo(format).filter.toStdString());
 }
-BENCHMARK(BM_LogFormatRead)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LogFormatRead)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

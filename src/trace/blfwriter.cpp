@@ -46,12 +46,26 @@ void putObjectHeader(uint8_t *p, uint32_t size, uint32_t type, uint64_t timeNs)
 
 } // namespace
 
+TBlfWriter::TBlfWriter(int level)
+{
+    for (auto &slot : m_slots) {
+        slot = std::make_unique<Slot>(level);
+        slot->objects.resize(ContainerDataSize);
+    }
+}
+
+TBlfWriter::~TBlfWriter()
+{
+    for (auto &slot : m_slots) {
+        if (slot->compressed.valid())
+            slot->compressed.wait();
+    }
+}
+
 bool TBlfWriter::open(QFileDevice &file, int64_t startTimeUs)
 {
     m_file = &file;
     m_startTime = startTimeUs;
-    m_container.assign(ContainerDataSize, 0);
-    m_used = 0;
     m_lastTimeNs = 0;
     m_fileSize = FileHeaderSize;
     m_uncompressedSize = FileHeaderSize;
@@ -121,43 +135,74 @@ bool TBlfWriter::write(const TCanMsg &msg, int32_t direction, const uint8_t *pay
 void TBlfWriter::append(const uint8_t *object, size_t size)
 {
     while (size > 0 && m_ok) {
-        const size_t n = std::min(size, m_container.size() - m_used);
-        std::memcpy(m_container.data() + m_used, object, n);
-        m_used += n;
+        Slot &slot = *m_slots[m_filling];
+        const size_t n = std::min(size, ContainerDataSize - slot.used);
+        std::memcpy(slot.objects.data() + slot.used, object, n);
+        slot.used += n;
         object += n;
         size -= n;
-        if (m_used == m_container.size())
-            writeContainer();  // the rest of the object begins the next one
+        if (slot.used == ContainerDataSize)
+            submitContainer();  // the rest of the object begins the next one
     }
+}
+
+bool TBlfWriter::compress(Slot &slot)
+{
+    std::vector<uint8_t> &out = slot.out;
+    out.resize(ContainerHeaderSize);
+    if (!slot.deflater.compress(slot.objects.data(), slot.used, out, ContainerHeaderSize))
+        return false;
+    const uint32_t size = uint32_t(out.size());
+    std::memset(out.data(), 0, ContainerHeaderSize);
+    std::memcpy(out.data(), "LOBJ", 4);
+    put16(out.data() + 4, uint16_t(BaseHeaderSize));
+    put16(out.data() + 6, 1);
+    put32(out.data() + 8, size);
+    put32(out.data() + 12, LogContainer);
+    put16(out.data() + 16, Zlib);
+    put32(out.data() + 24, uint32_t(slot.used));
+    out.resize(size + size % 4, 0);  // the padding after an object
+    return true;
+}
+
+void TBlfWriter::submitContainer()
+{
+    Slot &slot = *m_slots[m_filling];
+    slot.compressed = std::async(std::launch::async, [&slot] { return compress(slot); });
+    m_pending.push_back(m_filling);
+    m_filling = (m_filling + 1) % Slots;
+    if (!m_pending.empty() && m_pending.front() == m_filling)
+        writeOldest();  // the next slot to fill is still on its way
+}
+
+bool TBlfWriter::writeOldest()
+{
+    Slot &slot = *m_slots[m_pending.front()];
+    m_pending.pop_front();
+    const bool compressed = slot.compressed.valid() ? slot.compressed.get() : compress(slot);
+    if (!compressed && m_ok) {
+        m_ok = false;
+        m_error = QStringLiteral("compressing a log container failed");
+    }
+    if (m_ok) {
+        m_fileSize += slot.out.size();
+        m_uncompressedSize += ContainerHeaderSize + slot.used;
+        put(slot.out.data(), slot.out.size());
+    }
+    slot.used = 0;
+    return m_ok;
 }
 
 bool TBlfWriter::flush()
 {
-    return !m_ok || m_used == 0 ? m_ok : writeContainer();
-}
-
-bool TBlfWriter::writeContainer()
-{
-    m_out.resize(ContainerHeaderSize);
-    if (!m_deflater.compress(m_container.data(), m_used, m_out, ContainerHeaderSize)) {
-        m_ok = false;
-        m_error = QStringLiteral("compressing a log container failed");
-        return false;
+    // the full containers in order, then the one being filled, compressed here
+    while (!m_pending.empty())
+        writeOldest();
+    if (m_ok && m_slots[m_filling]->used > 0) {
+        m_pending.push_back(m_filling);
+        writeOldest();
     }
-    const uint32_t size = uint32_t(m_out.size());
-    std::memset(m_out.data(), 0, ContainerHeaderSize);
-    std::memcpy(m_out.data(), "LOBJ", 4);
-    put16(m_out.data() + 4, uint16_t(BaseHeaderSize));
-    put16(m_out.data() + 6, 1);
-    put32(m_out.data() + 8, size);
-    put32(m_out.data() + 12, LogContainer);
-    put16(m_out.data() + 16, Zlib);
-    put32(m_out.data() + 24, uint32_t(m_used));
-    m_out.resize(size + size % 4, 0);  // the padding after an object
-    m_fileSize += m_out.size();
-    m_uncompressedSize += ContainerHeaderSize + m_used;
-    m_used = 0;
-    return put(m_out.data(), m_out.size());
+    return m_ok;
 }
 
 bool TBlfWriter::finish()

@@ -2,9 +2,11 @@
 #pragma once
 // Writes a binary log file (.blf) frame by frame: the objects go into a log
 // container of 128 KiB, which is compressed and written when it is full or
-// flushed (an object may continue in the next container). Closing writes the
-// last container and finishes the file header: sizes, object count, the time
-// of the last object.
+// flushed (an object may continue in the next container). Full containers are
+// compressed on threads of their own, a few at a time, and written in order;
+// a flush compresses on the caller's thread. Closing writes the last
+// container and finishes the file header: sizes, object count, the time of
+// the last object.
 //
 // Written: classic and remote frames as CAN messages, CAN FD frames as CAN
 // FD messages of their length, error frames as extended CAN error frames;
@@ -16,7 +18,11 @@
 #include <QFileDevice>
 #include <QString>
 
+#include <array>
 #include <cstdint>
+#include <deque>
+#include <future>
+#include <memory>
 #include <vector>
 
 // Fast, and still a tenth of the size of the objects for CAN traffic.
@@ -24,7 +30,10 @@ constexpr int BlfCompressionLevel = 1;
 
 class TBlfWriter {
 public:
-    explicit TBlfWriter(int level = BlfCompressionLevel) : m_deflater(level) {}
+    explicit TBlfWriter(int level = BlfCompressionLevel);
+    ~TBlfWriter();
+    TBlfWriter(const TBlfWriter &) = delete;
+    TBlfWriter &operator=(const TBlfWriter &) = delete;
 
     // Writes the file header at the start of file (open for writing, empty).
     // startTimeUs: wall-clock time of time 0, whole milliseconds since 1970; 0 for none.
@@ -39,16 +48,28 @@ public:
     QString errorText() const { return m_error; }
 
 private:
+    // A container: its objects, and its bytes as they are written once compressed.
+    struct Slot {
+        explicit Slot(int level) : deflater(level) {}
+        std::vector<uint8_t> objects;
+        size_t used = 0;
+        std::vector<uint8_t> out;
+        TZlibDeflater deflater;
+        std::future<bool> compressed;  // valid while a thread compresses it
+    };
+    static constexpr size_t Slots = 4;  // the one being filled and those compressed meanwhile
+
     void append(const uint8_t *object, size_t size);
-    bool writeContainer();
+    void submitContainer();
+    bool writeOldest();
     bool writeHeader();
     bool put(const uint8_t *data, size_t size);
+    static bool compress(Slot &slot);
 
     QFileDevice *m_file = nullptr;
-    TZlibDeflater m_deflater;
-    std::vector<uint8_t> m_container;  // objects not yet written
-    size_t m_used = 0;
-    std::vector<uint8_t> m_out;        // a container as it is written
+    std::array<std::unique_ptr<Slot>, Slots> m_slots;
+    size_t m_filling = 0;               // the slot objects go into
+    std::deque<size_t> m_pending;       // slots compressed or being compressed, oldest first
     int64_t m_startTime = 0;
     uint64_t m_lastTimeNs = 0;
     uint64_t m_fileSize = 0;

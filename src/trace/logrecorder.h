@@ -5,7 +5,8 @@
 // trace already holds, then each new one as it is stored. Frames are written
 // in blocks; what a burst of frames left in the block reaches the file when
 // the event loop next has its turn. The file at the end is the one Save Log
-// File writes of the same trace.
+// File writes of the same trace (a BLF file holds the same frames, its
+// containers cut where the turns came).
 //
 // A write that fails (a full disk, the file size limit) ends the recording:
 // the file keeps what was written, writeFailed() tells why.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The log written while the frames come: the same file as Save Log File of
-// the same trace, on disk after each burst, and a failed write told once.
+// the same trace (a binary one the same frames), on disk after each burst,
+// and a failed write told once.
 
 #include "trace/logrecorder.h"
 
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <utility>
+#include <vector>
 #include <sys/resource.h>
 
 namespace {
@@ -89,6 +92,41 @@ TEST_P(LogRecorderFormats, WritesWhatSaveLogFileWritesOfTheSameTrace)
 INSTANTIATE_TEST_SUITE_P(Formats, LogRecorderFormats,
                          testing::Values(TLogFormat::Trelvano, TLogFormat::Candump, TLogFormat::VectorAsc,
                                          TLogFormat::PeakTrc21, TLogFormat::PeakTrc11));
+
+// A binary log is written in containers, each flush one more: the recorded
+// file holds the frames Save Log File writes, and after a burst and a turn of
+// the event loop every frame so far can be read from it, header unfinished.
+TEST(LogRecorder, BlfHoldsTheSavedFramesAndEachBurstIsReadable)
+{
+    ensureApplication();
+    QTemporaryDir dir;
+    TMessageList list;
+    list.SetStartTime(1767225600000000);
+    list.Add(frame(0x100, false, 10), dirTransmitted);
+    TLogRecorder recorder(TLogFormat::Blf);
+    ASSERT_TRUE(recorder.open(dir.filePath("streamed.blf"), list));
+    const auto framesIn = [](const QString &path) {
+        TMessageList read;
+        TLogLoadReport report;
+        EXPECT_TRUE(LoadLogFile(path, read, report));
+        EXPECT_TRUE(report.texts().isEmpty()) << report.texts().join('\n').toStdString();
+        std::vector<std::pair<uint32_t, int64_t>> frames;
+        for (int32_t i = 0; i < read.Count(); ++i)
+            frames.emplace_back(read.Get(i)->msg.id, read.Get(i)->msg.timestamp);
+        return frames;
+    };
+    for (int burst = 0; burst < 3; ++burst) {
+        for (int i = 0; i < 2000; ++i) {
+            const int32_t index = list.Add(frame(uint32_t(i % 0x7FF), (i % 7) == 0, 1000 + (burst * 2000 + i) * 250), i % 2);
+            recorder.traced(*list.Get(index));
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(framesIn(dir.filePath("streamed.blf")).size(), size_t(list.Count())) << "burst " << burst;
+    }
+    ASSERT_TRUE(recorder.close());
+    ASSERT_TRUE(SaveLogFile(TLogFormat::Blf, dir.filePath("saved.blf"), list, list.Count() - 1));
+    EXPECT_EQ(framesIn(dir.filePath("streamed.blf")), framesIn(dir.filePath("saved.blf")));
+}
 
 // A kill between two bursts of frames loses nothing: each burst is on disk
 // once the event loop has had its turn.
