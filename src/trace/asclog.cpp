@@ -276,6 +276,10 @@ TLogLine TAscReader::parseTimedLine(const std::string_view *words, size_t count,
     } else {
         // time channel id dir d dlc data...
         uint32_t channel;
+        if (count >= 4 && equalsNoCase(words[1], "can") && startsWithNoCase(words[3], "status:")) {
+            record.unheld = "bus status records"; // "CAN 1 Status:chip status error active"
+            return TLogLine::Unheld;
+        }
         if (!parseUnsigned(words[1], channel))
             return TLogLine::Other;  // "Start of measurement" and other events
         channelWord = words[1];
