@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -163,6 +164,7 @@ private Q_SLOTS:
     void perIdentifierFollowsTheRulesOfASortAfterEveryNewRow();
     void perIdentifierRowsStayInPlaceUntilTheNextSort();
     void scrollingShowsTheNewest100WhileRunning();
+    void runningScrollingGridShowsTheNewestRow();
     void chronologicalRowsOfTheSameTimeKeepArrivalOrder_data();
     void chronologicalRowsOfTheSameTimeKeepArrivalOrder();
     void runningRebuildTakesTheNewest100();
@@ -330,6 +332,29 @@ void TraceFormTest::scrollingShowsTheNewest100WhileRunning()
     QCOMPARE(model.Entry(99), list.Get(1004));
     QCOMPARE(model.Entry(0), list.Get(905));
     QCOMPARE(model.StartIndex(), 0);
+}
+
+void TraceFormTest::runningScrollingGridShowsTheNewestRow()
+{
+    TMessageList list;
+    TtraceForm form(list);
+    form.resize(600, 300);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.SetScrolling(true);
+    form.MeasurementStarted();
+    form.tmrUpdate->stop();
+    QScrollBar *bar = form.vstMessages->verticalScrollBar();
+    for (int tick = 0; tick < 3; ++tick) {
+        addFrames(list, 150, 10, int64_t(tick) * 1000000);
+        form.UpdateView();
+        QCOMPARE(form.RowCount(), tick == 0 ? 150 : int(TTraceModel::RunningScrollRows));
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+        const QModelIndex newest = form.Model()->index(form.RowCount() - 1, 0);
+        QVERIFY(form.vstMessages->viewport()->rect().contains(form.vstMessages->visualRect(newest)));
+    }
+    form.MeasurementStopped();
 }
 
 void TraceFormTest::chronologicalRowsOfTheSameTimeKeepArrivalOrder_data()
