@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringList>
 
 #include <exception>
 
@@ -65,6 +66,86 @@ ConfigTreeModel::Node TConfigExplorer::databaseNode(const QString &path) const
     return node;
 }
 
+QString TConfigExplorer::ReplayText(const TReplayEntry &replay)
+{
+    QStringList marks;
+    if (!replay.enabled)
+        marks << QStringLiteral("off");
+    if (replay.speed != 1.0)
+        marks << QStringLiteral("x") + replaySpeedText(replay.speed);
+    if (replay.loop)
+        marks << QStringLiteral("loop");
+    if (!replay.ids.empty())
+        marks << (replay.filterType == ftPass ? QStringLiteral("pass ") : QStringLiteral("stop ")) +
+                     replayIdsText(replay.ids);
+    if (replay.frames != TReplayFrames::All)
+        marks << replayFramesText(replay.frames).toLower();
+    const QString name = QFileInfo(replay.file).fileName();
+    return marks.isEmpty() ? name : name + QStringLiteral(" (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+ConfigTreeModel::Node TConfigExplorer::replayNode(const TReplayEntry &replay) const
+{
+    return {ReplayText(replay), ImageIndex::TraceMessage, QDir::toNativeSeparators(replay.file)};
+}
+
+int TConfigExplorer::AddReplay(const TReplayEntry &replay)
+{
+    m_settings.Replays.append(replay);
+    m_model.appendChild(Folder::ReplaysFolder, replayNode(replay));
+    Q_EMIT configModified();
+    return int(m_settings.Replays.size()) - 1;
+}
+
+int TConfigExplorer::ReplayIndexOfNode(const QModelIndex &node) const
+{
+    if (m_model.parentFolder(node) != Folder::ReplaysFolder || node.row() >= m_settings.Replays.size())
+        return -1;
+    return node.row();
+}
+
+bool TConfigExplorer::ChangeReplay(int index, const TReplayEntry &replay)
+{
+    if (index < 0 || index >= m_settings.Replays.size())
+        return false;
+    if (m_settings.Replays.at(index) == replay)
+        return true;
+    m_settings.Replays[index] = replay;
+    m_model.setChild(Folder::ReplaysFolder, index, replayNode(replay));
+    Q_EMIT configModified();
+    return true;
+}
+
+QString TConfigExplorer::RemoveReplayQuestion(const QModelIndex &node) const
+{
+    const int index = ReplayIndexOfNode(node);
+    if (index < 0)
+        return {};
+    return QStringLiteral("Are you sure you want to remove the replay of ") +
+           QFileInfo(m_settings.Replays.at(index).file).fileName() + QStringLiteral("?");
+}
+
+bool TConfigExplorer::RemoveReplay(const QModelIndex &node)
+{
+    const int index = ReplayIndexOfNode(node);
+    if (index < 0)
+        return false;
+    m_settings.Replays.removeAt(index);
+    m_model.removeChild(Folder::ReplaysFolder, node.row());
+    Q_EMIT configModified();
+    return true;
+}
+
+void TConfigExplorer::SetReplayPosition(int index, const QString &position)
+{
+    if (index < 0 || index >= m_settings.Replays.size() || index >= m_model.childCount(Folder::ReplaysFolder))
+        return;
+    ConfigTreeModel::Node node = replayNode(m_settings.Replays.at(index));
+    if (!position.isEmpty())
+        node.text = position;
+    m_model.setChild(Folder::ReplaysFolder, index, node);
+}
+
 void TConfigExplorer::RebuildTree()
 {
     std::vector<ConfigTreeModel::Node> filters;
@@ -79,8 +160,12 @@ void TConfigExplorer::RebuildTree()
     databases.reserve(size_t(m_settings.Databases.size()));
     for (const QString &database : std::as_const(m_settings.Databases))
         databases.push_back(databaseNode(database));
+    std::vector<ConfigTreeModel::Node> replays;
+    replays.reserve(size_t(m_settings.Replays.size()));
+    for (const TReplayEntry &replay : std::as_const(m_settings.Replays))
+        replays.push_back(replayNode(replay));
     m_model.rebuild({m_settings.CanName, ImageIndex::CanInterface, {}}, std::move(filters), std::move(scripts),
-                    std::move(databases));
+                    std::move(databases), std::move(replays));
 }
 
 void TConfigExplorer::UpdateDatabaseNodes()
@@ -170,6 +255,8 @@ TConfigExplorer::Menu TConfigExplorer::MenuForSelection(const QModelIndex &node)
         return Menu::ScriptFolder;
     case ConfigTreeModel::DatabasesFolder:
         return Menu::DatabaseFolder;
+    case ConfigTreeModel::ReplaysFolder:
+        return Menu::ReplayFolder;
     default:
         break;
     }
@@ -182,6 +269,8 @@ TConfigExplorer::Menu TConfigExplorer::MenuForSelection(const QModelIndex &node)
         return Menu::Script;
     case ConfigTreeModel::DatabasesFolder:
         return Menu::Database;
+    case ConfigTreeModel::ReplaysFolder:
+        return Menu::Replay;
     default:
         return Menu::None;
     }

@@ -19,6 +19,7 @@
 
 class TOutputLines;
 struct CanSettings;
+struct TReplayEntry;
 struct ExplorerSettings;
 
 // A new script file that cannot be created or written.
@@ -47,7 +48,8 @@ class TConfigExplorer final : public QObject {
     Q_OBJECT
 public:
     // The pop-up menus of the tree.
-    enum class Menu { None, Hardware, FilterFolder, Filter, ScriptFolder, Script, DatabaseFolder, Database };
+    enum class Menu { None, Hardware, FilterFolder, Filter, ScriptFolder, Script, DatabaseFolder, Database,
+                      ReplayFolder, Replay };
     enum class AddScriptResult { AlreadyListed, Added };
     using DatabaseStatusSource = std::function<DatabaseStatus(const QString &path)>;
     // The loaded databases that compiling a script checks its signal names against.
@@ -118,6 +120,20 @@ public:
     // True for a file name the explorer takes as a database when dropped.
     static bool IsDatabaseFile(const QString &path);
 
+    // A log replay, shown last in "Replays"; returns its index.
+    int AddReplay(const TReplayEntry &replay);
+    // The replay a child of "Replays" stands for (its row); -1 otherwise.
+    int ReplayIndexOfNode(const QModelIndex &node) const;
+    // Replaces the replay's settings (the edit dialog's OK); false for no such replay.
+    bool ChangeReplay(int index, const TReplayEntry &replay);
+    QString RemoveReplayQuestion(const QModelIndex &node) const;
+    bool RemoveReplay(const QModelIndex &node);
+    // During a measurement a replay's node shows how far it got
+    // ("drive.asc: 1200 frames, 1.2 s"); an empty position shows its settings again.
+    void SetReplayPosition(int index, const QString &position);
+    // "drive.asc", "drive.asc (x2, loop)", "drive.asc (off)".
+    static QString ReplayText(const TReplayEntry &replay);
+
     // The script's full path; empty when node stands for no script.
     QString ScriptPathOfNode(const QModelIndex &node) const;
     // Compiles the script at index into output. A file that cannot be read
@@ -139,6 +155,7 @@ private:
     ConfigTreeModel::Node scriptNode(const QString &path) const;
     ConfigTreeModel::Node filterNode(const TMessageFilter &filter) const;
     ConfigTreeModel::Node databaseNode(const QString &path) const;
+    ConfigTreeModel::Node replayNode(const TReplayEntry &replay) const;
 
     ExplorerSettings &m_settings;
     TMessageFilterManager &m_filters;

@@ -10,6 +10,7 @@ ConfigTreeModel::ConfigTreeModel(QObject *parent)
     m_folders[FiltersFolder] = {folderText(FiltersFolder), ImageIndex::FiltersFolder, {}};
     m_folders[ScriptsFolder] = {folderText(ScriptsFolder), ImageIndex::ScriptsFolder, {}};
     m_folders[DatabasesFolder] = {folderText(DatabasesFolder), ImageIndex::DatabasesFolder, {}};
+    m_folders[ReplaysFolder] = {folderText(ReplaysFolder), ImageIndex::LoadLog, {}};
 }
 
 QString ConfigTreeModel::folderText(Folder folder)
@@ -23,6 +24,8 @@ QString ConfigTreeModel::folderText(Folder folder)
         return QStringLiteral("Scripts");
     case DatabasesFolder:
         return QStringLiteral("Databases");
+    case ReplaysFolder:
+        return QStringLiteral("Replays");
     case FolderCount:
         break;
     }
@@ -30,13 +33,14 @@ QString ConfigTreeModel::folderText(Folder folder)
 }
 
 void ConfigTreeModel::rebuild(const Node &canInterface, std::vector<Node> filters, std::vector<Node> scripts,
-                              std::vector<Node> databases)
+                              std::vector<Node> databases, std::vector<Node> replays)
 {
     beginResetModel();
     m_children[HardwareFolder] = {canInterface};
     m_children[FiltersFolder] = std::move(filters);
     m_children[ScriptsFolder] = std::move(scripts);
     m_children[DatabasesFolder] = std::move(databases);
+    m_children[ReplaysFolder] = std::move(replays);
     endResetModel();
 }
 

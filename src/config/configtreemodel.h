@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tree of the configuration explorer as an item model without widgets:
-// four top-level folders ("CAN hardware", "Message filters", "Scripts",
-// "Databases") and
+// five top-level folders ("CAN hardware", "Message filters", "Scripts",
+// "Databases", "Replays") and
 // their children. It is a picture of the configuration taken by rebuild();
 // the explorer keeps it in step when it adds or removes a single item. Each
 // node carries the index of its picture in the main window's image list; the
@@ -15,7 +15,8 @@
 class ConfigTreeModel final : public QAbstractItemModel {
     Q_OBJECT
 public:
-    enum Folder : int { HardwareFolder = 0, FiltersFolder = 1, ScriptsFolder = 2, DatabasesFolder = 3, FolderCount = 4 };
+    enum Folder : int { HardwareFolder = 0, FiltersFolder = 1, ScriptsFolder = 2, DatabasesFolder = 3, ReplaysFolder = 4,
+                   FolderCount = 5 };
     static constexpr int ImageIndexRole = Qt::UserRole + 1; // int, index into the main window's image list
 
     struct Node {
@@ -30,7 +31,7 @@ public:
 
     // Replaces every child of the folders.
     void rebuild(const Node &canInterface, std::vector<Node> filters, std::vector<Node> scripts,
-                 std::vector<Node> databases = {});
+                 std::vector<Node> databases = {}, std::vector<Node> replays = {});
     void appendChild(Folder folder, const Node &node);
     void removeChild(Folder folder, int row);
     void setChildText(Folder folder, int row, const QString &text);

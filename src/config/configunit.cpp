@@ -10,6 +10,7 @@
 #include "main/imagelistunit.h"
 #include "main/outputlines.h"
 #include "main/titlepanelunit.h"
+#include "replay/replaydialogunit.h"
 #include "trace/messagelist.h"
 
 #include <QAction>
@@ -172,6 +173,20 @@ void TConfigForm::createMenus()
     MnuDatabaseRemove = menuItem(PopupMenuDatabase, "MnuDatabaseRemove", QStringLiteral("Remove"),
                                  QStringLiteral("Remove the database from the configuration"), ImageIndex::ClearRemove);
     guarded(MnuDatabaseRemove, &TConfigForm::RemoveSelectedDatabase);
+
+    PopupMenuReplayFolder = makePopupMenu("PopupMenuReplayFolder", QStringLiteral("Replays menu"), this);
+    MnuAddReplay = menuItem(PopupMenuReplayFolder, "MnuAddReplay", QStringLiteral("Add Replay..."),
+                            QStringLiteral("Add a log file to replay during a measurement"), ImageIndex::LoadLog);
+    guarded(MnuAddReplay, &TConfigForm::AddReplay);
+
+    PopupMenuReplay = makePopupMenu("PopupMenuReplay", QStringLiteral("Replay menu"), this);
+    MnuReplayEdit = menuItem(PopupMenuReplay, "MnuReplayEdit", QStringLiteral("Edit..."),
+                             QStringLiteral("Edit the replay"), ImageIndex::EditFilter);
+    PopupMenuReplay->addSeparator();
+    MnuReplayRemove = menuItem(PopupMenuReplay, "MnuReplayRemove", QStringLiteral("Remove"),
+                               QStringLiteral("Remove the replay from the configuration"), ImageIndex::ClearRemove);
+    guarded(MnuReplayEdit, &TConfigForm::ttvConfigDblClick);
+    guarded(MnuReplayRemove, &TConfigForm::RemoveSelectedReplay);
 }
 
 // ---------------------------------------------------------------- tree
@@ -244,6 +259,11 @@ bool TConfigForm::PopupMenuDatabasePopup()
     return !measurementRunning();
 }
 
+bool TConfigForm::PopupMenuReplayPopup()
+{
+    return !measurementRunning();
+}
+
 void TConfigForm::openMenu(TConfigExplorer::Menu menu, const QPoint &globalPosition)
 {
     using Menu = TConfigExplorer::Menu;
@@ -274,6 +294,14 @@ void TConfigForm::openMenu(TConfigExplorer::Menu menu, const QPoint &globalPosit
     case Menu::Database:
         if (PopupMenuDatabasePopup())
             popupMenu(PopupMenuDatabase, globalPosition);
+        break;
+    case Menu::ReplayFolder:
+        if (PopupMenuReplayPopup())
+            popupMenu(PopupMenuReplayFolder, globalPosition);
+        break;
+    case Menu::Replay:
+        if (PopupMenuReplayPopup())
+            popupMenu(PopupMenuReplay, globalPosition);
         break;
     case Menu::None:
         break;
@@ -346,6 +374,7 @@ bool TConfigForm::eventFilter(QObject *watched, QEvent *event)
                     RemoveSelectedScript();
                     RemoveSelectedFilter();
                     RemoveSelectedDatabase();
+                    RemoveSelectedReplay();
                 });
                 return true;
             }
@@ -384,9 +413,59 @@ void TConfigForm::ttvConfigDblClick()
     case ConfigTreeModel::ScriptsFolder:
         EditScript(node);
         break;
+    case ConfigTreeModel::ReplaysFolder:
+        if (!measurementRunning())
+            EditReplay(m_explorer->ReplayIndexOfNode(node));
+        break;
     default:
         break;
     }
+}
+
+// ---------------------------------------------------------------- replays
+
+bool TConfigForm::execReplayDialog(TReplayDialog &dialog)
+{
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void TConfigForm::AddReplay()
+{
+    if (measurementRunning())
+        return;
+    TReplayDialog dialog(dialogOwner());
+    if (!execReplayDialog(dialog))
+        return;
+    TReplayEntry entry;
+    QString problem;
+    if (!dialog.GetEntry(entry, problem))
+        return;
+    const int index = m_explorer->AddReplay(entry);
+    ttvConfig->expand(m_explorer->model().folderIndex(ConfigTreeModel::ReplaysFolder));
+    selectNode(m_explorer->model().childIndex(ConfigTreeModel::ReplaysFolder, index));
+}
+
+bool TConfigForm::EditReplay(int index)
+{
+    if (index < 0 || index >= m_explorer->settings().Replays.size() || measurementRunning())
+        return false;
+    TReplayDialog dialog(dialogOwner());
+    dialog.SetEntry(m_explorer->settings().Replays.at(index));
+    if (!execReplayDialog(dialog))
+        return false;
+    TReplayEntry entry;
+    QString problem;
+    return dialog.GetEntry(entry, problem) && m_explorer->ChangeReplay(index, entry);
+}
+
+void TConfigForm::RemoveSelectedReplay()
+{
+    const QModelIndex node = selectedNode();
+    const QString question = m_explorer->RemoveReplayQuestion(node);
+    if (question.isEmpty())
+        return;
+    if (askQuestion(question) == QMessageBox::Yes)
+        m_explorer->RemoveReplay(node);
 }
 
 // ---------------------------------------------------------------- CAN interface

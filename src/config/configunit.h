@@ -18,6 +18,7 @@ class QMenu;
 class QTreeView;
 class TCanConfigDialog;
 class TFilterConfigDialog;
+class TReplayDialog;
 class TMessageList;
 class TOutputLines;
 class TTitlePanel;
@@ -62,6 +63,10 @@ public:
     // Adds database files (dropped or chosen); false while a measurement runs.
     bool AddDatabaseFiles(const QStringList &paths);
     void RemoveSelectedDatabase();
+    // The replay dialog for a new replay, and for the replay at index.
+    void AddReplay();
+    bool EditReplay(int index);
+    void RemoveSelectedReplay();
     void ShowPopupForSelection();
 
     void btnCloseClick();
@@ -73,6 +78,7 @@ public:
     bool PopupMenuFilterFolderPopup();
     bool PopupMenuFilterPopup();
     bool PopupMenuDatabasePopup();
+    bool PopupMenuReplayPopup();
 
     TTitlePanel *pnlTitle = nullptr;
     QTreeView *ttvConfig = nullptr;
@@ -83,6 +89,8 @@ public:
     QMenu *PopupMenuScript = nullptr;
     QMenu *PopupMenuDatabaseFolder = nullptr;
     QMenu *PopupMenuDatabase = nullptr;
+    QMenu *PopupMenuReplayFolder = nullptr;
+    QMenu *PopupMenuReplay = nullptr;
     QAction *mnuConfigure = nullptr;
     QAction *MnuAddFilter = nullptr;
     QAction *MnuFilterEdit = nullptr;
@@ -94,6 +102,9 @@ public:
     QAction *MnuScriptRemove = nullptr;
     QAction *MnuAddDatabase = nullptr;
     QAction *MnuDatabaseRemove = nullptr;
+    QAction *MnuAddReplay = nullptr;
+    QAction *MnuReplayEdit = nullptr;
+    QAction *MnuReplayRemove = nullptr;
 
 Q_SIGNALS:
     void closeRequested();
@@ -113,6 +124,7 @@ protected:
     virtual QStringList chooseDatabaseFiles();
     virtual bool execFilterDialog(TFilterConfigDialog &dialog);
     virtual bool execCanDialog(TCanConfigDialog &dialog);
+    virtual bool execReplayDialog(TReplayDialog &dialog);
     virtual QString scriptEditorExecutable() const;
     virtual bool startEditor(const QString &editor, const QString &script);
     virtual void popupMenu(QMenu *menu, const QPoint &globalPosition);

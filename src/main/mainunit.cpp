@@ -1055,6 +1055,19 @@ void TMainForm::reportError(const QString &message)
     showMessage(QMessageBox::Critical, QStringLiteral("Error"), message);
 }
 
+void TMainForm::replayPositionsChanged()
+{
+    TConfigExplorer &explorer = ConfigForm->Explorer();
+    const TReplayManager &replays = m_measurement->Replays();
+    if (!replays.Running()) {
+        for (int index = 0; index < explorer.settings().Replays.size(); ++index)
+            explorer.SetReplayPosition(index, QString());
+        return;
+    }
+    for (int replay = 0; replay < replays.Count(); ++replay)
+        explorer.SetReplayPosition(replays.EntryIndex(replay), replays.Player(replay).positionText());
+}
+
 void TMainForm::scriptListChanged()
 {
     SetConfigModified(true);

@@ -128,6 +128,7 @@ public:
     void showConnectionError(const QString &text) override;
     void reportError(const QString &message) override;
     void scriptListChanged() override;
+    void replayPositionsChanged() override;
     QString configFileName() const override;
 
     // Controls.

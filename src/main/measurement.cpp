@@ -221,7 +221,10 @@ void TMeasurement::Stop()
 {
     if (!m_running)
         return;
-    m_replays.Stop(); // nothing is replayed once the scripts stop
+    if (m_replays.Running()) {
+        m_replays.Stop(); // nothing is replayed once the scripts stop
+        m_view.replayPositionsChanged();
+    }
     try {
         m_parts.scripts.FireOnStop(); // reports its scripts' runtime errors itself
     } catch (const std::exception &e) {
@@ -372,6 +375,8 @@ void TMeasurement::TimerTick()
 {
     m_parts.indicator.Advance();
     UpdateStatusBar();
+    if (m_replays.Running())
+        m_view.replayPositionsChanged();
     // An adapter that keeps failing reads stops reception while transmitting
     // may go on: say so once, or the trace would just fall silent.
     if (m_driver && !m_receptionStopReported && m_driver->ReceptionFailed()) {

@@ -44,6 +44,10 @@ public:
     // configuration is marked modified and the explorer's tree rebuilt.
     virtual void scriptListChanged() = 0;
 
+    // The log replays moved on (every half second while running) or ended
+    // (after the stop): the explorer shows where they are.
+    virtual void replayPositionsChanged() {}
+
     // The open configuration's file name, "Untitled" for one without a file;
     // the folder of an existing one becomes the current directory at a start.
     virtual QString configFileName() const = 0;

@@ -23,7 +23,8 @@ void TReplayManager::Start(const QList<TReplayEntry> &entries, TCanDriver &drive
 {
     Stop();
     m_output = std::move(output);
-    for (const TReplayEntry &entry : entries) {
+    for (int index = 0; index < entries.size(); ++index) {
+        const TReplayEntry &entry = entries.at(index);
         if (!entry.enabled)
             continue;
         if (!QFileInfo(entry.file).isFile()) {
@@ -31,6 +32,7 @@ void TReplayManager::Start(const QList<TReplayEntry> &entries, TCanDriver &drive
             continue;
         }
         Replay replay;
+        replay.entryIndex = index;
         replay.player = std::make_unique<TReplayPlayer>(entry, driver, stamp, m_output);
         replay.clock = std::make_unique<TThreadReplayClock>(timeManager);
         m_replays.push_back(std::move(replay));

@@ -38,6 +38,8 @@ public:
     bool Running() const { return !m_replays.empty(); }
     int Count() const { return int(m_replays.size()); }
     const TReplayPlayer &Player(int index) const { return *m_replays[size_t(index)].player; }
+    // The position in Start's list of entries of the replay at index.
+    int EntryIndex(int index) const { return m_replays[size_t(index)].entryIndex; }
     // Every replay's position, "a.asc: 1200 frames, 1.2 s; b.log: ..."; empty without replays.
     QString PositionText() const;
 
@@ -46,6 +48,7 @@ private:
         std::unique_ptr<TReplayPlayer> player;
         std::unique_ptr<TThreadReplayClock> clock;
         int64_t startUs = 0;
+        int entryIndex = 0;
         void play(TThreadReplayClock &clock);
     };
     std::vector<Replay> m_replays;

@@ -62,7 +62,7 @@ TEST_F(ConfigExplorerTest, TreeShowsTheFoldersWithTheirItemsAndPictures)
     filters.Add(QStringLiteral("stop"), ftStop);
     explorer->RebuildTree();
 
-    ASSERT_EQ(model().rowCount(), 4);
+    ASSERT_EQ(model().rowCount(), 5);
     const struct {
         Folder folder;
         const char *text;
@@ -70,7 +70,8 @@ TEST_F(ConfigExplorerTest, TreeShowsTheFoldersWithTheirItemsAndPictures)
     } folders[] = {{ConfigTreeModel::HardwareFolder, "CAN hardware", ImageIndex::CanHardwareFolder},
                    {ConfigTreeModel::FiltersFolder, "Message filters", ImageIndex::FiltersFolder},
                    {ConfigTreeModel::ScriptsFolder, "Scripts", ImageIndex::ScriptsFolder},
-                   {ConfigTreeModel::DatabasesFolder, "Databases", ImageIndex::DatabasesFolder}};
+                   {ConfigTreeModel::DatabasesFolder, "Databases", ImageIndex::DatabasesFolder},
+                   {ConfigTreeModel::ReplaysFolder, "Replays", ImageIndex::LoadLog}};
     for (const auto &f : folders) {
         const QModelIndex node = model().index(int(f.folder), 0);
         EXPECT_EQ(node.data().toString(), QString::fromLatin1(f.text));
@@ -358,3 +359,51 @@ TEST_F(ConfigExplorerTest, TheCanInterfaceTakesTheDialogsChoiceAndShowsItsName)
 }
 
 } // namespace
+
+TEST_F(ConfigExplorerTest, ReplaysAreAddedChangedRemovedAndShowTheirPosition)
+{
+    TReplayEntry drive;
+    drive.file = dir.filePath(QStringLiteral("logs/drive.asc"));
+    TReplayEntry bench;
+    bench.file = dir.filePath(QStringLiteral("bench.log"));
+    bench.enabled = false;
+    bench.speed = 2;
+    bench.loop = true;
+    bench.ids = {{0x100, false}, {0x18FEF100, true}};
+    bench.frames = TReplayFrames::Received;
+    EXPECT_EQ(explorer->AddReplay(drive), 0);
+    EXPECT_EQ(explorer->AddReplay(bench), 1);
+    EXPECT_EQ(modified, 2);
+    EXPECT_EQ(settings.Replays, (QList<TReplayEntry>{drive, bench}));
+    EXPECT_EQ(texts(ConfigTreeModel::ReplaysFolder),
+              (QStringList{QStringLiteral("drive.asc"),
+                           QStringLiteral("bench.log (off, x2, loop, pass 100 18FEF100x, received)")}));
+    EXPECT_EQ(child(ConfigTreeModel::ReplaysFolder, 0).data(Qt::ToolTipRole).toString(),
+              QDir::toNativeSeparators(drive.file));
+    EXPECT_EQ(explorer->MenuForSelection(model().folderIndex(ConfigTreeModel::ReplaysFolder)),
+              TConfigExplorer::Menu::ReplayFolder);
+    EXPECT_EQ(explorer->MenuForSelection(child(ConfigTreeModel::ReplaysFolder, 1)), TConfigExplorer::Menu::Replay);
+    EXPECT_EQ(explorer->ContextMenuFor(child(ConfigTreeModel::ReplaysFolder, 1), true), TConfigExplorer::Menu::None);
+    EXPECT_EQ(explorer->ReplayIndexOfNode(child(ConfigTreeModel::ReplaysFolder, 1)), 1);
+    EXPECT_EQ(explorer->ReplayIndexOfNode(child(ConfigTreeModel::ScriptsFolder, 0)), -1);
+
+    bench.filterType = ftStop;
+    EXPECT_TRUE(explorer->ChangeReplay(1, bench));
+    EXPECT_TRUE(explorer->ChangeReplay(1, bench)); // unchanged: not modified again
+    EXPECT_FALSE(explorer->ChangeReplay(2, bench));
+    EXPECT_EQ(modified, 3);
+    EXPECT_EQ(settings.Replays[1].filterType, ftStop);
+
+    explorer->SetReplayPosition(0, QStringLiteral("drive.asc: 12 frames, 0.1 s"));
+    EXPECT_EQ(texts(ConfigTreeModel::ReplaysFolder)[0], QStringLiteral("drive.asc: 12 frames, 0.1 s"));
+    explorer->SetReplayPosition(0, QString());
+    EXPECT_EQ(texts(ConfigTreeModel::ReplaysFolder)[0], QStringLiteral("drive.asc"));
+    explorer->RebuildTree();
+    EXPECT_EQ(texts(ConfigTreeModel::ReplaysFolder).size(), 2);
+
+    EXPECT_EQ(explorer->RemoveReplayQuestion(child(ConfigTreeModel::ReplaysFolder, 0)),
+              QStringLiteral("Are you sure you want to remove the replay of drive.asc?"));
+    EXPECT_TRUE(explorer->RemoveReplay(child(ConfigTreeModel::ReplaysFolder, 0)));
+    EXPECT_EQ(settings.Replays, QList<TReplayEntry>{bench});
+    EXPECT_EQ(texts(ConfigTreeModel::ReplaysFolder).size(), 1);
+}
