@@ -84,32 +84,23 @@ void draw(TPlotRenderer &renderer, QImage &image, const Fixture &f, const TPlotT
     renderer.Render(painter, image.rect(), f.layout, *f.store, options);
 }
 
-// Every drawing reads the samples anew: the view moves by a microsecond each time.
+// Everything in view. With same_view 0 every drawing reads the samples anew
+// (the view moves by a microsecond each time); with 1 the same view is drawn
+// again (a cursor moved, the legend changed) and the columns are kept.
 void BM_PlotFullRedraw12M(benchmark::State &state)
 {
     Fixture &f = tenMinutes();
     QImage image(1600, 900, QImage::Format_RGB32);
     TPlotRenderer renderer;
     const TPlotTimeRange all = fitAll(f.layout, *f.store);
+    const bool sameView = state.range(0) != 0;
     int step = 0;
     for (auto _ : state)
-        draw(renderer, image, f, {all.from, all.to + double(++step % 2)});
+        draw(renderer, image, f, {all.from, all.to + (sameView ? 0.0 : double(++step % 2))});
     state.counters["samples"] = double(f.store->SampleCount());
     state.counters["bytes_per_sample"] = double(f.store->MemoryBytes()) / double(f.store->SampleCount());
 }
-BENCHMARK(BM_PlotFullRedraw12M)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The same view drawn again (a cursor moved, the legend changed): the columns are kept.
-void BM_PlotRedrawUnchangedView12M(benchmark::State &state)
-{
-    Fixture &f = tenMinutes();
-    QImage image(1600, 900, QImage::Format_RGB32);
-    TPlotRenderer renderer;
-    const TPlotTimeRange all = fitAll(f.layout, *f.store);
-    for (auto _ : state)
-        draw(renderer, image, f, all);
-}
-BENCHMARK(BM_PlotRedrawUnchangedView12M)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlotFullRedraw12M)->Arg(0)->Arg(1)->ArgNames({"same_view"})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The decimation alone of that drawing: every signal to the 1510 columns of a pane.
 void BM_PlotDecimate12M(benchmark::State &state)
