@@ -6,7 +6,6 @@
 
 #include "can/candriver.h"
 #include "database/databaseset.h"
-#include "scripting/rtllocale.h"
 #include "scripting/scriptwatchdog.h"
 #include "timing/timemanager.h"
 
@@ -34,22 +33,19 @@ bool byValue(const engine::ParamInfo &param)
 void timerFired(void *context)
 {
     auto *target = static_cast<TScriptTimerTarget *>(context);
-    TCustomPascalScript &script = *target->script;
+    TScriptHost &script = *target->script;
     TScriptCall timed(script.Watchdog());
     try {
         target->method.call();
     } catch (const engine::ScriptRuntimeError &error) {
-        if (script.handledAsInterrupt(error))
-            return;
-        // Without a handler the error is dropped, as the time manager would.
-        if (script.RuntimeErrorHandler)
-            script.RuntimeErrorHandler(script.locatedMessage(error.what(), error.row(), error.column()));
+        if (!script.handledAsInterrupt(error))
+            script.reportTimerError(script.locatedError(error.what(), error.row(), error.column()));
     }
 }
 
 // The timer behind a handle this script created; nullptr for any other
 // handle (the generator's timer, another script's, an unset variable).
-TMsTimer *ownTimer(TCustomPascalScript &script, int64_t handle)
+TMsTimer *ownTimer(TScriptHost &script, int64_t handle)
 {
     if (!script.TimeManager)
         return nullptr;
@@ -59,12 +55,6 @@ TMsTimer *ownTimer(TCustomPascalScript &script, int64_t handle)
     return nullptr;
 }
 
-// One line for the output window; nothing without one.
-void writeOutputLine(const TCustomPascalScript &script, std::string_view text)
-{
-    if (script.Output)
-        script.Output->Add(QString::fromUtf8(text.data(), qsizetype(text.size())));
-}
 
 // The first count bytes of eight held in a word, the others zero: a frame's
 // data moves as one word (byte-wise copies of a variable length stall the
@@ -106,7 +96,7 @@ std::string checkEventHeader(const engine::RoutineInfo &routine)
     return "";
 }
 
-void detachScriptTimers(TCustomPascalScript::State &state, TTimeManager &timeManager)
+void detachScriptTimers(TScriptHost::State &state, TTimeManager &timeManager)
 {
     for (const auto &created : state.createdTimers) {
         TMsTimer *timer = created.target ? timeManager.GetTimer(created.handle) : nullptr;
@@ -119,7 +109,7 @@ void detachScriptTimers(TCustomPascalScript::State &state, TTimeManager &timeMan
     state.createdTimers.clear();
 }
 
-void registerScriptInterface(TCustomPascalScript &script, engine::Script &program)
+void registerScriptInterface(TScriptHost &script, engine::Script &program, RtlFormatSettingsSource formatSettings)
 {
     program.addType("TScriptMsg", kScriptMsgDeclaration);
     program.addType("TScriptFdMsg", kScriptFdMsgDeclaration);
@@ -130,17 +120,14 @@ void registerScriptInterface(TCustomPascalScript &script, engine::Script &progra
     });
     script.state().signalRoutines.registerOn(program);
 
-    TCustomPascalScript *self = &script;
+    TScriptHost *self = &script;
 
     program.addFunction("procedure Write(const s: string);",
-                        [self](engine::HostCall &call) { writeOutputLine(*self, call.string(0)); });
+                        [self](engine::HostCall &call) { self->writeOutput(call.string(0)); });
     // Pascal programmers reach for WriteLn first: it writes the same line as Write
-    program.writeLine = [self](std::string_view text) { writeOutputLine(*self, text); };
+    program.writeLine = [self](std::string_view text) { self->writeOutput(text); };
 
-    program.addFunction("procedure Clear;", [self](engine::HostCall &) {
-        if (self->Output)
-            self->Output->Clear();
-    });
+    program.addFunction("procedure Clear;", [self](engine::HostCall &) { self->clearOutput(); });
 
     program.addFunction("procedure SendMessage(msg: TScriptMsg);", [self](engine::HostCall &call) {
         if (!self->Driver)
@@ -191,8 +178,8 @@ void registerScriptInterface(TCustomPascalScript &script, engine::Script &progra
         msg.msg.id = id;
         const uint8_t dlc = bytes[offsetof(TScriptFdMsg, dlc)];
         if (dlc > 15) {
-            writeOutputLine(*self, "[ERROR] SendFdMessage: the DLC code " + std::to_string(dlc) +
-                                       " is above 15; the frame was not sent.");
+            self->writeOutput("[ERROR] SendFdMessage: the DLC code " + std::to_string(dlc) +
+                              " is above 15; the frame was not sent.");
             return;
         }
         msg.msg.fd = true;
@@ -210,7 +197,7 @@ void registerScriptInterface(TCustomPascalScript &script, engine::Script &progra
             call.returnInteger(-1);
             return;
         }
-        TCustomPascalScript::State &state = self->state();
+        TScriptHost::State &state = self->state();
         TMsTimerCallback callback;
         const engine::MethodRef method = call.method(0);
         if (method.assigned()) {
@@ -235,5 +222,5 @@ void registerScriptInterface(TCustomPascalScript &script, engine::Script &progra
     });
 
     // Then the plain routines (Format and IntToHex are the engine's own).
-    RegisterRuntimeLibrary(program);
+    RegisterRuntimeLibrary(program, formatSettings);
 }

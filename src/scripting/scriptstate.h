@@ -3,7 +3,7 @@
 // Inside of the script object: the engine program and the prepared entries of
 // the event procedures. Only the scripting sources include this.
 
-#include "scripting/scriptengine.h"
+#include "scripting/scripthost.h"
 
 #include "engine/engine.h"
 #include "scripting/scriptsignals.h"
@@ -15,13 +15,12 @@
 // What a script timer's callback delegate points at: the script procedure to
 // run. Kept in a deque so the address stays put while the timer lives.
 struct TScriptTimerTarget {
-    TCustomPascalScript *script = nullptr;
+    TScriptHost *script = nullptr;
     engine::MethodRef method;
 };
 
-struct TCustomPascalScript::State {
+struct TScriptHost::State {
     engine::Script program;
-    std::vector<Message> messages;  // of the last compile
     // Handles of the event procedures, -1 when the script has none.
     int onStart = -1;
     int onStop = -1;
@@ -43,8 +42,8 @@ struct TCustomPascalScript::State {
 
 // The types and functions the program adds to every script, and the check of
 // the event procedure headers (scriptinterface.cpp).
-void registerScriptInterface(TCustomPascalScript &script, engine::Script &program);
+void registerScriptInterface(TScriptHost &script, engine::Script &program, RtlFormatSettingsSource formatSettings);
 // Empty when the routine is accepted, else the compile error's text.
 std::string checkEventHeader(const engine::RoutineInfo &routine);
 // Disarms the timers of this script that still call into it.
-void detachScriptTimers(TCustomPascalScript::State &state, TTimeManager &timeManager);
+void detachScriptTimers(TScriptHost::State &state, TTimeManager &timeManager);

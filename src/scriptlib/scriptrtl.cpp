@@ -31,7 +31,9 @@ void SetBeepHandler(BeepHandler handler)
     beepHandler.store(handler ? handler : &terminalBell);
 }
 
-void RegisterRuntimeLibrary(engine::Script &script, const RtlFormatSettings &settings)
+namespace {
+
+void registerRuntimeLibrary(engine::Script &script, std::shared_ptr<RtlSettingsHolder> settings)
 {
     script.addFunction("procedure Beep;", [](engine::HostCall &) { beepHandler.load()(); });
 
@@ -56,6 +58,18 @@ void RegisterRuntimeLibrary(engine::Script &script, const RtlFormatSettings &set
 
     registerRtlStringRoutines(script);
     registerRtlFiles(script);
-    registerRtlDateTime(script, settings);
+    registerRtlDateTime(script, std::move(settings));
     registerRtlClasses(script);
+}
+
+} // namespace
+
+void RegisterRuntimeLibrary(engine::Script &script, const RtlFormatSettings &settings)
+{
+    registerRuntimeLibrary(script, std::make_shared<RtlSettingsHolder>(settings));
+}
+
+void RegisterRuntimeLibrary(engine::Script &script, RtlFormatSettingsSource settings)
+{
+    registerRuntimeLibrary(script, std::make_shared<RtlSettingsHolder>(settings));
 }

@@ -44,6 +44,13 @@ std::string formatDateTime(std::string_view format, double dateTime, const RtlFo
 using BeepHandler = void (*)();
 void SetBeepHandler(BeepHandler handler);
 
+// Gives the settings dates and times are written with; called at most once
+// per script object, the first time a script formats or reads a date or a
+// time (reading a system locale takes time a script without dates need not
+// spend). The settings must live as long as the script object.
+using RtlFormatSettingsSource = const RtlFormatSettings &(*)();
+
 // Adds the runtime library to a script object, before it compiles; dates and
 // times are written with the given settings (the program passes its locale's).
 void RegisterRuntimeLibrary(engine::Script &script, const RtlFormatSettings &settings);
+void RegisterRuntimeLibrary(engine::Script &script, RtlFormatSettingsSource settings);

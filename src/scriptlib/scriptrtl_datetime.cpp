@@ -447,10 +447,9 @@ std::string formatDateTime(std::string_view format, double dateTime, const RtlFo
     return out;
 }
 
-void registerRtlDateTime(engine::Script &script, const RtlFormatSettings &settings)
+void registerRtlDateTime(engine::Script &script, std::shared_ptr<RtlSettingsHolder> s)
 {
     using engine::HostCall;
-    const auto s = std::make_shared<const RtlFormatSettings>(settings);
     // Invalid dates, times and date texts raise EConvertError in the script.
     const auto guarded = [](auto body) {
         return [body](HostCall &call) {
@@ -466,17 +465,17 @@ void registerRtlDateTime(engine::Script &script, const RtlFormatSettings &settin
     };
 
     script.addFunction("function TimeToStr ( Time : TDateTime ) : string;", guarded([s](HostCall &call) {
-        call.returnString(formatDateTime(s->longTimeFormat, call.real(0), *s));
+        call.returnString(formatDateTime(s->get().longTimeFormat, call.real(0), s->get()));
     }));
     script.addFunction("function DateToStr(const DateTime: TDateTime): string;", guarded([s](HostCall &call) {
-        call.returnString(formatDateTime(s->shortDateFormat, call.real(0), *s));
+        call.returnString(formatDateTime(s->get().shortDateFormat, call.real(0), s->get()));
     }));
     script.addFunction("function FormatDateTime(const Format: string; DateTime: TDateTime): string;",
                        guarded([s](HostCall &call) {
-        call.returnString(formatDateTime(call.string(0), call.real(1), *s));
+        call.returnString(formatDateTime(call.string(0), call.real(1), s->get()));
     }));
     script.addFunction("function StrToDate(const S: string): TDateTime;", guarded([s](HostCall &call) {
-        call.returnReal(strToDate(call.string(0), *s));
+        call.returnReal(strToDate(call.string(0), s->get()));
     }));
 
     script.addFunction("function EncodeDate(Year, Month, Day: Word): TDateTime;", guarded([](HostCall &call) {
