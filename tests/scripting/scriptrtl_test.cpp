@@ -167,6 +167,35 @@ TEST(RtlFormatSettings, LocalesWriteTheirOwnDatesAndTimes)
     }
 }
 
+// A source of settings is asked once, and only when a script first writes or
+// reads a date: a script without dates never reads the system locale.
+int settingsAsked = 0;
+const RtlFormatSettings &countedSettings()
+{
+    static const RtlFormatSettings settings = fixedSettings();
+    ++settingsAsked;
+    return settings;
+}
+
+TEST(RtlFormatSettings, ASourceIsAskedAtTheFirstDateOnly)
+{
+    engine::Script script;
+    std::vector<std::string> out;
+    script.writeLine = [&](std::string_view line) { out.emplace_back(line); };
+    RegisterRuntimeLibrary(script, &countedSettings);
+    settingsAsked = 0;
+    ASSERT_TRUE(script.compile("var d: TDateTime;\n"
+                               "procedure NoDates; begin d := EncodeDate(2024, 2, 29); WriteLn(IntToStr(Trunc(d))); end;\n"
+                               "procedure Dates; begin WriteLn(DateToStr(d)); WriteLn(FormatDateTime('dd/mm', d)); end;\n"
+                               "begin end."));
+    script.call(script.findProc("NoDates"));
+    EXPECT_EQ(settingsAsked, 0);
+    script.call(script.findProc("Dates"));
+    script.call(script.findProc("Dates"));
+    EXPECT_EQ(settingsAsked, 1);
+    EXPECT_EQ(out, (std::vector<std::string>{"45351", "29.02.2024", "29.02", "29.02.2024", "29.02"}));
+}
+
 // Beep rings whatever bell the program set, once per call, also when it was
 // set after the script compiled; clearing the handler brings the terminal bell back.
 int beeps = 0;
