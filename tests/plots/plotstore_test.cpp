@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -350,6 +351,63 @@ TEST_F(PlotSampleStoreTest, CsvHoldsTheVisibleSamplesInTimeOrder)
                          "1.000000,Engine.EngineSpeed,2000\n"
                          "1.000000,Body.DoorState,1\n"
                          "2.000001,Engine.EngineSpeed,2000.25\n");
+}
+
+// Random frames, the expected rows worked out from their bytes by hand: every
+// value the CSV holds reads back as exactly the decoded one, in time order,
+// and a signal absent from a frame (another multiplexor value, a short frame) has no row.
+TEST_F(PlotSampleStoreTest, CsvRowsAreTheDecodedValuesOfRandomFrames)
+{
+    TPlotSampleStore store(set);
+    TPlotLayout layout;
+    const TPlotSignalKey keys[] = {{"Engine", "EngineSpeed"}, {"Engine", "Gear"}, {"Body", "DoorState"}, {"Body", "Lamp"}};
+    layout.panes.resize(2);
+    for (size_t k = 0; k < 4; ++k)
+        layout.panes[k / 2].traces.push_back({keys[k], 0, store.Add(keys[k])});
+    std::mt19937 random(11);
+    std::ostringstream want;
+    want << "time,signal,value\n";
+    size_t wantRows = 0;
+    auto row = [&](int64_t timeUs, const TPlotSignalKey &key, double value) {
+        char time[32];
+        std::snprintf(time, sizeof time, "%lld.%06lld", static_cast<long long>(timeUs / 1000000),
+                      static_cast<long long>(timeUs % 1000000));
+        want << time << ',' << key.text() << ',' << value << '\n';
+        ++wantRows;
+    };
+    want.precision(17);
+    int64_t time = 0;
+    for (int i = 0; i < 3000; ++i) {
+        time += 1 + int64_t(random() % 5000);
+        uint8_t b[8];
+        for (uint8_t &byte : b)
+            byte = uint8_t(random());
+        if (random() % 2) {
+            const bool shortFrame = random() % 8 == 0;   // two bytes: no gear
+            store.Feed(shortFrame ? frame(0x100, time, {b[0], b[1]}) : frame(0x100, time, {b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]}));
+            row(time, keys[0], double(b[0] | b[1] << 8) * 0.25);
+            if (!shortFrame)
+                row(time, keys[1], double(b[3] & 7));
+        } else {
+            b[2] = uint8_t(random() % 4);   // the multiplexor: 1 door state, 2 lamp, else neither
+            store.Feed(frame(0x200, time, {b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]}));
+            if (b[2] == 1 || b[2] == 2)
+                row(time, keys[b[2] == 1 ? 2 : 3], double(b[3]));
+        }
+    }
+    std::ostringstream got;
+    EXPECT_EQ(writePlotCsv(got, layout, store, {0.0, double(time) + 1.0}), wantRows);
+    // Compared line by line, values as numbers: the CSV writes the shortest exact form.
+    std::istringstream gotLines(got.str()), wantLines(want.str());
+    std::string g, w;
+    for (size_t line = 0; std::getline(wantLines, w); ++line) {
+        ASSERT_TRUE(std::getline(gotLines, g)) << "line " << line;
+        const size_t gc = g.rfind(','), wc = w.rfind(',');
+        ASSERT_EQ(g.substr(0, gc), w.substr(0, wc)) << "line " << line;
+        if (line > 0)
+            ASSERT_EQ(std::stod(g.substr(gc + 1)), std::stod(w.substr(wc + 1))) << "line " << line;
+    }
+    EXPECT_FALSE(std::getline(gotLines, g)) << "rows beyond the decoded ones";
 }
 
 TEST(PlotViewState, ZoomPanUndoAndLiveFollowing)
