@@ -79,6 +79,22 @@ private Q_SLOTS:
         QCOMPARE(form.messages, QStringList{QStringLiteral(
                                     "Could not read the log file. Make sure it is a Trelvano log file and try again.")});
         QCOMPARE(form.MessageList().Count(), 2); // the trace stays as it was
+
+        // Records the trace does not hold are named in the output window, one line per kind.
+        form.fileName = dir.filePath(QStringLiteral("status.trc"));
+        QFile trc(form.fileName);
+        QVERIFY(trc.open(QIODevice::WriteOnly));
+        trc.write(";$FILEVERSION=1.1\n"
+                  "     1)      1059.9  Rx         0300  2  00 11\n"
+                  "     2)      1060.0  Warng  00000001  4  00 00 00 04 BUSHEAVY\n"
+                  "     3)      1061.0  Tx         0123  2  RTR\n");
+        trc.close();
+        form.OutputForm->OutputLines().Clear();
+        form.actTraceLoadLogExecute();
+        QCOMPARE(form.MessageList().Count(), 2);
+        QCOMPARE(form.OutputForm->OutputLines().lines(),
+                 QStringList{QStringLiteral(
+                     "Left out bus status records of the log file, which the trace does not hold: 1 (the first is line 3).")});
     }
 
     void framesAFormatCannotHoldAreLeftOutAndTold()
