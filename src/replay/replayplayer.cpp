@@ -45,6 +45,7 @@ void TReplayPlayer::run(TReplayClock &clock, int64_t startUs)
         if (firstPass) {
             m_badLines = reader.badLines();
             m_firstBadLine = reader.firstBadLine();
+            m_unheld = reader.unheld();
         }
         if (!flush(clock) || m_stopped)
             break;
@@ -234,6 +235,12 @@ QStringList TReplayPlayer::summaryLines() const
                      .arg(name)
                      .arg(m_badLines)
                      .arg(m_firstBadLine);
+    for (const TLogUnheldCount &kind : m_unheld)
+        lines << QStringLiteral("Replay %1: %2 %3 of the log were not replayed (the first at line %4).")
+                     .arg(name)
+                     .arg(kind.count)
+                     .arg(QString::fromLatin1(kind.kind))
+                     .arg(kind.firstLine);
     return lines;
 }
 

@@ -22,6 +22,7 @@
 #include "replay/latenessstats.h"
 #include "replay/replayclock.h"
 #include "replay/replayentry.h"
+#include "trace/logformats.h"
 
 #include <QString>
 
@@ -122,6 +123,7 @@ private:
     bool m_timeBackReported = false;
     int64_t m_badLines = 0;
     int64_t m_firstBadLine = 0;
+    std::vector<TLogUnheldCount> m_unheld; // records of kinds the trace does not hold, of the first pass
     int64_t m_clockNowUs = 0;         // the clock's time when the batch was handed over
     std::vector<QString> m_notes;     // lines waiting for the driver's thread
     bool m_stopped = false;           // the clock said stop

@@ -299,6 +299,20 @@ TEST_F(ReplayFixture, UnreadableLinesAreSkippedAndCounted)
         QStringLiteral("[WARNING] Replay a.log: 2 lines of the log could not be read (the first at line 2); they were skipped.")));
 }
 
+TEST_F(ReplayFixture, RecordsOfKindsTheTraceDoesNotHoldAreCountedByKind)
+{
+    const auto player = play(entryFor(writeLog(QStringLiteral("a.trc"),
+                                               ";$FILEVERSION=1.1\n"
+                                               "     1)         0.0  Rx         0100  1  01\n"
+                                               "     2)         0.5  Warng  00000001  4  00 00 00 04 BUSHEAVY\n"
+                                               "     3)         1.0  Rx         0101  1  02\n")),
+                             0);
+    EXPECT_EQ(sent.size(), 2u);
+    EXPECT_EQ(player->badLines(), 0);
+    EXPECT_TRUE(player->summaryLines().contains(
+        QStringLiteral("Replay a.trc: 1 bus status records of the log were not replayed (the first at line 3).")));
+}
+
 TEST_F(ReplayFixture, LogThatCannotBeOpenedOrHoldsNoFrames)
 {
     // A log deleted between two passes of a loop.
