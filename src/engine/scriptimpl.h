@@ -106,6 +106,7 @@ struct ScriptImpl {
 
     std::unique_ptr<Cell[]> stack;
     size_t stackCells = 1u << 20;
+    Cell* stackLimit = nullptr;  // the highest frame end a call may reach (64 cells below the end)
     FrameStack frames;
     size_t maxDepth = 10000;
     uint64_t icount = 0;

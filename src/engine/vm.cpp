@@ -67,6 +67,7 @@ void ScriptImpl::unload() {
 Cell* ScriptImpl::prepare(const Routine& r) {
     if (!stack) {
         stack.reset(new Cell[stackCells]);
+        stackLimit = stack.get() + stackCells - 64;
         frames.reserve(maxDepth + 2);
     }
     Cell* nb = frames.empty() ? stack.get() : frames.back().base + frames.back().r->frameSize;
@@ -490,7 +491,7 @@ void ScriptImpl::run(size_t entry) {
                 // checked before the frame exists: its managed locals are not yet cleared
                 if (stop.isSet()) goto interrupted;
                 Cell* nb = R + A;
-                if (frames.size() >= maxDepth || nb + callee->frameSize + 64 > stackEnd())
+                if (frames.size() >= maxDepth || nb + callee->frameSize > stackLimit)
                     RAISE_VM(ExcStackOverflow, "Stack overflow");
                 frames.back().pc = pc;
                 pc = callee->code.data() + callee->entry;
