@@ -2669,9 +2669,12 @@ bool Compiler::Impl::appendInPlace(Stmt* s, const Loc& l) {
             error(parts[k]->pos, "Incompatible types: 'string' and '" + typeName(v.type) + "'");
             return true;
         }
-        if (a < 0) a = addrOf(l);
+        // a local string is appended to in its slot, other strings through their address
+        const bool inSlot = l.kind == Loc::Slot;
+        if (a < 0) a = inSlot ? l.reg + l.off : addrOf(l);
         int r = toReg(v);
-        emit(v.type->kind == TypeKind::Char ? OP_SAPPENDC : OP_SAPPEND, a, r);
+        const bool ch = v.type->kind == TypeKind::Char;
+        emit(inSlot ? (ch ? OP_SAPPENDCL : OP_SAPPENDL) : (ch ? OP_SAPPENDC : OP_SAPPEND), a, r);
         freeVal(v);
     }
     return true;

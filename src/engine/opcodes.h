@@ -195,6 +195,8 @@ OP(CONCAT,   "RRR-")  // a = b + c (a new reference; old a released)
 OP(C2S,      "RR--")  // a = string of char b (new reference)
 OP(SAPPEND,  "RR--")  // string at address a := itself + b (in place when unique)
 OP(SAPPENDC, "RR--")  // string at address a := itself + char b
+OP(SAPPENDL, "RR--")  // string in slot a := itself + b
+OP(SAPPENDCL, "RR--") // string in slot a := itself + char b
 OP(SETLENS,  "RR--")  // SetLength(string at address a, b)
 // dynamic arrays (elements of one cell for DGET/DSET)
 OP(DLEN,     "RR--")

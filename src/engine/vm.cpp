@@ -135,6 +135,18 @@ namespace {
                                       ", read as " + vtName(wanted));
 }
 
+// Appending a char to a string of its own with room left is the common case
+// of building a string; everything else goes to strAppend.
+inline void appendChar(Cell& target, char ch) {
+    auto* s = static_cast<StrRec*>(target.p);
+    if (s && s->hdr.ref == 1 && s->len < s->cap) {
+        s->data()[s->len++] = ch;
+        s->data()[s->len] = 0;
+    } else {
+        strAppend(target, std::string_view(&ch, 1));
+    }
+}
+
 inline int64_t sx32(int64_t v) { return int64_t(int32_t(uint32_t(uint64_t(v)))); }
 
 inline bool setHas(const Cell* s, int64_t v) {
@@ -543,11 +555,9 @@ void ScriptImpl::run(size_t entry) {
                 NEXT();
             }
             CASE(SAPPEND) strAppend(*static_cast<Cell*>(RA.p), strView(RB.p)); NEXT();
-            CASE(SAPPENDC) {
-                char ch = char(RB.i);
-                strAppend(*static_cast<Cell*>(RA.p), std::string_view(&ch, 1));
-                NEXT();
-            }
+            CASE(SAPPENDC) appendChar(*static_cast<Cell*>(RA.p), char(RB.i)); NEXT();
+            CASE(SAPPENDCL) appendChar(RA, char(RB.i)); NEXT();
+            CASE(SAPPENDL) strAppend(RA, strView(RB.p)); NEXT();
             CASE(SETLENS) strSetLength(*static_cast<Cell*>(RA.p), RB.i); NEXT();
             CASE(DLEN) RA.i = RB.p ? static_cast<ArrRec*>(RB.p)->len : 0; NEXT();
             CASE(DGET) {
