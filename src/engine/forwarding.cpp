@@ -119,6 +119,28 @@ int mirrored(int op) {
 
 }  // namespace
 
+namespace {
+
+// a := a + step followed by a forwarded test of a against a register: one
+// instruction that jumps, or skips the test (which no jump lands on).
+void fuseLoopSteps(Routine& r) {
+    for (size_t i = 0; i + 1 < r.code.size(); ++i) {
+        Ins& step = r.code[i];
+        const Ins& test = r.code[i + 1];
+        if (test.op != OP_JLE_FA && test.op != OP_JLT_FA) continue;
+        if (test.c < 0 || test.c > 0xFFFF || test.a != step.a) continue;
+        const bool le = test.op == OP_JLE_FA;
+        if (step.op == OP_ADD_I32 && (step.b == step.a || step.c == step.a)) {
+            const int32_t addend = step.b == step.a ? step.c : step.b;
+            step = Ins{uint16_t(le ? OP_ADDJLE_I32 : OP_ADDJLT_I32), uint16_t(test.c), step.a, test.b, addend};
+        } else if (step.op == OP_ADDK_I32 && step.b == step.a) {
+            step = Ins{uint16_t(le ? OP_ADDKJLE_I32 : OP_ADDKJLT_I32), uint16_t(test.c), step.a, test.b, step.c};
+        }
+    }
+}
+
+}  // namespace
+
 void finishRoutine(Routine& r) {
     // a frame without managed slots returns without looking for them
     const int ret = r.managed.empty() ? OP_RET0 : OP_RET;
@@ -132,6 +154,7 @@ void finishRoutine(Routine& r) {
         for (size_t i = 0; i + 1 < r.code.size(); ++i)
             if (r.code[i].op == OP_MOV && r.code[i].a == 0 && r.code[i + 1].op == OP_RET0) r.code[i] = Ins{OP_RETV, 0, 0, r.code[i].b};
     forwardResults(r);
+    fuseLoopSteps(r);
 }
 
 void forwardResults(Routine& r) {

@@ -132,6 +132,11 @@ OP(JLTK,     "RIJ-")
 OP(JLEK,     "RIJ-")
 OP(JGTK,     "RIJ-")
 OP(JGEK,     "RIJ-")
+// a loop's step and test in one (the test that followed stays, skipped): x is the target
+OP(ADDJLE_I32,  "RRRJ")  // a := a + c; jump to x when a <= b, else skip the next instruction
+OP(ADDJLT_I32,  "RRRJ")
+OP(ADDKJLE_I32, "RRIJ")  // a := a + immediate c; jump to x when a <= b, else skip the next
+OP(ADDKJLT_I32, "RRIJ")
 OP(FORI,     "RRJ-")  // for-to back edge: if a < b then a := a + 1, jump to c
 OP(FORD,     "RRJ-")  // for-downto back edge: if a > b then a := a - 1, jump to c
 // forwarded operands: the same instruction reading the integer (or address) the

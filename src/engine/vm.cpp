@@ -474,6 +474,20 @@ void ScriptImpl::run(size_t entry) {
             JCMPK(JLEK, <=)
             JCMPK(JGTK, >)
             JCMPK(JGEK, >=)
+#define ADD_AND_TEST(addend, cmp)                    \
+    do {                                             \
+        const int64_t v_ = sx32(RA.i + (addend));    \
+        RA.i = v_;                                   \
+        acc = v_;                                    \
+        if (v_ cmp RB.i) JUMP(pc->x);                \
+        pc += 2;                                     \
+        DISPATCH();                                  \
+    } while (0)
+            CASE(ADDJLE_I32) ADD_AND_TEST(RC.i, <=);
+            CASE(ADDJLT_I32) ADD_AND_TEST(RC.i, <);
+            CASE(ADDKJLE_I32) ADD_AND_TEST(int64_t(C), <=);
+            CASE(ADDKJLT_I32) ADD_AND_TEST(int64_t(C), <);
+#undef ADD_AND_TEST
             CASE(FORI) {
                 if (RA.i < RB.i) {
                     ++RA.i;

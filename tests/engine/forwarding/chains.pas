@@ -1,7 +1,8 @@
 // Arithmetic chains where each step reads the result of the one before:
 // every operation of 32 and 64 bits with a register or an immediate, the
 // result as left and as right operand, conditional jumps on it, and loops
-// whose condition is reached by a jump (where no earlier result may be used).
+// whose condition is reached by a jump (where no earlier result may be used),
+// and loop steps fused with the test that follows them.
 var
   a, b, c: Integer;
   x, y, z: Int64;
@@ -16,7 +17,7 @@ end;
 // Locals, so that the loop conditions test registers the body has just written.
 procedure Loops;
 var
-  j, k, n: Integer;
+  j, k, n, lim, step: Integer;
 begin
   // conditions reached by a jump as well as from the body
   j := 100; k := 5;
@@ -29,6 +30,32 @@ begin
   for j := 1 to 10 do
     if j mod 3 = 0 then k := k + j * j;
   WriteLn(IntToStr(k));
+  // a step by a register or by one, then the test against a limit in a register
+  lim := 20; step := 3; j := 0; n := 0;
+  while j <= lim do begin n := n + j; j := j + step; end;
+  WriteLn(IntToStr(j) + ' ' + IntToStr(n));
+  j := 0; n := 0;
+  while j < lim do begin n := n + 1; j := step + j; end;
+  WriteLn(IntToStr(j) + ' ' + IntToStr(n));
+  j := 5; n := 0;
+  while j < lim do begin n := n + j; j := j + 1; end;
+  WriteLn(IntToStr(j) + ' ' + IntToStr(n));
+  // the limit moving inside the body, and continue landing on the step
+  j := 0; n := 0; lim := 10;
+  while j <= lim do begin n := n + 1; lim := lim - 1; j := j + 1; end;
+  WriteLn(IntToStr(j) + ' ' + IntToStr(n) + ' ' + IntToStr(lim));
+  j := 0; n := 0; lim := 30;
+  while j < lim do
+  begin
+    j := j + 1;
+    if j mod 2 = 0 then Continue;
+    n := n + j;
+  end;
+  WriteLn(IntToStr(j) + ' ' + IntToStr(n));
+  // a step that leaves the range of the limit at once
+  j := -10; n := 0; lim := -5; step := 2147483647;
+  while j <= lim do begin n := n + 1; j := j + step; end;
+  WriteLn(IntToStr(j) + ' ' + IntToStr(n));
 end;
 
 begin
@@ -97,5 +124,11 @@ end.
 // expect: 44 13
 // expect: 21
 // expect: 126
+// expect: 21 63
+// expect: 21 7
+// expect: 20 180
+// expect: 6 6 4
+// expect: 30 225
+// expect: 2147483637 1
 // expect: 1135
 // expect: 447
