@@ -12,9 +12,13 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -39,6 +43,20 @@ struct ReplayMeasurement : ::testing::Test, TMeasurementPartsStore {
         explorer.CanName = QStringLiteral("Loopback CAN");
         explorer.CanHardware = hwLoopback;
         explorer.CanChannel = 1;
+    }
+
+    // Runs the event loop (which sleeps between the replay's hand-overs) until done() or 10 s.
+    static void runUntil(const std::function<bool()> &done)
+    {
+        const QDeadlineTimer deadline(10000);
+        QEventLoop loop;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            if (done() || deadline.hasExpired())
+                loop.quit();
+        });
+        tick.start(5);
+        loop.exec();
     }
 
     QStringList outputLines() const
@@ -76,9 +94,7 @@ TEST_F(ReplayMeasurement, FramesGoOutInOrderAndSpacingAndTheStopSumsUp)
 
     TMeasurement measurement(view, parts(explorer));
     ASSERT_TRUE(measurement.Start());
-    const QDeadlineTimer deadline(10000);
-    while (messageList.Count() < 2 * Frames && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    runUntil([&] { return messageList.Count() >= 2 * Frames; });
     EXPECT_EQ(measurement.Replays().Count(), 1);
     EXPECT_NE(measurement.Replays().PositionText().indexOf(QStringLiteral("bench.log: 40 frames, 0.1 s")), -1)
         << measurement.Replays().PositionText().toStdString();
@@ -126,9 +142,7 @@ TEST_F(ReplayMeasurement, StoppingTheMeasurementStopsALongReplay)
     explorer.Replays = {entry};
     TMeasurement measurement(view, parts(explorer));
     ASSERT_TRUE(measurement.Start());
-    const QDeadlineTimer deadline(5000);
-    while (messageList.Count() < 2 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    runUntil([&] { return messageList.Count() >= 2; });
     measurement.Stop(); // does not wait an hour
     EXPECT_EQ(messageList.Count(), 2);
     EXPECT_FALSE(measurement.Replays().Running());
