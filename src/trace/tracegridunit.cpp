@@ -31,6 +31,8 @@ TTraceGrid::TTraceGrid(QWidget *parent) : TUniformRowView(parent), m_header(new 
 
 void TTraceGrid::setModel(QAbstractItemModel *model)
 {
+    if (this->model())
+        disconnect(this->model(), nullptr, this, nullptr);
     m_open.clear();
     QAbstractItemView::setModel(model);
     m_header->setModel(model);
