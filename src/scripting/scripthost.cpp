@@ -136,7 +136,10 @@ bool TScriptHost::hasOnMessage() const
     return m_state->onMessage >= 0 || m_state->signalRoutines.hasMessageEvents();
 }
 
-bool TScriptHost::hasOnFdMessage() const { return m_state->onFdMessage >= 0; }
+bool TScriptHost::hasOnFdMessage() const
+{
+    return m_state->onFdMessage >= 0 || m_state->signalRoutines.hasFdMessageEvents();
+}
 
 void TScriptHost::SetDatabases(const TDatabaseSet *databases)
 {
@@ -190,14 +193,19 @@ void TScriptHost::RunOnMessage(const TScriptMsg &msg)
 void TScriptHost::RunOnFdMessage(const TScriptFdMsg &msg)
 {
     State &s = *m_state;
-    if (s.onFdMessage < 0)
-        return;
-    TScriptCall timed(m_watchdog);
-    try {
-        s.program.callRecord(s.onFdMessage, &msg, sizeof msg);
-    } catch (const engine::ScriptRuntimeError &error) {
-        if (!handledAsInterrupt(error))
-            reportError(locatedError(error.what(), error.row(), error.column()));
+    // The message's own event for CAN FD frames comes first, then the general one.
+    const int messageEvent =
+        s.signalRoutines.hasMessageEvents() ? s.signalRoutines.messageEvent(msg.id, msg.ext, true) : -1;
+    for (const int handle : {messageEvent, s.onFdMessage}) {
+        if (handle < 0)
+            continue;
+        TScriptCall timed(m_watchdog);
+        try {
+            s.program.callRecord(handle, &msg, sizeof msg);
+        } catch (const engine::ScriptRuntimeError &error) {
+            if (!handledAsInterrupt(error))
+                reportError(locatedError(error.what(), error.row(), error.column()));
+        }
     }
 }
 

@@ -543,14 +543,18 @@ void TScriptSignals::bindMessageEvents(const engine::Script &program)
     for (const Impl::EventName &event : m_impl->eventNames) {
         const TDbMessage *message = messageByName(m_databases, event.name);
         const int handle = message ? program.findProc(event.routine) : -1;
-        if (handle >= 0)
-            m_events.push_back({message, handle});
+        if (handle < 0)
+            continue;
+        const engine::RoutineInfo routine = program.routineInfo(handle);
+        const bool fd = !routine.params.empty() && routine.params[0].typeName.size() == 12
+                        && startsWithNoCase(routine.params[0].typeName, "TScriptFdMsg");
+        m_events.push_back({message, handle, fd});
     }
     std::sort(m_events.begin(), m_events.end(),
               [](const Event &a, const Event &b) { return a.message < b.message; });
 }
 
-int TScriptSignals::messageEvent(uint32_t id, bool extended) const
+int TScriptSignals::messageEvent(uint32_t id, bool extended, bool fd) const
 {
     if (m_events.empty() || !m_databases)
         return -1;
@@ -559,5 +563,5 @@ int TScriptSignals::messageEvent(uint32_t id, bool extended) const
         return -1;
     const auto at = std::lower_bound(m_events.begin(), m_events.end(), match->message,
                                      [](const Event &e, const TDbMessage *m) { return e.message < m; });
-    return at != m_events.end() && at->message == match->message ? at->handle : -1;
+    return at != m_events.end() && at->message == match->message && at->fd == fd ? at->handle : -1;
 }

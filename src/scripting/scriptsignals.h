@@ -11,6 +11,7 @@
 //   function NewFdMessage(const Name: string): TScriptFdMsg;   (CAN FD records: GetFdSignal, GetFdSignalRaw,
 //   SetFdSignal, SetFdSignalRaw as for TScriptMsg)
 //   procedure OnMessage_EngineData(msg: TScriptMsg);   an event for one message, before OnMessage
+//   procedure OnMessage_RadarObjects(msg: TScriptFdMsg);  the same for its CAN FD frames, before OnFdMessage
 //
 // A signal name is the signal of the frame's message ('EngineSpeed'), or
 // names the message too ('EngineData.EngineSpeed'). Names written as string
@@ -19,6 +20,7 @@
 // frame's decoded signals are kept until the next frame, so reading several
 // signals of one frame decodes it once; nothing allocates per call.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,9 +53,14 @@ public:
     void beginCompile();
     // After a successful compile: the message event procedures by message.
     void bindMessageEvents(const engine::Script &program);
-    // The message event for a frame, -1 when the script has none for it.
-    int messageEvent(uint32_t id, bool extended) const;
+    // The message event for a frame, -1 when the script has none for it. A
+    // message event whose parameter is a TScriptFdMsg is a CAN FD frame's.
+    int messageEvent(uint32_t id, bool extended, bool fd = false) const;
     bool hasMessageEvents() const { return !m_events.empty(); }
+    bool hasFdMessageEvents() const
+    {
+        return std::any_of(m_events.begin(), m_events.end(), [](const Event &e) { return e.fd; });
+    }
 
     // "Header for 'OnMessage_X' does not match." for a message event whose
     // header is not OnMessage's; empty otherwise.
@@ -67,6 +74,7 @@ private:
     struct Event {
         const TDbMessage *message;
         int handle;
+        bool fd; // takes a TScriptFdMsg: runs for CAN FD frames, not for classic ones
     };
     std::vector<Event> m_events;  // sorted by message
 };

@@ -4,6 +4,7 @@
 // gets OnStart, the frames its comments list and OnStop; the expectations
 // are written in the file (support/scriptexpectations.h), and further:
 //   // frame: ID[x] DLC BYTES...     a received frame (hex; x: extended id)
+//   // fd frame: ID[x] DLC BYTES...  a received CAN FD frame (DLC: its code; BYTES as many as given)
 //   // databases: FILE...            the databases (default signals.dbc; none when empty)
 // A frame the script sends is an output line: "sent [CAN FD ]ID [BRS ]LENGTH: BYTES" (at most the first
 // three and the last two bytes, "..." between).
@@ -52,22 +53,25 @@ std::vector<SignalScript> findScripts()
     return scripts;
 }
 
-TCanMsg parseFrame(const std::string &text)
+// A frame of a "frame:" or "fd frame:" line; msg.fd tells which.
+TCanFdMsg parseFrame(const std::string &text, bool fd)
 {
     std::istringstream in(text);
     std::string id;
     int dlc = 0;
     in >> id >> dlc;
-    TCanMsg msg{};
+    TCanFdMsg frame;
+    TCanMsg &msg = frame.msg;
     msg.ext = !id.empty() && id.back() == 'x';
     if (msg.ext)
         id.pop_back();
     msg.id = uint32_t(std::stoul(id, nullptr, 16));
     msg.dlc = uint8_t(dlc);
+    msg.fd = fd;
     std::string byte;
-    for (int i = 0; i < 8 && in >> byte; ++i)
-        msg.data[i] = uint8_t(std::stoul(byte, nullptr, 16));
-    return msg;
+    for (int i = 0; i < (fd ? 64 : 8) && in >> byte; ++i)
+        (fd ? frame.data : msg.data)[i] = uint8_t(std::stoul(byte, nullptr, 16));
+    return frame;
 }
 
 class CollectingObserver final : public TOutputLinesObserver {
@@ -125,7 +129,7 @@ TEST_P(SignalScriptFile, RunsAsExpected)
     const ScriptExpectations expected = ScriptExpectations::parse(source);
 
     std::vector<std::string> databaseFiles{"signals.dbc"};
-    std::vector<TCanMsg> frames;
+    std::vector<TCanFdMsg> frames;
     std::istringstream lines(source);
     for (std::string line; std::getline(lines, line);) {
         if (auto names = ScriptExpectations::directive(line, "// databases:")) {
@@ -134,7 +138,9 @@ TEST_P(SignalScriptFile, RunsAsExpected)
             for (std::string name; in >> name;)
                 databaseFiles.push_back(name);
         } else if (auto frame = ScriptExpectations::directive(line, "// frame:")) {
-            frames.push_back(parseFrame(*frame));
+            frames.push_back(parseFrame(*frame, false));
+        } else if (auto fdFrame = ScriptExpectations::directive(line, "// fd frame:")) {
+            frames.push_back(parseFrame(*fdFrame, true));
         }
     }
     TDatabaseSet databases;
@@ -163,8 +169,12 @@ TEST_P(SignalScriptFile, RunsAsExpected)
     if (result.compiled) {
         try {
             script.RunOnStart();
-            for (const TCanMsg &frame : frames)
-                script.RunOnMessage(toScriptMsg(frame));
+            for (const TCanFdMsg &frame : frames) {
+                if (frame.msg.fd)
+                    script.RunOnFdMessage(toScriptFdMsg(frame));
+                else
+                    script.RunOnMessage(toScriptMsg(frame.msg));
+            }
             script.RunOnStop();
         } catch (const EScriptRuntimeError &error) {
             result.runtimeError = error.what();
