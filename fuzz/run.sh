@@ -3,7 +3,7 @@
 # Builds the fuzz targets in build-fuzz (clang, ASan/UBSan) and runs each for
 # SECONDS (default 60), one after the other, on its seed corpus.
 #
-#   fuzz/run.sh [SECONDS] [TARGET...]     TARGET: logline logreaders config script dbc (default all)
+#   fuzz/run.sh [SECONDS] [TARGET...]     TARGET: logline logreaders blf config script dbc (default all)
 #
 # Per target, under build-fuzz/fuzz-work/<target>/: seeds/ (links to the test
 # fixtures, rebuilt each run), corpus/ (inputs found so far, kept between runs),
@@ -16,13 +16,13 @@ build=$root/build-fuzz
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(logline logreaders config script dbc)
+[ ${#targets[@]} -eq 0 ] && targets=(logline logreaders blf config script dbc)
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DTRELVANO_FUZZ=ON \
     -DTRELVANO_BUILD_UI=OFF -DTRELVANO_BUILD_BENCH=OFF
 fi
-cmake --build "$build" --target fuzz_logline fuzz_logreaders fuzz_config fuzz_script fuzz_dbc -j2
+cmake --build "$build" --target fuzz_logline fuzz_logreaders fuzz_blf fuzz_config fuzz_script fuzz_dbc -j2
 
 # Seeds are links to the fixtures (or, for log lines, the fixture's lines),
 # never copies.
@@ -48,6 +48,10 @@ seed() {
           *) { printf '\000'; cat "$f"; } > "$dir/$(basename "$f")" ;;
         esac
       done
+      ;;
+    blf)
+      # Any bytes: the first picks how the rest reaches the reader (a file of its own when it is "LOGG").
+      for f in "$root"/tests/trace/logcases/*; do ln -s "$f" "$dir/"; done
       ;;
     config)
       for f in "$root"/tests/config/*.trx; do ln -s "$f" "$dir/"; done
@@ -76,6 +80,7 @@ for target in "${targets[@]}"; do
   case $target in
     logline) opts=(-max_len=256 -timeout=5 -jobs=1 -workers=1) ;;
     logreaders) opts=(-max_len=1024 -timeout=5 -jobs=1 -workers=1) ;;
+    blf)     opts=(-max_len=4096 -timeout=5 -jobs=1 -workers=1) ;;
     config)  opts=(-max_len=4096 -timeout=10 -jobs=1 -workers=1) ;;
     dbc)     opts=(-max_len=4096 -timeout=10 -jobs=1 -workers=1) ;;
     # Fork mode: a script that loops for ever (or allocates without end) costs
