@@ -212,7 +212,7 @@ void TBlfReader::appendInner(const uint8_t *data, size_t size)
     m_innerBoundary = carry;
     if (m_inner.size() < carry + size)
         m_inner.resize(carry + size);
-    if (data) {
+    if (data && size > 0) {
         std::memcpy(m_inner.data() + m_innerEnd, data, size);
         m_innerEnd += size;
     }

@@ -62,7 +62,7 @@ TBlfWriter::~TBlfWriter()
     }
 }
 
-bool TBlfWriter::open(QFileDevice &file, int64_t startTimeUs)
+bool TBlfWriter::open(QIODevice &file, int64_t startTimeUs)
 {
     m_file = &file;
     m_startTime = startTimeUs;

@@ -15,7 +15,7 @@
 #include "can/canmsg.h"
 #include "trace/zlibblock.h"
 
-#include <QFileDevice>
+#include <QIODevice>
 #include <QString>
 
 #include <array>
@@ -35,9 +35,9 @@ public:
     TBlfWriter(const TBlfWriter &) = delete;
     TBlfWriter &operator=(const TBlfWriter &) = delete;
 
-    // Writes the file header at the start of file (open for writing, empty).
+    // Writes the file header at the start of file (open for writing, empty, able to seek).
     // startTimeUs: wall-clock time of time 0, whole milliseconds since 1970; 0 for none.
-    bool open(QFileDevice &file, int64_t startTimeUs);
+    bool open(QIODevice &file, int64_t startTimeUs);
     // One frame; timeNs: nanoseconds since time 0; channel: the 1-based channel.
     // payload: the frame's bytes (a CAN FD frame's length, else msg.data's).
     bool write(const TCanMsg &msg, int32_t direction, const uint8_t *payload, unsigned channel, uint64_t timeNs);
@@ -66,7 +66,7 @@ private:
     bool put(const uint8_t *data, size_t size);
     static bool compress(Slot &slot);
 
-    QFileDevice *m_file = nullptr;
+    QIODevice *m_file = nullptr;
     std::array<std::unique_ptr<Slot>, Slots> m_slots;
     size_t m_filling = 0;               // the slot objects go into
     std::deque<size_t> m_pending;       // slots compressed or being compressed, oldest first
