@@ -218,6 +218,17 @@ void TBlfReader::appendInner(const uint8_t *data, size_t size)
     }
 }
 
+size_t TBlfReader::scanToObject(const uint8_t *p, size_t avail)
+{
+    size_t i = 0;
+    while (i + 4 <= avail && !isObjectSignature(p + i)) {
+        m_resyncNonZero = m_resyncNonZero || p[i];
+        ++i;
+    }
+    m_resyncBytes += i;
+    return i;
+}
+
 bool TBlfReader::next(TLogRecord &record)
 {
     while (!m_end) {
@@ -279,13 +290,7 @@ bool TBlfReader::nextTopLevel()
                 m_resyncBytes = 0;
                 m_resyncNonZero = false;
             }
-            size_t i = 0;
-            while (i + 4 <= avail && !isObjectSignature(p + i)) {
-                m_resyncNonZero = m_resyncNonZero || p[i];
-                ++i;
-            }
-            m_resyncBytes += i;
-            m_rawPos += i;
+            m_rawPos += scanToObject(p, avail);
             continue;
         }
         if (m_topResync) {
@@ -391,12 +396,7 @@ int TBlfReader::parseInner(TLogRecord &record)
         const size_t avail = m_innerEnd - m_innerPos;
         const uint8_t *p = m_inner.data() + m_innerPos;
         if (m_resync) {
-            size_t i = 0;
-            while (i + 4 <= avail && !isObjectSignature(p + i)) {
-                m_resyncNonZero = m_resyncNonZero || p[i];
-                ++i;
-            }
-            m_resyncBytes += i;
+            const size_t i = scanToObject(p, avail);
             m_innerPos += i;
             if (i + 4 > avail)
                 return 0;  // the last three bytes may begin the next signature

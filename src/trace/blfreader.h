@@ -77,6 +77,8 @@ private:
     Parsed parseFrame(const uint8_t *object, uint32_t headerSize, uint32_t size, uint32_t type,
                       TLogRecord &record);
     void finishInner();
+    // The bytes before the next object signature at p (the last three stay: they may begin one), counted as skipped.
+    size_t scanToObject(const uint8_t *p, size_t avail);
     void appendInner(const uint8_t *data, size_t size);
     void damage(int64_t offset, std::string text);
     void countSkipped(uint32_t type);

@@ -169,6 +169,18 @@ QByteArray run(const QStringList &arguments)
     return process.readAllStandardOutput();
 }
 
+// python-can reads the frames of from and writes them to to with its writer class writer.
+void rewriteWithPythonCan(const char *writer, const QString &from, const QString &to)
+{
+    run({QStringLiteral("-c"),
+         QStringLiteral("import sys, can\n"
+                        "w = can.%1(sys.argv[2])\n"
+                        "for m in can.LogReader(sys.argv[1]): w.on_message_received(m)\n"
+                        "w.stop()\n")
+             .arg(QLatin1String(writer)),
+         from, to});
+}
+
 // The frames python-can reads, one line each:
 // "id ext rx remote error fd brs esi dlc microseconds-from-the-first channel data-hex".
 std::vector<Frame> readWithPythonCan(const QString &path)
@@ -245,12 +257,7 @@ TEST_F(InteropKinds, WeReadTheFramesPythonCanWritesFromOurs)
     TMessageList list;
     fill(list, frames);
     ASSERT_TRUE(SaveLogFile(TLogFormat::Candump, path("ours.log"), list, list.Count() - 1));
-    run({QStringLiteral("-c"),
-         QStringLiteral("import sys, can\n"
-                        "w = can.CanutilsLogWriter(sys.argv[2])\n"
-                        "for m in can.LogReader(sys.argv[1]): w.on_message_received(m)\n"
-                        "w.stop()\n"),
-         path("ours.log"), path("theirs.log")});
+    rewriteWithPythonCan("CanutilsLogWriter", path("ours.log"), path("theirs.log"));
     TMessageList loaded;
     TLogLoadReport report;
     ASSERT_TRUE(LoadLogFile(path("theirs.log"), loaded, report));
@@ -286,12 +293,7 @@ TEST_F(InteropKinds, AscFramesOfEveryKindBothWays)
     EXPECT_EQ(report.badLines, 0);
     expectSame(framesOf(loaded), frames, "read back");
 
-    run({QStringLiteral("-c"),
-         QStringLiteral("import sys, can\n"
-                        "w = can.ASCWriter(sys.argv[2])\n"
-                        "for m in can.LogReader(sys.argv[1]): w.on_message_received(m)\n"
-                        "w.stop()\n"),
-         path("kinds.asc"), path("theirs.asc")});
+    rewriteWithPythonCan("ASCWriter", path("kinds.asc"), path("theirs.asc"));
     TMessageList theirs;
     ASSERT_TRUE(LoadLogFile(path("theirs.asc"), theirs, report));
     EXPECT_EQ(report.badLines, 0);
@@ -459,12 +461,7 @@ TEST_F(InteropKinds, WeReadTheBlfFramesPythonCanWritesFromOurs)
     TMessageList list;
     fill(list, frames);
     ASSERT_TRUE(SaveLogFile(TLogFormat::Blf, path("ours.blf"), list, list.Count() - 1));
-    run({QStringLiteral("-c"),
-         QStringLiteral("import sys, can\n"
-                        "w = can.BLFWriter(sys.argv[2])\n"
-                        "for m in can.BLFReader(sys.argv[1]): w.on_message_received(m)\n"
-                        "w.stop()\n"),
-         path("ours.blf"), path("theirs.blf")});
+    rewriteWithPythonCan("BLFWriter", path("ours.blf"), path("theirs.blf"));
     TMessageList loaded;
     TLogLoadReport report;
     ASSERT_TRUE(LoadLogFile(path("theirs.blf"), loaded, report));
