@@ -275,7 +275,7 @@ TEST_F(Blf, EveryFrameObjectKindInBothHeaderVersionsAndTimeUnits)
         EXPECT_EQ(f.direction, e.direction);
         EXPECT_EQ(f.timeUs, startUs + e.timeUs);
         EXPECT_TRUE(f.absoluteTime);
-        EXPECT_EQ(f.msg.timestamp, e.timeUs - 1) << "from the first frame";
+        EXPECT_EQ(int64_t(f.msg.timestamp), e.timeUs - 1) << "from the first frame";
         EXPECT_EQ(f.lineNumber, int64_t(i + 1)) << "the object's number";
         EXPECT_EQ(r.channels[i], e.channel);
         EXPECT_EQ(r.data[i], e.data);
@@ -432,7 +432,7 @@ TEST_F(Blf, RandomlyChangedBytesNeverGiveAFrameOutOfRange)
         const Read r = read(changed);
         for (const TLogFrame &f : r.frames) {
             ASSERT_LE(f.msg.dlc, f.msg.fd ? 15 : 8);
-            ASSERT_LE(f.msg.id, f.msg.ext ? 0x1FFFFFFFu : 0x7FFu);
+            ASSERT_LE(+f.msg.id, f.msg.ext ? 0x1FFFFFFFu : 0x7FFu);
         }
         EXPECT_LE(r.frames.size(), 3000u);
     }

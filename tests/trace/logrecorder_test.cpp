@@ -112,7 +112,7 @@ TEST(LogRecorder, BlfHoldsTheSavedFramesAndEachBurstIsReadable)
         EXPECT_TRUE(report.texts().isEmpty()) << report.texts().join('\n').toStdString();
         std::vector<std::pair<uint32_t, int64_t>> frames;
         for (int32_t i = 0; i < read.Count(); ++i)
-            frames.emplace_back(read.Get(i)->msg.id, read.Get(i)->msg.timestamp);
+            frames.emplace_back(uint32_t(read.Get(i)->msg.id), int64_t(read.Get(i)->msg.timestamp));
         return frames;
     };
     for (int burst = 0; burst < 3; ++burst) {
