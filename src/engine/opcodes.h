@@ -9,8 +9,13 @@
 // Cardinal and Single keep their elements at natural size: the _U8 .. _F32
 // loads and stores name the width; the address of such an element is a typed
 // reference (kPackedRef set), read and written by RGET and RSET.
-// Aggregates (records, static arrays, sets) live in consecutive cells and are
-// handled through their address.
+// Aggregates (records, static arrays, sets) live in consecutive cells, one per
+// field or element whatever its type, and are handled through their address;
+// SizeOf, untyped buffers (streams) and host records see their packed image
+// (every scalar at its natural size).
+// Besides the registers the VM keeps the last integer (or address) an
+// instruction wrote in an accumulator: the _FA/_FB/_FC forms read their a, b
+// or c from it (see forwarding.cpp), the register named is written all the same.
 
 // moves and constants
 OP(NOP,      "----")  // nothing

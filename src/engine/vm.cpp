@@ -164,13 +164,13 @@ void ScriptImpl::run(size_t entry) {
     Cell* R = frames.back().base;
 #define P (*prog)
 #define G (globals.data())
+    // Checked on taken jumps and calls only: every endless loop or recursion
+    // passes one of them, straight-line code needs no check.
 #define stop (*interrupt)
     ExcRec* pending = nullptr;
     const Routine* callee = nullptr;
     bool keepPos = false;
     int64_t acc = 0;  // the last integer result (see PUT)
-    // Checked on taken jumps and calls only: every endless loop or recursion
-    // passes one of them, straight-line code needs no check.
 
 #define A (pc->a)
 #define B (pc->b)
