@@ -25,6 +25,8 @@ std::string readFile(const char* path) {
 
 int runScript(const char* path, bool count) {
     engine::Script s;
+    // as trelvano-script does: the runtime library is declared as the program names it
+    s.setLazyDeclarations(true);
     s.setCountInstructions(count);
     s.writeLine = [](std::string_view v) { std::cout << v << "\n"; };
     const auto t0 = std::chrono::steady_clock::now();
