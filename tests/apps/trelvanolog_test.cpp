@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -382,6 +383,30 @@ TEST_F(TrelvanoLog, WrongCommandLinesExitWithTwoAndTheUsage)
     EXPECT_FALSE(QFile::exists(path("out.mf4")));
 }
 
+TEST_F(TrelvanoLog, ABlfFileCutShortIsReadToTheCutAndReportedByItsOffset)
+{
+    const std::vector<Frame> frames = randomFrames(6000, 9);  // three containers
+    writeText(path("source.log"), candumpText(frames, 1767225600000000));
+    ASSERT_EQ(run({"convert", path("source.log"), path("whole.blf")}).exitCode, 0);
+    QByteArray bytes = fileContents(path("whole.blf"));
+    bytes.chop(1000);
+    writeText(path("cut.blf"), bytes.toStdString());
+    const Result r = run({"info", path("cut.blf")});
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_EQ(r.err.size(), 1) << r.err.join('\n').toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(": byte offset \\d+: skipped: the file ends within this log container$"))
+                    .match(r.err[0])
+                    .hasMatch())
+        << r.err[0].toStdString();
+    EXPECT_TRUE(r.out.contains("  damaged places: 1\n")) << r.out.toStdString();
+    const Result converted = run({"convert", path("cut.blf"), path("cut.log"), "--format", "candump"});
+    EXPECT_EQ(converted.exitCode, 1);
+    const std::vector<Frame> read = readFrames(path("cut.log"));
+    EXPECT_GT(read.size(), 4000u) << "the frames before the cut";
+    ASSERT_LT(read.size(), frames.size());
+    expectSameFrames(read, std::vector<Frame>(frames.begin(), frames.begin() + ptrdiff_t(read.size())));
+}
+
 TEST_F(TrelvanoLog, BadInputIsReportedWithFileAndLineAndExitsWithOne)
 {
     writeText(path("mixed.log"), "(1.000000) can0 123#01\n(2.000000) can0 12#01\n(3.000000) can0 124#02\n");
@@ -480,6 +505,14 @@ TEST_F(TrelvanoLog, DecodesTheFixtureLogsOfEveryFormatToTheExpectedCsv)
         const Result piped = run({"decode", "--db", db, "-"}, fileContents(log));
         EXPECT_EQ(piped.exitCode, 0);
         EXPECT_EQ(piped.out, r.out) << "the log read from standard input";
+    }
+    // A BLF file of the ASC fixture's frames decodes to the same rows, from a file and from standard input.
+    ASSERT_EQ(run({"convert", FixtureDir + "/drive.asc", path("drive.blf")}).exitCode, 0);
+    for (const QByteArray &input : {QByteArray(), fileContents(path("drive.blf"))}) {
+        const Result blf = run({"decode", "--db", db, input.isEmpty() ? path("drive.blf") : QStringLiteral("-")}, input);
+        EXPECT_EQ(blf.exitCode, 0);
+        EXPECT_TRUE(blf.err.isEmpty()) << blf.err.join('\n').toStdString();
+        EXPECT_EQ(blf.out.toStdString(), fileContents(FixtureDir + "/drive.asc.csv").toStdString());
     }
     const Result pipedBad = run({"info", "-"}, "(1.0) can0 123#01\nnonsense\n");
     EXPECT_EQ(pipedBad.exitCode, 1);
