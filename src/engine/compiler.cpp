@@ -355,7 +355,7 @@ Symbol* Compiler::Impl::declarePending(size_t scope, const std::string& lower) {
     // own names cannot change a host routine's signature
     const size_t limit = lookupLimit;
     lookupLimit = scope + 1;
-    Symbol* s = declareHostFunc(*hd, scope == 0, scopes[scope]);
+    Symbol* s = declareHostFunc(*hd, scope == 0, scope);
     lookupLimit = limit;
     return s;
 }
@@ -586,7 +586,7 @@ void Compiler::Impl::declareHostTypes(const std::vector<HostTypeDecl>& types) {
 }
 
 void Compiler::Impl::declareHostFuncs(const std::vector<HostDecl>& funcs, bool system) {
-    Scope& scope = scopes.back();
+    const size_t scope = scopes.size() - 1;
     if (!lazyHost) {
         for (auto& hd : funcs) declareHostFunc(hd, system, scope);
         return;
@@ -603,7 +603,7 @@ void Compiler::Impl::declareHostFuncs(const std::vector<HostDecl>& funcs, bool s
     // A routine replaces a name declared before it in its scope, as when
     // everything is declared at once.
     for (auto it = pending.begin(); it != pending.end();) {
-        if (scope.syms.count(it->first)) {
+        if (scopes[scope].syms.count(it->first)) {
             const HostDecl* hd = it->second;
             it = pending.erase(it);
             declareHostFunc(*hd, system, scope);
@@ -613,7 +613,7 @@ void Compiler::Impl::declareHostFuncs(const std::vector<HostDecl>& funcs, bool s
     }
 }
 
-Symbol* Compiler::Impl::declareHostFunc(const HostDecl& hd, bool system, Scope& scope) {
+Symbol* Compiler::Impl::declareHostFunc(const HostDecl& hd, bool system, size_t scope) {
     bool clean = true;
     const std::vector<Token>& toks = declarationTokens(hd.text, clean);
     std::vector<CompilerMessage> parseMsgs;
@@ -635,7 +635,7 @@ Symbol* Compiler::Impl::declareHostFunc(const HostDecl& hd, bool system, Scope& 
     s->index = int(out.hosts.size()) - 1;
     s->sig = sig;
     s->used = true;
-    scope.syms[lowerCase(d->names[0])] = s;
+    scopes[scope].syms[lowerCase(d->names[0])] = s;
     return s;
 }
 

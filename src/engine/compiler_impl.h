@@ -146,7 +146,7 @@ struct Compiler::Impl {
     // ---- declarations ----
     void declareHostTypes(const std::vector<HostTypeDecl>& types);
     void declareHostFuncs(const std::vector<HostDecl>& funcs, bool system);
-    Symbol* declareHostFunc(const HostDecl& hd, bool system, Scope& scope);
+    Symbol* declareHostFunc(const HostDecl& hd, bool system, size_t scope);
     Symbol* declarePending(size_t scope, const std::string& lower);
     Symbol* systemSymbol(const std::string& lower);
     void compileDecls(const std::vector<Decl*>& decls, bool global);
