@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The replays of one measurement: at the start every enabled replay of the
-// configuration begins to play its log (each on a thread of its own), at the
-// stop they end and each writes its summary to the output window. Main thread.
+// configuration begins to play its log, at the stop they end and each writes
+// its summary to the output window. Main thread.
+//
+// Each replay reads its log on a thread of its own, a little ahead of the
+// bus; the main thread sends its frames, woken at each frame's time by a
+// timer of the kernel's (timerfd, absolute times on the monotonic clock), so a
+// frame costs one wake-up of the main thread and nothing on a timer pass.
 
 #include "replay/replayentry.h"
 #include "replay/replayplayer.h"
@@ -17,7 +22,6 @@
 
 class TCanDriver;
 class TTimeManager;
-class TThreadReplayClock;
 
 class TReplayManager final {
 public:
@@ -37,20 +41,14 @@ public:
 
     bool Running() const { return !m_replays.empty(); }
     int Count() const { return int(m_replays.size()); }
-    const TReplayPlayer &Player(int index) const { return *m_replays[size_t(index)].player; }
+    const TReplayPlayer &Player(int index) const;
     // The position in Start's list of entries of the replay at index.
-    int EntryIndex(int index) const { return m_replays[size_t(index)].entryIndex; }
+    int EntryIndex(int index) const;
     // Every replay's position, "a.asc: 1200 frames, 1.2 s; b.log: ..."; empty without replays.
     QString PositionText() const;
 
 private:
-    struct Replay {
-        std::unique_ptr<TReplayPlayer> player;
-        std::unique_ptr<TThreadReplayClock> clock;
-        int64_t startUs = 0;
-        int entryIndex = 0;
-        void play(TThreadReplayClock &clock);
-    };
-    std::vector<Replay> m_replays;
+    class Replay;
+    std::vector<std::unique_ptr<Replay>> m_replays;
     OutputLine m_output;
 };

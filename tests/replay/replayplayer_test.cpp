@@ -12,34 +12,19 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
 
-// A clock that jumps to each time it is asked to wait for; it stops the
-// replay once a number of frames went out or the time passes a limit.
-class SyntheticClock final : public TReplayClock {
-public:
+// A synthetic clock: the test's loop jumps to each time the replay asks to
+// be called at; it stops once a number of frames went out or the time
+// passes a limit.
+struct SyntheticClock {
     int64_t now = 0;
     int64_t limitUs = INT64_MAX;
-    std::vector<int64_t> waits;
-
-    int64_t nowUs() override { return now; }
-    bool waitUntil(int64_t timeUs) override
-    {
-        waits.push_back(timeUs);
-        if (timeUs > limitUs || stopped)
-            return false;
-        now = std::max(now, timeUs);
-        return true;
-    }
-    bool onDriverThread(Call call) override
-    {
-        if (stopped)
-            return false;
-        call();
-        return true;
-    }
     bool stopped = false;
 };
 
@@ -101,14 +86,43 @@ struct ReplayFixture : ::testing::Test {
 
     int64_t stamp() const { return clock.now; }
 
+    // The reading side's wake-up, and the sending side's wait for it.
+    std::mutex wakeMutex;
+    std::condition_variable wakeChanged;
+    bool woken = false;
+    void wake()
+    {
+        std::lock_guard lock(wakeMutex);
+        woken = true;
+        wakeChanged.notify_one();
+    }
+
+    // Reads on a thread of its own, as in a measurement, and sends on this
+    // one at the synthetic times the player asks for.
     std::unique_ptr<TReplayPlayer> play(const TReplayEntry &entry, int64_t startUs = 1000)
     {
         clock.now = startUs;
         auto player = std::make_unique<TReplayPlayer>(
             entry, driver, TReplayPlayer::TransmitStamp::bind<&ReplayFixture::stamp>(this),
-            [this](const QString &line) { output << line; });
-        player->run(clock, startUs);
-        player->collect();
+            [this](const QString &line) { output << line; }, TReplayQueue::Wake::bind<&ReplayFixture::wake>(this));
+        std::thread reader([&] { player->read(startUs); });
+        for (;;) {
+            const int64_t next = player->send(clock.now);
+            if (next == TReplayPlayer::Finished || clock.stopped)
+                break;
+            if (next == TReplayPlayer::WaitForFrames) {
+                std::unique_lock lock(wakeMutex);
+                wakeChanged.wait(lock, [this] { return woken; });
+                woken = false;
+                continue;
+            }
+            if (next > clock.limitUs)
+                break;
+            clock.now = std::max(clock.now, next);
+        }
+        player->stop();
+        reader.join();
+        player->writeOutput();
         return player;
     }
 
@@ -315,15 +329,16 @@ TEST_F(ReplayFixture, RecordsOfKindsTheTraceDoesNotHoldAreCountedByKind)
 
 TEST_F(ReplayFixture, LogThatCannotBeOpenedOrHoldsNoFrames)
 {
-    // A log deleted between two passes of a loop.
+    // A log deleted while a loop plays it: the passes read so far go out, then the replay ends.
     TReplayEntry entry = entryFor(writeLog(QStringLiteral("gone.log"), "(0.000) can0 100#01\n(0.001) can0 101#02\n"));
     entry.loop = true;
-    driver.OnMsgReceived = TCanMsgEvent(this, [](void *self, TCanDriver *, const TCanMsg &msg) {
-        if (msg.id == 0x101)
-            QFile::remove(static_cast<ReplayFixture *>(self)->dir.filePath(QStringLiteral("gone.log")));
+    driver.OnMsgReceived = TCanMsgEvent(this, [](void *self, TCanDriver *, const TCanMsg &) {
+        QFile::remove(static_cast<ReplayFixture *>(self)->dir.filePath(QStringLiteral("gone.log")));
     });
     auto player = play(entry, 0);
-    EXPECT_EQ(sent.size(), 2u);
+    EXPECT_TRUE(player->finished());
+    EXPECT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent.size() % 2, 0u) << "whole passes";
     ASSERT_EQ(output.size(), 1);
     EXPECT_TRUE(output[0].startsWith(QStringLiteral("[ERROR] Replay ") + entry.file +
                                      QStringLiteral(": the log file can no longer be opened")))
@@ -338,11 +353,12 @@ TEST_F(ReplayFixture, LogThatCannotBeOpenedOrHoldsNoFrames)
 TEST_F(ReplayFixture, StopEndsTheReplayAtOnce)
 {
     clock.limitUs = 2500;
-    const auto player = play(entryFor(writeLog(QStringLiteral("a.log"), "(0.000) can0 100#01\n(0.001) can0 101#02\n"
-                                                                        "(0.003) can0 102#03\n")),
-                             0);
+    QByteArray log;
+    for (int i = 0; i < 5000; ++i) // more than the queue holds: the reading side waits for room
+        log += "(" + QByteArray::number(0.004 + i * 0.003, 'f', 3) + ") can0 100#01\n";
+    const auto player = play(entryFor(writeLog(QStringLiteral("a.log"), "(0.000) can0 100#01\n(0.001) can0 101#02\n" + log)), 0);
     EXPECT_EQ(sent.size(), 2u);
-    EXPECT_TRUE(player->finished());
+    EXPECT_FALSE(player->finished()); // and the reading thread ended: it was joined
 }
 
 TEST(ReplayIds, ParsedAsTheFilterDialogWritesThem)
