@@ -422,8 +422,8 @@ std::string_view HostCall::string(int i) const {
 const uint8_t* HostCall::record(int i) const {
     const Type* t = argType(m_state, i);
     if (!t->isAggregate()) return nullptr;
-    Cell& c = *argArea(m_state, i);
-    size_t n = packedSize(t);
+    const std::vector<PackStep>& plan = t->packPlan();
+    const size_t n = t->packedBytes();
     uint8_t* out;
     if (n <= 240) {
         out = m_state.small.data();
@@ -431,8 +431,9 @@ const uint8_t* HostCall::record(int i) const {
         m_state.large.resize(n);
         out = m_state.large.data();
     }
+    const Cell* cells = static_cast<const Cell*>(argArea(m_state, i)->p);
     uint8_t* p = out;
-    packValue(static_cast<const Cell*>(c.p), t, p);
+    for (const PackStep& s : plan) p = packRun(cells + s.cell, s.width, s.count, p);
     return out;
 }
 
