@@ -57,7 +57,7 @@ private:
         TZlibDeflater deflater;
         std::future<bool> compressed;  // valid while a thread compresses it
     };
-    static constexpr size_t Slots = 4;  // the one being filled and those compressed meanwhile
+    static constexpr size_t Slots = 8;  // the one being filled and those compressed meanwhile
 
     void append(const uint8_t *object, size_t size);
     void submitContainer();
