@@ -148,6 +148,15 @@ RecordView viewOf(const uint8_t *image, bool fd)
     return v;
 }
 
+// The names of the signal routines of one record kind.
+struct RecordRoutines {
+    const char *messageName, *getSignal, *getSignalRaw, *signalLabel, *hasSignal, *setSignal, *setSignalRaw;
+};
+constexpr RecordRoutines kClassicRoutines{"MessageName", "GetSignal", "GetSignalRaw", "SignalLabel",
+                                          "HasSignal",   "SetSignal", "SetSignalRaw"};
+constexpr RecordRoutines kFdRoutines{"FdMessageName", "GetFdSignal", "GetFdSignalRaw", "FdSignalLabel",
+                                     "HasFdSignal",   "SetFdSignal", "SetFdSignalRaw"};
+
 } // namespace
 
 struct TScriptSignals::Impl {
@@ -196,10 +205,9 @@ struct TScriptSignals::Impl {
 
 engine::LiteralVerdict TScriptSignals::Impl::checkLiterals(const engine::LiteralCall &call)
 {
-    static constexpr std::string_view signalRoutines[] = {"getsignal",   "getsignalraw",   "signallabel",
-                                                          "hassignal",   "setsignal",      "setsignalraw",
-                                                          "getfdsignal", "getfdsignalraw", "setfdsignal",
-                                                          "setfdsignalraw"};
+    static constexpr std::string_view signalRoutines[] = {
+        "getsignal",   "getsignalraw",   "signallabel",   "hassignal",   "setsignal",   "setsignalraw",
+        "getfdsignal", "getfdsignalraw", "fdsignallabel", "hasfdsignal", "setfdsignal", "setfdsignalraw"};
     std::string function(call.function);
     std::transform(function.begin(), function.end(), function.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
@@ -465,40 +473,51 @@ void TScriptSignals::registerOn(engine::Script &program)
         return {};
     });
 
-    program.addFunction("function MessageName(const msg: TScriptMsg): string;", [impl](engine::HostCall &call) {
-        const RecordView msg = viewOf(call.record(0), false);
-        const TDbFrameMatch *match = impl->databases ? impl->databases->find(msg.id, msg.ext) : nullptr;
-        call.returnString(match ? match->message->name : std::string_view());
-    });
-    program.addFunction("function GetSignal(const msg: TScriptMsg; const Name: string): Double;",
-                        [impl](engine::HostCall &call) {
-        call.returnReal(impl->presentSignal(call, "GetSignal", 1).value);
-    });
-    program.addFunction("function GetSignalRaw(const msg: TScriptMsg; const Name: string): Int64;",
-                        [impl](engine::HostCall &call) {
-        call.returnInteger(impl->presentSignal(call, "GetSignalRaw", 1).raw);
-    });
-    program.addFunction("function SignalLabel(const msg: TScriptMsg; const Name: string): string;",
-                        [impl](engine::HostCall &call) {
-        call.returnString(impl->presentSignal(call, "SignalLabel", 1).label());
-    });
-    program.addFunction("function HasSignal(const msg: TScriptMsg; const Name: string): Boolean;",
-                        [impl](engine::HostCall &call) {
-        const uint8_t *image = call.record(0);
-        const RecordView msg = viewOf(image, false);
-        const TDbFrameMatch *match = impl->databases ? impl->databases->find(msg.id, msg.ext) : nullptr;
-        if (!match)
-            return call.returnBoolean(false);
-        impl->frame(call, "HasSignal", image);
-        const std::string_view signal = splitSignalName(call.string(1)).signal;
-        const int index = call.siteToken() > 0 ? impl->signalIndex(call, "HasSignal", *match->message, 1)
-                                               : match->message->signalIndex(signal);
-        call.returnBoolean(index >= 0 && impl->decoded[size_t(index)].present);
-    });
-    program.addFunction("procedure SetSignal(var msg: TScriptMsg; const Name: string; Value: Double);",
-                        [impl](engine::HostCall &call) { impl->setSignal(call, "SetSignal", false); });
-    program.addFunction("procedure SetSignalRaw(var msg: TScriptMsg; const Name: string; Value: Int64);",
-                        [impl](engine::HostCall &call) { impl->setSignal(call, "SetSignalRaw", true); });
+    // The same routines for both records: TScriptMsg and, named with "Fd", TScriptFdMsg.
+    for (const RecordRoutines *routines : {&kClassicRoutines, &kFdRoutines}) {
+        const RecordRoutines names = *routines;
+        const bool fd = routines == &kFdRoutines;
+        const std::string record = fd ? "TScriptFdMsg" : "TScriptMsg";
+        program.addFunction(std::string("function ") + names.messageName + "(const msg: " + record + "): string;",
+                            [impl, fd](engine::HostCall &call) {
+            const RecordView msg = viewOf(call.record(0), fd);
+            const TDbFrameMatch *match = impl->databases ? impl->databases->find(msg.id, msg.ext) : nullptr;
+            call.returnString(match ? match->message->name : std::string_view());
+        });
+        const std::string signalArgs = "(const msg: " + record + "; const Name: string)";
+        program.addFunction(std::string("function ") + names.getSignal + signalArgs + ": Double;",
+                            [impl, fd, names](engine::HostCall &call) {
+            call.returnReal(impl->presentSignal(call, names.getSignal, 1, fd).value);
+        });
+        program.addFunction(std::string("function ") + names.getSignalRaw + signalArgs + ": Int64;",
+                            [impl, fd, names](engine::HostCall &call) {
+            call.returnInteger(impl->presentSignal(call, names.getSignalRaw, 1, fd).raw);
+        });
+        program.addFunction(std::string("function ") + names.signalLabel + signalArgs + ": string;",
+                            [impl, fd, names](engine::HostCall &call) {
+            call.returnString(impl->presentSignal(call, names.signalLabel, 1, fd).label());
+        });
+        program.addFunction(std::string("function ") + names.hasSignal + signalArgs + ": Boolean;",
+                            [impl, fd, names](engine::HostCall &call) {
+            const uint8_t *image = call.record(0);
+            const RecordView msg = viewOf(image, fd);
+            const TDbFrameMatch *match = impl->databases ? impl->databases->find(msg.id, msg.ext) : nullptr;
+            if (!match)
+                return call.returnBoolean(false);
+            impl->frame(call, names.hasSignal, image, fd);
+            const std::string_view signal = splitSignalName(call.string(1)).signal;
+            const int index = call.siteToken() > 0 ? impl->signalIndex(call, names.hasSignal, *match->message, 1)
+                                                   : match->message->signalIndex(signal);
+            call.returnBoolean(index >= 0 && impl->decoded[size_t(index)].present);
+        });
+        const std::string setArgs = "(var msg: " + record + "; const Name: string; Value: ";
+        program.addFunction(std::string("procedure ") + names.setSignal + setArgs + "Double);",
+                            [impl, fd, names](engine::HostCall &call) { impl->setSignal(call, names.setSignal, false, fd); });
+        program.addFunction(std::string("procedure ") + names.setSignalRaw + setArgs + "Int64);",
+                            [impl, fd, names](engine::HostCall &call) {
+            impl->setSignal(call, names.setSignalRaw, true, fd);
+        });
+    }
     program.addFunction("function NewMessage(const Name: string): TScriptMsg;", [impl](engine::HostCall &call) {
         const TDbMessage &message = impl->namedMessage(call, "NewMessage", 0);
         TScriptMsg msg;
@@ -523,18 +542,6 @@ void TScriptSignals::registerOn(engine::Script &program)
         impl->initialValues(call, "NewFdMessage", message, msg.data, sizeof msg.data);
         call.returnRecord(&msg, sizeof msg);
     });
-    program.addFunction("function GetFdSignal(const msg: TScriptFdMsg; const Name: string): Double;",
-                        [impl](engine::HostCall &call) {
-        call.returnReal(impl->presentSignal(call, "GetFdSignal", 1, true).value);
-    });
-    program.addFunction("function GetFdSignalRaw(const msg: TScriptFdMsg; const Name: string): Int64;",
-                        [impl](engine::HostCall &call) {
-        call.returnInteger(impl->presentSignal(call, "GetFdSignalRaw", 1, true).raw);
-    });
-    program.addFunction("procedure SetFdSignal(var msg: TScriptFdMsg; const Name: string; Value: Double);",
-                        [impl](engine::HostCall &call) { impl->setSignal(call, "SetFdSignal", false, true); });
-    program.addFunction("procedure SetFdSignalRaw(var msg: TScriptFdMsg; const Name: string; Value: Int64);",
-                        [impl](engine::HostCall &call) { impl->setSignal(call, "SetFdSignalRaw", true, true); });
 }
 
 void TScriptSignals::bindMessageEvents(const engine::Script &program)

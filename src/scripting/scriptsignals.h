@@ -8,8 +8,8 @@
 //   function SignalLabel(...): string; function HasSignal(...): Boolean)
 //   procedure SetSignal(var msg: TScriptMsg; const Name: string; Value: Double);   (SetSignalRaw: Int64)
 //   function NewMessage(const Name: string): TScriptMsg;
-//   function NewFdMessage(const Name: string): TScriptFdMsg;   (CAN FD records: GetFdSignal, GetFdSignalRaw,
-//   SetFdSignal, SetFdSignalRaw as for TScriptMsg)
+//   function NewFdMessage(const Name: string): TScriptFdMsg;   (CAN FD records: FdMessageName, GetFdSignal,
+//   GetFdSignalRaw, FdSignalLabel, HasFdSignal, SetFdSignal, SetFdSignalRaw as for TScriptMsg)
 //   procedure OnMessage_EngineData(msg: TScriptMsg);   an event for one message, before OnMessage
 //   procedure OnMessage_RadarObjects(msg: TScriptFdMsg);  the same for its CAN FD frames, before OnFdMessage
 //

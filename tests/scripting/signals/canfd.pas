@@ -1,7 +1,8 @@
 // databases: canfd.dbc
 // CAN FD messages of a database: NewFdMessage builds the record of any message
 // (the DLC code of its length, its bit-rate switch, the signals' initial values),
-// GetFdSignal and SetFdSignal read and write its signals beyond the eighth byte,
+// GetFdSignal, SetFdSignal and their kin (FdMessageName, FdSignalLabel, HasFdSignal)
+// read and write its signals beyond the eighth byte,
 // SendFdMessage sends it; NewMessage of a message longer than 8 bytes is an error
 // the script can catch, and SendMessage of a CAN FD message of 8 bytes or fewer
 // sends a CAN FD frame.
@@ -20,6 +21,10 @@ var r, s: TScriptFdMsg;
 begin
   r := NewFdMessage('RadarObjects');
   Write(Bytes(r) + ' tail ' + FloatToStr(GetFdSignal(r, 'Tail')) + ' count ' + IntToStr(GetFdSignalRaw(r, 'Count')));
+  s := r;
+  s.dlc := 8;
+  Write(FdMessageName(r) + ' ' + FdSignalLabel(r, 'Count') + ' ' + BoolToStr(HasFdSignal(r, 'Tail'), True) + ' ' +
+        BoolToStr(HasFdSignal(s, 'Tail'), True));
   SetFdSignal(r, 'Range', 12.5);
   SetFdSignalRaw(r, 'Tail', $BEEF);
   Write(Bytes(r) + ' range ' + FloatToStr(GetFdSignal(r, 'RadarObjects.Range')));
@@ -52,6 +57,7 @@ begin
   end;
 end;
 // expect: 300 dlc 15 len 64 brs True: 03 00 00 34 12 tail 4660 count 3
+// expect: RadarObjects Three True False
 // expect: 300 dlc 15 len 64 brs True: 03 7D 00 EF BE range 12.5
 // expect: sent CAN FD 300 BRS 64: 03 7D 00 ... EF BE
 // expect: SetFdSignal: value 7000 is outside the range of signal 'Range': 0 to 6553.5 m
