@@ -365,15 +365,21 @@ std::string routineDeclarationName(std::string_view text) {
         while (i < text.size() && isSpace(text[i])) ++i;
         size_t start = i;
         while (i < text.size() && isIdent(text[i], i == start)) ++i;
-        return lowerCase(text.substr(start, i - start));
+        return text.substr(start, i - start);
     };
-    const std::string keyword = word();
-    if (keyword != "procedure" && keyword != "function") return {};
-    std::string name = word();
+    auto sameLetters = [](std::string_view a, std::string_view lower) {
+        if (a.size() != lower.size()) return false;
+        for (size_t k = 0; k < a.size(); ++k)
+            if ((a[k] | 0x20) != lower[k]) return false;
+        return true;
+    };
+    const std::string_view keyword = word();
+    if (!sameLetters(keyword, "procedure") && !sameLetters(keyword, "function")) return {};
+    const std::string_view name = word();
     while (i < text.size() && isSpace(text[i])) ++i;
     // "Name(", "Name;" or "Name:" end the name; anything else is left to the parser
     if (name.empty() || i >= text.size() || (text[i] != '(' && text[i] != ';' && text[i] != ':')) return {};
-    return name;
+    return lowerCase(name);
 }
 
 }  // namespace engine

@@ -189,10 +189,16 @@ bool Script::compile(std::string_view source) {
             continue;
         }
         // no callable: the engine's own routine of that name, under the host's declaration
+        // the built-ins' names, read once per process
+        static const std::vector<std::string> sysNames = [&sys] {
+            std::vector<std::string> names;
+            for (const SystemFunc& f : sys) names.push_back(routineDeclarationName(f.decl));
+            return names;
+        }();
         const std::string name = routineDeclarationName(h.decl);
         int found = -1;
         for (size_t k = 0; k < sys.size() && !name.empty(); ++k)
-            if (routineDeclarationName(sys[k].decl) == name) found = int(k);
+            if (sysNames[k] == name) found = int(k);
         if (found < 0) {
             s.messages.push_back({MessageKind::Error, 0, 0, "No implementation for host function '" + h.decl + "'"});
             continue;
