@@ -106,10 +106,13 @@ QStringList TBlfReadReport::texts() const
     }
     if (corruptContainers > 0)
         lines << QStringLiteral("Skipped ") + plural(corruptContainers, "log container", "log containers") +
-                     QStringLiteral(" of the BLF file that could not be expanded: the objects in them are lost.");
+                     QStringLiteral(" of the BLF file that could not be expanded (the first at byte offset ") +
+                     QString::number(firstCorruptContainer) + QStringLiteral("): the objects in them are lost.");
     if (badStretches > 0)
         lines << QStringLiteral("Skipped ") + plural(badStretches, "damaged place", "damaged places") +
-                     QStringLiteral(" of the BLF file (bytes that are no object, or an object that does not parse).");
+                     QStringLiteral(" of the BLF file (bytes that are no object, or an object that does not parse; the "
+                                    "first at byte offset ") +
+                     QString::number(firstBadStretch) + QStringLiteral(").");
     if (cut)
         lines << QStringLiteral("The BLF file ends within the object at byte offset ") + QString::number(cutOffset) +
                      QStringLiteral(", as a file cut short: reading stopped there, every complete object before it "
@@ -168,6 +171,20 @@ bool TBlfReader::fill(size_t bytes)
 void TBlfReader::damage(int64_t offset, std::string text)
 {
     m_damages.push_back({offset, std::move(text)});
+}
+
+void TBlfReader::badStretch(int64_t offset, std::string text)
+{
+    if (m_report.badStretches++ == 0)
+        m_report.firstBadStretch = offset;
+    damage(offset, std::move(text));
+}
+
+void TBlfReader::corruptContainer(int64_t offset, std::string text)
+{
+    if (m_report.corruptContainers++ == 0)
+        m_report.firstCorruptContainer = offset;
+    damage(offset, std::move(text));
 }
 
 bool TBlfReader::takeDamage(TBlfDamage &damage)
@@ -277,8 +294,7 @@ bool TBlfReader::nextTopLevel()
                 m_report.cutOffset = m_rawOffset + int64_t(m_rawPos);
                 damage(m_report.cutOffset, "the file ends within this object");
             } else if (m_topResync && (m_resyncBytes + avail > 3 || m_resyncNonZero || !allZero(p, avail))) {
-                ++m_report.badStretches;
-                damage(m_topOffset, "bytes that are no object, up to the end of the file");
+                badStretch(m_topOffset, "bytes that are no object, up to the end of the file");
             }
             m_rawPos = m_rawEnd;
             return false;
@@ -296,8 +312,7 @@ bool TBlfReader::nextTopLevel()
         if (m_topResync) {
             m_topResync = false;
             if (m_resyncBytes > 3 || m_resyncNonZero) {
-                ++m_report.badStretches;
-                damage(m_topOffset, std::to_string(m_resyncBytes) + " bytes that are no object");
+                badStretch(m_topOffset, std::to_string(m_resyncBytes) + " bytes that are no object");
             }
         }
         const uint32_t headerSize = u16(p + 4), size = u32(p + 8), type = u32(p + 12);
@@ -342,8 +357,7 @@ bool TBlfReader::readContainer(uint32_t size, bool complete)
     const size_t dataSize = avail - ContainerHeaderSize;
     const auto lose = [this](const std::string &why) {
         // the object that began before this container cannot be completed
-        ++m_report.corruptContainers;
-        damage(m_topOffset, "log container skipped: " + why);
+        corruptContainer(m_topOffset, "log container skipped: " + why);
         m_innerPos = m_innerEnd = 0;
         m_skip = 0;
         m_resync = false;
@@ -365,8 +379,7 @@ bool TBlfReader::readContainer(uint32_t size, bool complete)
         case TZlibInflater::Result::Truncated:
             m_innerEnd += produced;  // the objects that expanded are whole, and read
             if (complete) {
-                ++m_report.corruptContainers;
-                damage(m_topOffset, "log container whose compressed data ends early: the rest of it is lost");
+                corruptContainer(m_topOffset, "log container whose compressed data ends early: the rest of it is lost");
                 m_quietResync = true;
             }
             break;
@@ -402,8 +415,7 @@ int TBlfReader::parseInner(TLogRecord &record)
                 return 0;  // the last three bytes may begin the next signature
             m_resync = false;
             if ((m_resyncBytes > 3 || m_resyncNonZero) && !m_quietResync) {
-                ++m_report.badStretches;
-                damage(innerOffset(), std::to_string(m_resyncBytes) + " bytes that are no object");
+                badStretch(innerOffset(), std::to_string(m_resyncBytes) + " bytes that are no object");
             }
             m_quietResync = false;
             continue;
@@ -436,8 +448,7 @@ int TBlfReader::parseInner(TLogRecord &record)
             ++m_report.objects;
             const Parsed parsed = parseFrame(p, headerSize, size, type, record);
             if (parsed == Parsed::Bad) {
-                ++m_report.badStretches;
-                damage(innerOffset(), "object " + std::to_string(m_report.objects) + " of type " +
+                badStretch(innerOffset(), "object " + std::to_string(m_report.objects) + " of type " +
                                           std::to_string(type) + " does not parse");
             }
             m_innerPos += size;
@@ -462,8 +473,7 @@ void TBlfReader::finishInner()
     const uint8_t *p = m_inner.data() + m_innerPos;
     if (m_resync) {
         if ((m_resyncBytes + avail > 3 || m_resyncNonZero || !allZero(p, avail)) && !m_quietResync) {
-            ++m_report.badStretches;
-            damage(innerOffset(), "bytes that are no object, up to the end of the file");
+            badStretch(innerOffset(), "bytes that are no object, up to the end of the file");
         }
     } else if ((m_skip > 0 || (avail > 0 && (avail > 3 || !allZero(p, avail)))) && !m_report.cut &&
                !m_readFailed) {

@@ -38,7 +38,9 @@ struct TBlfReadReport {
     int64_t skippedObjects = 0;  // of types that hold no CAN frame
     std::vector<std::pair<uint32_t, int64_t>> skippedTypes;  // type and count, by type
     int64_t corruptContainers = 0;
+    int64_t firstCorruptContainer = 0;  // file offset of the first of them
     int64_t badStretches = 0;    // runs of bytes that were no object, or objects that did not parse
+    int64_t firstBadStretch = 0; // file offset of (the container that holds) the first of them
     bool cut = false;            // the file ends within an object
     int64_t cutOffset = 0;       // file offset of that object
 
@@ -81,6 +83,8 @@ private:
     size_t scanToObject(const uint8_t *p, size_t avail);
     void appendInner(const uint8_t *data, size_t size);
     void damage(int64_t offset, std::string text);
+    void badStretch(int64_t offset, std::string text);
+    void corruptContainer(int64_t offset, std::string text);
     void countSkipped(uint32_t type);
     int64_t innerOffset() const;
 

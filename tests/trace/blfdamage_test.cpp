@@ -362,8 +362,10 @@ TEST_F(Blf, ACorruptContainerIsSkippedAndReadingGoesOn)
     expected.insert(expected.end(), rest.begin(), rest.end());
     expectFramesOfWritten(r, expected);
     ASSERT_EQ(r.report.texts().size(), 1);
-    EXPECT_EQ(r.report.texts()[0].toStdString(),
-              "Skipped 1 log container of the BLF file that could not be expanded: the objects in them are lost.");
+    EXPECT_EQ(r.report.texts()[0],
+              QStringLiteral("Skipped 1 log container of the BLF file that could not be expanded (the first at byte offset "
+                             "%1): the objects in them are lost.")
+                  .arg(containers[1]));
 }
 
 TEST_F(Blf, SizesThatLieAreBoundedAndReadingGoesOnAtTheNextObject)
@@ -383,7 +385,9 @@ TEST_F(Blf, SizesThatLieAreBoundedAndReadingGoesOnAtTheNextObject)
     for (const TLogFrame &f : r.frames)
         EXPECT_EQ(+f.msg.id, 0x20u);
     EXPECT_EQ(r.blf.badStretches, 4);
+    EXPECT_EQ(r.blf.firstBadStretch, int64_t(FileHeaderSize)) << "in the first container";
     EXPECT_EQ(r.blf.corruptContainers, 1);
+    EXPECT_TRUE(r.report.texts().join('\n').contains(QStringLiteral("Skipped 4 damaged places of the BLF file")));
     EXPECT_EQ(r.damages.size(), 5u);
     EXPECT_FALSE(r.blf.cut);
 
