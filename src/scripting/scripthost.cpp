@@ -177,17 +177,8 @@ void TScriptHost::RunOnMessage(const TScriptMsg &msg)
     State &s = *m_state;
     // The message's own event comes first, then the general one.
     const int messageEvent = s.signalRoutines.hasMessageEvents() ? s.signalRoutines.messageEvent(msg.id, msg.ext) : -1;
-    for (const int handle : {messageEvent, s.onMessage}) {
-        if (handle < 0)
-            continue;
-        TScriptCall timed(m_watchdog);
-        try {
-            s.program.callRecord(handle, &msg, sizeof msg);
-        } catch (const engine::ScriptRuntimeError &error) {
-            if (!handledAsInterrupt(error))
-                reportError(locatedError(error.what(), error.row(), error.column()));
-        }
-    }
+    for (const int handle : {messageEvent, s.onMessage})
+        runCaptured(handle, &msg, sizeof msg);
 }
 
 void TScriptHost::RunOnFdMessage(const TScriptFdMsg &msg)
@@ -196,16 +187,20 @@ void TScriptHost::RunOnFdMessage(const TScriptFdMsg &msg)
     // The message's own event for CAN FD frames comes first, then the general one.
     const int messageEvent =
         s.signalRoutines.hasMessageEvents() ? s.signalRoutines.messageEvent(msg.id, msg.ext, true) : -1;
-    for (const int handle : {messageEvent, s.onFdMessage}) {
-        if (handle < 0)
-            continue;
-        TScriptCall timed(m_watchdog);
-        try {
-            s.program.callRecord(handle, &msg, sizeof msg);
-        } catch (const engine::ScriptRuntimeError &error) {
-            if (!handledAsInterrupt(error))
-                reportError(locatedError(error.what(), error.row(), error.column()));
-        }
+    for (const int handle : {messageEvent, s.onFdMessage})
+        runCaptured(handle, &msg, sizeof msg);
+}
+
+void TScriptHost::runCaptured(int handle, const void *record, size_t size)
+{
+    if (handle < 0)
+        return;
+    TScriptCall timed(m_watchdog);
+    try {
+        m_state->program.callRecord(handle, record, size);
+    } catch (const engine::ScriptRuntimeError &error) {
+        if (!handledAsInterrupt(error))
+            reportError(locatedError(error.what(), error.row(), error.column()));
     }
 }
 

@@ -158,6 +158,9 @@ public:
     State &state() { return *m_state; }
 
 private:
+    // Calls a record event (handle -1: none), timed, its runtime error reported.
+    void runCaptured(int handle, const void *record, size_t size);
+
     std::unique_ptr<State> m_state;
     std::vector<CompileMessage> m_compileMessages; // of the last compile
     TScriptWatchdog *m_watchdog = nullptr;
