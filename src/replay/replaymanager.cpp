@@ -81,6 +81,14 @@ private:
     {
         uint64_t count = 0;
         [[maybe_unused]] const ssize_t got = ::read(fd, &count, sizeof count);
+        // A script that runs an event loop while a frame is sent (a dialog) must not send the same frame again.
+        if (m_serving)
+            return;
+        m_serving = true;
+        struct Reset {
+            bool &flag;
+            ~Reset() { flag = false; }
+        } reset{m_serving};
         const int64_t next = player.send(m_timeManager.GetTimestamp());
         itimerspec when{};
         if (next != TReplayPlayer::WaitForFrames && next != TReplayPlayer::Finished) {
@@ -96,6 +104,7 @@ private:
     const int m_timerFd;
     const int m_wakeFd;
     int64_t m_offsetNs = 0;
+    bool m_serving = false;
     std::unique_ptr<QSocketNotifier> m_timer;
     std::unique_ptr<QSocketNotifier> m_woken;
     std::thread m_reader;
