@@ -15,6 +15,7 @@
 #include "main/measurement.h"
 #include "main/measurementpartsstore.h"
 #include "main/measurementview.h"
+#include "processcpu.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -23,19 +24,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
 
 
-double cpuSeconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 void BM_GeneratorPeriod10ms(benchmark::State &state)
 {
@@ -57,14 +50,14 @@ void BM_GeneratorPeriod10ms(benchmark::State &state)
     for (auto _ : state) {
         QEventLoop loop;
         QTimer::singleShot(RunMs, &loop, &QEventLoop::quit);
-        const double cpuBefore = cpuSeconds();
+        const double cpuBefore = processCpuSecondsUsed();
         const auto wallBefore = std::chrono::steady_clock::now();
         if (!measurement.Start()) {
             state.SkipWithError("the measurement did not start");
             return;
         }
         loop.exec();
-        const double cpu = cpuSeconds() - cpuBefore;
+        const double cpu = processCpuSecondsUsed() - cpuBefore;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
         measurement.Stop();
 
@@ -119,10 +112,10 @@ void BM_IdleMeasurement(benchmark::State &state)
             state.SkipWithError("the measurement did not start");
             return;
         }
-        const double cpuBefore = cpuSeconds();
+        const double cpuBefore = processCpuSecondsUsed();
         const auto wallBefore = std::chrono::steady_clock::now();
         loop.exec();
-        const double cpu = cpuSeconds() - cpuBefore;
+        const double cpu = processCpuSecondsUsed() - cpuBefore;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
         measurement.Stop();
         cpuPercent = cpu / wall * 100.0;

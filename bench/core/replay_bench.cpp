@@ -16,6 +16,7 @@
 #include "main/measurement.h"
 #include "main/measurementpartsstore.h"
 #include "main/measurementview.h"
+#include "processcpu.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -29,17 +30,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <sys/resource.h>
 
 namespace {
 
-double cpuSeconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 int benchSeconds()
 {
@@ -88,14 +81,14 @@ void replay(benchmark::State &state, int frames, double speed, int64_t logSpanUs
     TMeasurement measurement(view, store.parts(explorer));
 
     for (auto _ : state) {
-        const double cpuBefore = cpuSeconds();
+        const double cpuBefore = processCpuSecondsUsed();
         const auto wallBefore = std::chrono::steady_clock::now();
         if (!measurement.Start() || measurement.Replays().Count() != 1) {
             state.SkipWithError("the replay did not start");
             return;
         }
         const TReplayPlayer &player = measurement.Replays().Player(0);
-        // The event loop sleeps between the replay's hand-overs; a slow tick looks at the end.
+        // The event loop sleeps between the replay's frames; a slow tick looks for the end.
         const QDeadlineTimer deadline(int64_t(double(logSpanUs) / speed / 1000.0) + 10000);
         QEventLoop loop;
         QTimer tick;
@@ -105,7 +98,7 @@ void replay(benchmark::State &state, int frames, double speed, int64_t logSpanUs
         });
         tick.start(100);
         loop.exec();
-        const double cpu = cpuSeconds() - cpuBefore;
+        const double cpu = processCpuSecondsUsed() - cpuBefore;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
         const TLatenessStats &late = player.lateness();
         state.counters["frames"] = double(player.counts().sent);

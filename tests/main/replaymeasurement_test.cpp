@@ -45,7 +45,7 @@ struct ReplayMeasurement : ::testing::Test, TMeasurementPartsStore {
         explorer.CanChannel = 1;
     }
 
-    // Runs the event loop (which sleeps between the replay's hand-overs) until done() or 10 s.
+    // Runs the event loop (which sleeps between the replay's frames) until done() or 10 s.
     static void runUntil(const std::function<bool()> &done)
     {
         const QDeadlineTimer deadline(10000);
