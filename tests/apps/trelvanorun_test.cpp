@@ -5,8 +5,11 @@
 #include "config/configfile.h"
 #include "filters/messagefilter.h"
 #include "generator/generator.h"
+#include "trace/logformats.h"
+#include "trace/messagelist.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -434,6 +437,27 @@ TEST_F(TrelvanoRun, LogFormatByNameAndUnknownExtensionsRefusedBeforeTheStart)
         EXPECT_TRUE(r.err[1].startsWith("Usage: trelvano-run ")) << r.err[1].toStdString();
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("trace.mf4")));
+}
+
+TEST_F(TrelvanoRun, ABlfLogHoldsTheRunsFramesAndItsStartTime)
+{
+    const QString config = writeConfig("blf.trx", {message(0x100, 600000, true, 0)});
+    const int64_t before = QDateTime::currentMSecsSinceEpoch() * 1000;
+    const RunResult r = run({config, "--duration", "0.2", "--log", "trace.blf"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.join('\n').toStdString();
+    TMessageList list;
+    TLogLoadReport report;
+    ASSERT_TRUE(LoadLogFile(dir.filePath("trace.blf"), list, report)) << report.errorText.toStdString();
+    EXPECT_TRUE(report.texts().isEmpty()) << report.texts().join('\n').toStdString();
+    ASSERT_EQ(list.Count(), 2) << "sent and received back by the loopback";
+    EXPECT_EQ(list.Get(0)->direction, dirTransmitted);
+    EXPECT_EQ(list.Get(1)->direction, dirReceived);
+    for (int32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(+list.Get(i)->msg.id, 0x100u);
+        EXPECT_EQ(list.ChannelName(list.Get(i)->channel), "1");
+    }
+    EXPECT_GE(list.StartTime(), before - 1000);
+    EXPECT_LE(list.StartTime(), QDateTime::currentMSecsSinceEpoch() * 1000);
 }
 
 TEST_F(TrelvanoRun, FramesTheLogFormatCannotHoldAreLeftOutAndReported)
