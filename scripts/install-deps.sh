@@ -16,6 +16,7 @@ packages=(
   zlib1g-dev              # expands and compresses the containers of binary (BLF) log files
   python3-can can-utils   # the CAN tools the log file tests exchange traces with
   python3-canmatrix       # decodes random frames as the reference of the signal database tests
+  locales                 # a locale with a decimal comma for the test that scripts read numbers alike in every locale
   python3                 # runs the test that compiles the manual's script examples
   chromium                # opens every page of the manual in the manual's page test
   dpkg-dev file desktop-file-utils appstream   # the package test builds the .deb and validates its desktop files

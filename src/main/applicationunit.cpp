@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "main/applicationunit.h"
 
-#include <QLocale>
 #include <QMessageBox>
 
-#include <clocale>
 #include <exception>
 
 namespace {
@@ -61,13 +59,4 @@ bool RunGuarded(const std::function<void()> &handler)
         ShowErrorReport(QStringLiteral("An unknown error occurred."));
     }
     return false;
-}
-
-void SetProcessDecimalSeparator()
-{
-    // QApplication sets the C library's locale from the environment; numbers go back to "C".
-    std::setlocale(LC_NUMERIC, "C");
-    QLocale locale = QLocale::c();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    QLocale::setDefault(locale);
 }

@@ -25,7 +25,3 @@ void SetErrorReporter(std::function<void(const QString &)> reporter);
 // Runs a handler; an exception it throws goes to the general error report.
 // Returns false when one was caught.
 bool RunGuarded(const std::function<void()> &handler);
-
-// Numbers are formatted and parsed with "." as the decimal separator, in Qt and
-// in the C library alike.
-void SetProcessDecimalSeparator();

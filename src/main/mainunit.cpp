@@ -18,6 +18,7 @@
 #include "main/aboutunit.h"
 #include "main/applicationunit.h"
 #include "main/busloadestimator.h"
+#include "main/decimalseparator.h"
 #include "main/filedialogfolder.h"
 #include "main/imagelistunit.h"
 #include "main/manualfolder.h"

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -16,7 +17,8 @@ struct ToolResult {
     qint64 elapsedMs = 0;
 };
 
-inline ToolResult runTool(const QStringList &args)
+inline ToolResult runTool(const QStringList &args,
+                          const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     const QString program = QStringLiteral(TRELVANO_SCRIPT_PATH);
     ToolResult result;
@@ -25,6 +27,7 @@ inline ToolResult runTool(const QStringList &args)
         return result;
     }
     QProcess process;
+    process.setProcessEnvironment(environment);
     QElapsedTimer elapsed;
     elapsed.start();
     process.start(program, args);

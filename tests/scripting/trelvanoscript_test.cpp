@@ -6,6 +6,10 @@
 #include "scripttool.h"
 
 
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -27,6 +31,35 @@ TEST_F(TrelvanoScriptTest, CheckPrintsTheCompileLines)
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_EQ(bad.out, (QStringList{"Compiling 'bad.pas'", "[Error] (1:11): Header for 'OnKey' does not match.",
                                     "Compile failed (1 error)"}));
+}
+
+// A German locale (a decimal comma) made the compiler read 3.25 as 3 and
+// StrToFloat('1.5') fail: the program's numbers keep "." whatever the locale.
+TEST_F(TrelvanoScriptTest, NumbersReadAndWriteTheSameInALocaleWithADecimalComma)
+{
+    const QString locales = folder.path("locales");
+    QDir().mkpath(locales);
+    QProcess localedef;
+    localedef.start(QStringLiteral("localedef"), {"-i", "de_DE", "-f", "UTF-8", locales + "/de_DE.UTF-8"});
+    if (!localedef.waitForFinished(60000) || localedef.exitStatus() != QProcess::NormalExit ||
+        !QFileInfo::exists(locales + "/de_DE.UTF-8"))
+        GTEST_SKIP() << "no German locale can be made here (localedef and the locales package)";
+    QProcessEnvironment german = QProcessEnvironment::systemEnvironment();
+    german.insert("LOCPATH", locales);
+    german.insert("LC_ALL", "de_DE.UTF-8");
+    const ToolResult r = runTool({"run", folder.write("n.pas", R"(
+procedure OnStart;
+var x: Double;
+begin
+  x := 3.25;
+  WriteLn(FloatToStr(x));
+  WriteLn(FloatToStr(StrToFloat('1.5') * 2));
+  WriteLn(Format('%.2f', [x / 2]));
+end;
+)")},
+                                 german);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringList({"3.25", "3", "1.63"})) << r.err.toStdString();
 }
 
 TEST_F(TrelvanoScriptTest, UnreadableFileExitsWithTwo)

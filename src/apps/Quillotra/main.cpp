@@ -8,6 +8,7 @@
 #include "editor/singleinstance.h"
 #include "main/applicationunit.h"
 #include "main/commandline.h"
+#include "main/decimalseparator.h"
 #include "main/imagelistunit.h"
 
 #include <QFileInfo>

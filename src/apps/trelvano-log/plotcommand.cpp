@@ -6,6 +6,7 @@
 #include "textoutput.h"
 
 #include "main/commandline.h"
+#include "main/decimalseparator.h"
 
 #ifdef TRELVANO_LOG_PLOT
 #include "plots/plotrenderfile.h"
@@ -65,6 +66,7 @@ int runPlot(const QStringList &databaseFiles, const QString &input, const QStrin
         static char name[] = "trelvano-log";
         static char *argv[] = {name, nullptr};
         app = std::make_unique<QGuiApplication>(argc, argv);
+        SetProcessDecimalSeparator();
     }
     TPlotRenderOptions options;
     options.time = fitAll(layout, store);

@@ -15,6 +15,7 @@
 #include "config/configfile.h"
 #include "config/configstore.h"
 #include "main/commandline.h"
+#include "main/decimalseparator.h"
 #include "main/logdestination.h"
 #include "main/measurement.h"
 #include "main/measurementpartsstore.h"
@@ -60,6 +61,7 @@ int main(int argc, char *argv[])
     if (const int answered = AnswerHelpOrVersion(CommandLineArguments(argc, argv), ProgramHelp()); answered >= 0)
         return answered;
     QCoreApplication app(argc, argv);
+    SetProcessDecimalSeparator();
     // A reader that goes away (trelvano-run ... | head) must not kill the run
     // with the terminal still raw, nor must a file size limit (ulimit -f) in
     // the middle of a line: writes then simply fail, and are reported.

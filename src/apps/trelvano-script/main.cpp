@@ -12,6 +12,7 @@
 #include "database/databaseset.h"
 #include "database/dbcreader.h"
 #include "main/commandline.h"
+#include "main/decimalseparator.h"
 #include "main/outputlines.h"
 #include "main/stopsignals.h"
 #include "scripting/scriptengine.h"
@@ -229,6 +230,7 @@ int main(int argc, char *argv[])
     if (const int answered = AnswerHelpOrVersion(CommandLineArguments(argc, argv), ProgramHelp()); answered >= 0)
         return answered;
     QCoreApplication app(argc, argv);
+    SetProcessDecimalSeparator();
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
         return usage(QStringLiteral("No command given."));
