@@ -53,8 +53,6 @@ public:
 
     void start(int64_t startUs)
     {
-        // The time manager's microseconds on the monotonic clock, read once.
-        m_offsetNs = monotonicNs() - m_timeManager.GetTimestamp() * 1000;
         m_reader = std::thread([this, startUs] { player.read(startUs); });
     }
 
@@ -92,8 +90,10 @@ private:
         const int64_t next = player.send(m_timeManager.GetTimestamp());
         itimerspec when{};
         if (next != TReplayPlayer::WaitForFrames && next != TReplayPlayer::Finished) {
-            // A microsecond late rather than a hair early: a time stamp rounds to the nearest microsecond.
-            const int64_t ns = std::max<int64_t>(next * 1000 + m_offsetNs + 1000, 1);
+            // The time manager's microseconds on the monotonic clock, taken afresh each time; a
+            // microsecond late rather than a hair early, as a time stamp rounds to the nearest one.
+            const int64_t nowUs = m_timeManager.GetTimestamp();
+            const int64_t ns = std::max<int64_t>(monotonicNs() + (next - nowUs) * 1000 + 1000, 1);
             when.it_value.tv_sec = ns / 1000000000;
             when.it_value.tv_nsec = ns % 1000000000;
         }
@@ -103,7 +103,6 @@ private:
     const TTimeManager &m_timeManager;
     const int m_timerFd;
     const int m_wakeFd;
-    int64_t m_offsetNs = 0;
     bool m_serving = false;
     std::unique_ptr<QSocketNotifier> m_timer;
     std::unique_ptr<QSocketNotifier> m_woken;
