@@ -139,6 +139,42 @@ void fuseLoopSteps(Routine& r) {
     }
 }
 
+// Frequent pairs run as one dispatch: the first instruction becomes its pair
+// form and goes on to the second directly. The second keeps its place and its
+// form, so nothing that lands on it or reads its position changes; it is not
+// the first of another pair, since the pair's first goes to its plain form.
+struct Pair {
+    int first, second, pair;
+};
+constexpr Pair kPairs[] = {
+    {OP_MOV, OP_CALL, OP_MOV_CALL},
+    {OP_ADDK_I32, OP_CALL, OP_ADDK_I32_CALL},
+    {OP_LOADI, OP_CALL, OP_LOADI_CALL},
+    {OP_ADD_I32, OP_RET0, OP_ADD_I32_RET0},
+    {OP_PGET, OP_DIDX_FB, OP_PGET_DIDX},
+    {OP_DIDX, OP_PGET_FB, OP_DIDX_PGET},
+    {OP_DIDX_FB, OP_PGET_FB, OP_DIDX_FB_PGET},
+    {OP_PGET_FB, OP_JLT_FA, OP_PGET_JLT},
+    {OP_PGET_FB, OP_JGT_FA, OP_PGET_JGT},
+    {OP_MULK_I32, OP_ADD_I32_FB, OP_MULK_I32_ADD},
+    {OP_ANDK, OP_ADD_I32_FB, OP_ANDK_ADD},
+    {OP_ANDK_FB, OP_ADD_I32_FB, OP_ANDK_FB_ADD},
+    {OP_ANDK, OP_SUB_I32_FC, OP_ANDK_SUB},
+};
+
+void fusePairs(Routine& r) {
+    for (size_t i = 0; i + 1 < r.code.size(); ++i) {
+        Ins& first = r.code[i];
+        const int second = r.code[i + 1].op;
+        for (const Pair& p : kPairs)
+            if (first.op == p.first && second == p.second) {
+                first.op = uint16_t(p.pair);
+                ++i;
+                break;
+            }
+    }
+}
+
 }  // namespace
 
 void finishRoutine(Routine& r) {
@@ -155,6 +191,7 @@ void finishRoutine(Routine& r) {
             if (r.code[i].op == OP_MOV && r.code[i].a == 0 && r.code[i + 1].op == OP_RET0) r.code[i] = Ins{OP_RETV, 0, 0, r.code[i].b};
     forwardResults(r);
     fuseLoopSteps(r);
+    fusePairs(r);
 }
 
 void forwardResults(Routine& r) {

@@ -190,6 +190,21 @@ OP(JLTK_FA,     "RIJ-")
 OP(JLEK_FA,     "RIJ-")
 OP(JGTK_FA,     "RIJ-")
 OP(JGEK_FA,     "RIJ-")
+// pairs: the first instruction's own work, then straight on to the one after it,
+// which stays in place and runs as itself (a jump to it finds it unchanged)
+OP(MOV_CALL,      "RR--")  // MOV, then the CALL that follows
+OP(ADDK_I32_CALL, "RRI-")  // ADDK_I32, then the CALL that follows
+OP(LOADI_CALL,    "RI--")  // LOADI, then the CALL that follows
+OP(ADD_I32_RET0,  "RRR-")  // ADD_I32, then the RET0 that follows
+OP(PGET_DIDX,     "RRI-")  // PGET, then the DIDX_FB that follows
+OP(DIDX_PGET,     "RRR-")  // DIDX, then the PGET_FB that follows
+OP(DIDX_FB_PGET,  "RRR-")  // DIDX_FB, then the PGET_FB that follows
+OP(MULK_I32_ADD,  "RRI-")  // MULK_I32, then the ADD_I32_FB that follows
+OP(ANDK_ADD,      "RRI-")  // ANDK, then the ADD_I32_FB that follows
+OP(ANDK_FB_ADD,   "RRI-")  // ANDK_FB, then the ADD_I32_FB that follows
+OP(ANDK_SUB,      "RRI-")  // ANDK, then the SUB_I32_FC that follows
+OP(PGET_JLT,      "RRI-")  // PGET_FB, then the JLT_FA that follows
+OP(PGET_JGT,      "RRI-")  // PGET_FB, then the JGT_FA that follows
 // calls: arguments start at slot a + 1 (slot a takes the result)
 OP(CALL,     "RF--")  // call script routine b with frame at a
 OP(CALLH,    "RH--")  // call host function b with arguments at a

@@ -195,6 +195,13 @@ void ScriptImpl::run(size_t entry) {
         acc = v_;                \
         NEXT();                  \
     } while (0)
+#define PUT_THEN(v, second)      \
+    do {                         \
+        const int64_t v_ = (v);  \
+        RA.i = v_;               \
+        acc = v_;                \
+        THEN(second);            \
+    } while (0)
 #define INT2(name, expr)                             \
     CASE(name) {                                     \
         const int64_t x = RB.i, y = RC.i;            \
@@ -212,6 +219,13 @@ void ScriptImpl::run(size_t entry) {
     CASE(name##_FB) {                                \
         const int64_t x = acc, y = C;                \
         PUT(expr);                                   \
+    }
+// name, and a pair form of it going on to second
+#define INTK_PAIRED(name, expr, pair, second) \
+    INTK(name, expr)                          \
+    CASE(pair) {                              \
+        const int64_t x = RB.i, y = C;        \
+        PUT_THEN(expr, second);               \
     }
 #define JCMP(name, op)                   \
     CASE(name) if (RA.i op RB.i) JUMP(C); \
@@ -255,6 +269,13 @@ void ScriptImpl::run(size_t entry) {
         DISPATCH(); \
     } while (0)
     // The interrupt check is the jump table's business (see JumpTables).
+// A pair's first half goes on to the handler of the instruction after it directly.
+#define THEN(second)                   \
+    do {                               \
+        ++pc;                          \
+        if constexpr (Count) ++icount; \
+        goto L_##second;               \
+    } while (0)
 #define JUMP(t)                                                       \
     do {                                                              \
         pc = rt->code.data() + (t);                                   \
@@ -269,6 +290,7 @@ void ScriptImpl::run(size_t entry) {
         ++pc;      \
         goto dispatch; \
     } while (0)
+#define THEN(second) NEXT()
 #define JUMP(t)                                   \
     do {                                          \
         const Ins* to_ = rt->code.data() + (t);   \
@@ -320,6 +342,8 @@ void ScriptImpl::run(size_t entry) {
             }
             CASE(PGET) PUT(static_cast<Cell*>(RB.p)[C].i);
             CASE(PGET_FB) PUT(reinterpret_cast<Cell*>(acc)[C].i);
+            CASE(PGET_JLT) PUT_THEN(reinterpret_cast<Cell*>(acc)[C].i, JLT_FA);
+            CASE(PGET_JGT) PUT_THEN(reinterpret_cast<Cell*>(acc)[C].i, JGT_FA);
             CASE(PSET) static_cast<Cell*>(RA.p)[B] = RC; NEXT();
             CASE(PSET_FA) reinterpret_cast<Cell*>(acc)[B] = RC; NEXT();
             CASE(PSETM) assignManaged(static_cast<Cell*>(RA.p)[B], RC.p); NEXT();
@@ -373,14 +397,22 @@ void ScriptImpl::run(size_t entry) {
                 NEXT();
             }
             INTK(ADDK_I64, int64_t(uint64_t(x) + uint64_t(y)))
-            INTK(MULK_I32, sx32(int64_t(uint64_t(x) * uint64_t(y))))
+            INTK_PAIRED(MULK_I32, sx32(int64_t(uint64_t(x) * uint64_t(y))), MULK_I32_ADD, ADD_I32_FB)
             INTK(MULK_I64, int64_t(uint64_t(x) * uint64_t(y)))
             // 32-bit operands divide in 32 bits (faster than a 64-bit division)
             INTK(DIVK_I32, y == -1 ? sx32(-x) : int64_t(int32_t(x) / int32_t(y)))
             INTK(DIVK_I64, y == -1 ? int64_t(0 - uint64_t(x)) : x / y)
             INTK(MODK_I32, y == -1 ? 0 : int64_t(int32_t(x) % int32_t(y)))
             INTK(MODK_I64, y == -1 ? 0 : x % y)
-            INTK(ANDK, x & y)
+            INTK_PAIRED(ANDK, x & y, ANDK_ADD, ADD_I32_FB)
+            CASE(ANDK_FB_ADD) {
+                const int64_t x = acc, y = C;
+                PUT_THEN(x & y, ADD_I32_FB);
+            }
+            CASE(ANDK_SUB) {
+                const int64_t x = RB.i, y = C;
+                PUT_THEN(x & y, SUB_I32_FC);
+            }
             INTK(ORK, x | y)
             INTK(XORK, x ^ y)
             INTK(SHLK_I32, sx32(int64_t(uint64_t(x) << (y & 31))))
@@ -521,7 +553,7 @@ void ScriptImpl::run(size_t entry) {
                     RAISE_VM(ExcStackOverflow, "Stack overflow");
                 frames.back().pc = pc;
                 pc = callee->code.data() + callee->entry;
-                frames.push_back({callee, pc, nb});
+                frames.pushReserved({callee, pc, nb});
                 rt = callee;
                 R = nb;
                 DISPATCH();
@@ -598,6 +630,20 @@ void ScriptImpl::run(size_t entry) {
     } while (0)
             CASE(DIDX) DYN_ELEM(static_cast<ArrRec*>(RB.p));
             CASE(DIDX_FB) DYN_ELEM(reinterpret_cast<ArrRec*>(acc));
+#define DYN_ELEM_THEN(arr, second)                                                    \
+    do {                                                                              \
+        auto* a = (arr);                                                              \
+        int64_t i = RC.i;                                                             \
+        if (!a || uint64_t(i) >= uint64_t(a->len)) RAISE_INDEX(arrayIndexError, i);   \
+        PUT_THEN(reinterpret_cast<intptr_t>(a->data() + i * a->elemCells), second);   \
+    } while (0)
+            CASE(DIDX_PGET) DYN_ELEM_THEN(static_cast<ArrRec*>(RB.p), PGET_FB);
+            CASE(DIDX_FB_PGET) DYN_ELEM_THEN(reinterpret_cast<ArrRec*>(acc), PGET_FB);
+            CASE(PGET_DIDX) PUT_THEN(static_cast<Cell*>(RB.p)[C].i, DIDX_FB);
+            CASE(MOV_CALL) PUT_THEN(RB.i, CALL);
+            CASE(LOADI_CALL) PUT_THEN(B, CALL);
+            CASE(ADDK_I32_CALL) PUT_THEN(sx32(RB.i + C), CALL);
+            CASE(ADD_I32_RET0) PUT_THEN(sx32(RB.i + RC.i), RET0);
 #undef DYN_ELEM
             CASE(DDATA) {
                 auto* a = static_cast<ArrRec*>(RB.p);
