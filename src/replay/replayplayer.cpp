@@ -36,11 +36,14 @@ void TReplayPlayer::read(int64_t startUs)
         }
         const bool firstPass = ++m_passes == 1;
         m_passBegun = false;
+        m_blf = reader.format() == TLogFormat::Blf;
         const bool read = reader.forEachFrame([this](const TLogFrame &frame) { return handleFrame(frame); });
         if (firstPass) {
             m_badLines = reader.badLines();
             m_firstBadLine = reader.firstBadLine();
             m_unheld = reader.unheld();
+            m_blf = reader.format() == TLogFormat::Blf;
+            m_objectTexts = reader.objectTexts();
         }
         if (m_queue.stopRequested())
             break;
@@ -78,9 +81,9 @@ bool TReplayPlayer::handleFrame(const TLogFrame &frame)
         // the spacing of those after it is kept.
         if (!m_timeBackReported) {
             m_timeBackReported = true;
-            m_queue.addLine(QStringLiteral("[WARNING] Replay %1: the log's times go back at line %2; its frames are "
+            m_queue.addLine(QStringLiteral("[WARNING] Replay %1: the log's times go back at %2 %3; its frames are "
                                            "replayed in file order.")
-                                .arg(QFileInfo(m_entry.file).fileName())
+                                .arg(QFileInfo(m_entry.file).fileName(), m_blf ? QStringLiteral("object") : QStringLiteral("line"))
                                 .arg(frame.lineNumber));
         }
         m_shiftUs += m_lastLogUs - logUs;
@@ -194,17 +197,20 @@ QStringList TReplayPlayer::summaryLines() const
                      .arg(shown.unsendable);
     if (shown.errorFrames)
         lines << QStringLiteral("Replay %1: %2 error frames of the log were not replayed.").arg(name).arg(shown.errorFrames);
-    if (badLines())
+    // A BLF file tells its damages by byte offset, among its own lines.
+    for (const QString &text : m_objectTexts)
+        lines << QStringLiteral("[WARNING] Replay %1: %2").arg(name, text);
+    if (badLines() && !m_blf)
         lines << QStringLiteral("[WARNING] Replay %1: %2 lines of the log could not be read (the first at line %3); "
                                 "they were skipped.")
                      .arg(name)
                      .arg(badLines())
                      .arg(firstBadLine());
     for (const TLogUnheldCount &kind : m_unheld)
-        lines << QStringLiteral("Replay %1: %2 %3 of the log were not replayed (the first at line %4).")
+        lines << QStringLiteral("Replay %1: %2 %3 of the log were not replayed (the first at %4 %5).")
                      .arg(name)
                      .arg(kind.count)
-                     .arg(QString::fromLatin1(kind.kind))
+                     .arg(QString::fromLatin1(kind.kind), m_blf ? QStringLiteral("object") : QStringLiteral("line"))
                      .arg(kind.firstLine);
     return lines;
 }

@@ -6,6 +6,7 @@
 
 #include "can/loopbackdriver.h"
 #include "replay/replayplayer.h"
+#include "trace/blfwriter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -325,6 +326,43 @@ TEST_F(ReplayFixture, RecordsOfKindsTheTraceDoesNotHoldAreCountedByKind)
     EXPECT_EQ(player->badLines(), 0);
     EXPECT_TRUE(player->summaryLines().contains(
         QStringLiteral("Replay a.trc: 1 bus status records of the log were not replayed (the first at line 3).")));
+}
+
+// A BLF file names its places by object number and byte offset, never by line.
+TEST_F(ReplayFixture, BlfFileTellsItsPlacesByObjectAndByteOffset)
+{
+    const QString path = dir.filePath(QStringLiteral("a.blf"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        TBlfWriter writer;
+        ASSERT_TRUE(writer.open(file, 0));
+        const uint64_t timesNs[] = {5000000, 6000000, 1000000, 2000000};
+        for (uint32_t i = 0; i < 4; ++i) {
+            TCanMsg msg{};
+            msg.id = 0x100 + i;
+            msg.dlc = 1;
+            msg.data[0] = uint8_t(i);
+            ASSERT_TRUE(writer.write(msg, 1, msg.data, 1, timesNs[i]));
+        }
+        ASSERT_TRUE(writer.finish());
+        file.close();
+        // Cut within the last container: the frames before the cut still go out.
+        ASSERT_TRUE(file.resize(file.size() - 12));
+    }
+    const auto player = play(entryFor(path), 0);
+    EXPECT_FALSE(sent.empty());
+    ASSERT_FALSE(output.isEmpty());
+    EXPECT_TRUE(output[0].startsWith(QStringLiteral("[WARNING] Replay a.blf: the log's times go back at object 3;")))
+        << output[0].toStdString();
+    const QStringList lines = player->summaryLines();
+    bool cutTold = false;
+    for (const QString &line : lines) {
+        EXPECT_FALSE(line.contains(QStringLiteral(" line "))) << line.toStdString();
+        cutTold = cutTold || (line.startsWith(QStringLiteral("[WARNING] Replay a.blf: The BLF file ends within the object at "
+                                                             "byte offset ")));
+    }
+    EXPECT_TRUE(cutTold) << lines.join('\n').toStdString();
 }
 
 TEST_F(ReplayFixture, LogThatCannotBeOpenedOrHoldsNoFrames)
