@@ -205,6 +205,13 @@ OP(ANDK_FB_ADD,   "RRI-")  // ANDK_FB, then the ADD_I32_FB that follows
 OP(ANDK_SUB,      "RRI-")  // ANDK, then the SUB_I32_FC that follows
 OP(PGET_JLT,      "RRI-")  // PGET_FB, then the JLT_FA that follows
 OP(PGET_JGT,      "RRI-")  // PGET_FB, then the JGT_FA that follows
+OP(SHLK_FB_XOR,   "RRI-")  // SHLK_I32_FB, then the XOR_FB that follows
+OP(DGET_U8_JT,    "RRR-")  // DGET_U8, then the JT_FA that follows
+OP(DGET_U8_JF,    "RRR-")  // DGET_U8, then the JF_FA that follows
+OP(DSETK_8_STEP,  "RR-I")  // DSETK_8, then the ADDJLE_I32 that follows
+OP(JNEK_RETV,     "RIJ-")  // JNEK, then (not taken) the RETV that follows
+OP(JGTK_RETV,     "RIJ-")  // JGTK, then (not taken) the RETV that follows
+OP(JGEK_RETV,     "RIJ-")  // JGEK, then (not taken) the RETV that follows
 // calls: arguments start at slot a + 1 (slot a takes the result)
 OP(CALL,     "RF--")  // call script routine b with frame at a
 OP(CALLH,    "RH--")  // call host function b with arguments at a

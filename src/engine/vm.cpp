@@ -416,6 +416,10 @@ void ScriptImpl::run(size_t entry) {
             INTK(ORK, x | y)
             INTK(XORK, x ^ y)
             INTK(SHLK_I32, sx32(int64_t(uint64_t(x) << (y & 31))))
+            CASE(SHLK_FB_XOR) {
+                const int64_t x = acc, y = C;
+                PUT_THEN(sx32(int64_t(uint64_t(x) << (y & 31))), XOR_FB);
+            }
             INTK(SHLK_I64, int64_t(uint64_t(x) << (y & 63)))
             INTK(SHRK_I32, int64_t(uint32_t(x) >> (y & 31)))
             INTK(SHRK_I64, int64_t(uint64_t(x) >> (y & 63)))
@@ -506,6 +510,12 @@ void ScriptImpl::run(size_t entry) {
             JCMPK(JLEK, <=)
             JCMPK(JGTK, >)
             JCMPK(JGEK, >=)
+            CASE(JNEK_RETV) if (RA.i != B) JUMP(C);
+            THEN(RETV);
+            CASE(JGTK_RETV) if (RA.i > B) JUMP(C);
+            THEN(RETV);
+            CASE(JGEK_RETV) if (RA.i >= B) JUMP(C);
+            THEN(RETV);
 #define ADD_AND_TEST(addend, cmp)                    \
     do {                                             \
         const int64_t v_ = sx32(RA.i + (addend));    \
@@ -668,6 +678,13 @@ void ScriptImpl::run(size_t entry) {
             CASE(DSET_32) { PACKED_ELEM(RA.p, RB.i, 4); storePacked(at, PackU32, RC); NEXT(); }
             CASE(DSET_F32) { PACKED_ELEM(RA.p, RB.i, 4); storePacked(at, PackF32, RC); NEXT(); }
             CASE(DSETK_8) { PACKED_ELEM(RA.p, RB.i, 1); *at = uint8_t(pc->x); NEXT(); }
+            CASE(DSETK_8_STEP) {
+                PACKED_ELEM(RA.p, RB.i, 1);
+                *at = uint8_t(pc->x);
+                THEN(ADDJLE_I32);
+            }
+            CASE(DGET_U8_JT) { PACKED_ELEM(RB.p, RC.i, 1); PUT_THEN(*at, JT_FA); }
+            CASE(DGET_U8_JF) { PACKED_ELEM(RB.p, RC.i, 1); PUT_THEN(*at, JF_FA); }
             CASE(DSETK_16) {
                 PACKED_ELEM(RA.p, RB.i, 2);
                 const uint16_t v = pc->x;

@@ -2,7 +2,9 @@
 // before a call, a sum returned at once, a field of an element of an array
 // passed by reference (read, compared, out of range), and masks and products
 // feeding a sum. Each shows the same result as the two instructions apart,
-// including 32-bit wrap-around, raising from the second half and recursion.
+// including 32-bit wrap-around, raising from the second half and recursion;
+// base cases returning at once, marks stepped through a Boolean array and
+// tests of its elements, and a shift feeding an exclusive or.
 type
   TItem = record
     key: Integer;
@@ -102,8 +104,70 @@ begin
   WriteLn(t + ' ' + IntToStr(y) + ' ' + IntToStr(z) + ' ' + Join(t, 2));
 end;
 
+// base cases returning a variable at once
+function Tri(n: Integer): Integer;
+begin
+  if n <= 1 then
+    Result := n
+  else
+    Result := Tri(n - 1) + n;
+end;
+
+function CountDown(n, acc: Integer): Integer;
+begin
+  if n = 0 then
+    Result := acc
+  else
+    Result := CountDown(n - 1, acc + 2);
+end;
+
+// marks in a Boolean array stepped by a loop, and tests of its elements
+procedure Primes(limit: Integer);
+var
+  composite: array of Boolean;
+  k, m, primes, marked: Integer;
+begin
+  SetLength(composite, limit + 1);
+  primes := 0;
+  marked := 0;
+  for k := 2 to limit do
+  begin
+    if not composite[k] then
+    begin
+      Inc(primes);
+      m := k * k;
+      while m <= limit do
+      begin
+        composite[m] := True;
+        m := m + k;
+      end;
+    end;
+    if composite[k] then Inc(marked);
+  end;
+  WriteLn(IntToStr(primes) + ' ' + IntToStr(marked));
+  try
+    if composite[limit + 1] then WriteLn('read past the end');
+  except
+    on E: Exception do WriteLn(E.ClassName + ': ' + E.Message);
+  end;
+end;
+
+// a shift of a fresh result feeding an exclusive or, wrapping at 32 bits
+function Hash(n: Integer): Integer;
+var
+  k, h: Integer;
+begin
+  h := 5381;
+  for k := 1 to n do
+    h := ((h + k) shl 5) xor h;
+  Result := h;
+end;
+
 begin
   WriteLn(IntToStr(Fib(20)));
+  WriteLn(IntToStr(Tri(100)) + ' ' + IntToStr(Tri(-3)) + ' ' + IntToStr(CountDown(10, 1)));
+  Primes(1000);
+  WriteLn(IntToStr(Hash(100)));
   WriteLn(IntToStr(Wrap(MaxInt, 1)) + ' ' + IntToStr(Wrap(-5, 3)));
   try
     WriteLn(IntToStr(Depth(50)));
@@ -142,6 +206,10 @@ begin
   Mix(1000);
 end.
 // expect: 6765
+// expect: 5050 -3 21
+// expect: 168 831
+// expect: ERangeError: Array index out of range (1001)
+// expect: 1608625413
 // expect: -2147483648 -2
 // expect: bottom
 // expect: v7 v7...
