@@ -5,9 +5,9 @@
 // its summary to the output window. Main thread.
 //
 // Each replay reads its log on a thread of its own, a little ahead of the
-// bus; the main thread sends its frames, woken at each frame's time by a
-// timer of the kernel's (timerfd, absolute times on the monotonic clock), so a
-// frame costs one wake-up of the main thread and nothing on a timer pass.
+// bus; the main thread sends its frames, woken at each frame's time (see
+// TReplayWakeup), so a frame costs one wake-up of the main thread and nothing
+// on a timer pass.
 
 #include "replay/replayentry.h"
 #include "replay/replayplayer.h"
