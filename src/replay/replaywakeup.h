@@ -6,8 +6,6 @@
 // frame costs one wake-up of the main thread; elsewhere a precise Qt timer
 // and a queued call.
 
-#include <QObject>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
