@@ -58,6 +58,7 @@ struct Routine {
     int entry = 0;          // first instruction run (1 skips an unused prologue slot)
     const ProcSig* sig = nullptr;
     std::vector<Ins> code;
+    const Ins* start = nullptr;  // code.data() + entry, once the code is final (finishRoutine)
     std::vector<Pos> lines;  // position of each instruction
     std::vector<TryEntry> tries;  // innermost first
     std::vector<std::pair<int, const Type*>> managed;  // finalised when the frame ends

@@ -199,6 +199,7 @@ void finishRoutine(Routine& r) {
     forwardResults(r);
     fuseLoopSteps(r);
     fusePairs(r);
+    r.start = r.code.data() + r.entry;
 }
 
 void forwardResults(Routine& r) {

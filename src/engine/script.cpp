@@ -249,6 +249,7 @@ bool Script::compile(std::string_view source) {
         findTempOwners(*s.prog, r);
         finishRoutine(r);
     }
+    s.routineTable = s.prog->routines.data();
     s.globals = s.prog->globalInit;
     if (s.globals.empty()) s.globals.push_back(Cell{0});
     s.compiled = true;

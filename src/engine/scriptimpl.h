@@ -101,6 +101,7 @@ struct ScriptImpl {
     std::vector<CompilerMessage> messages;
     bool compiled = false;
     std::unique_ptr<Compiled> prog;
+    const Routine* routineTable = nullptr;  // prog->routines.data() once compiled (the VM's calls)
     std::vector<const HostFunction*> hostFns;  // per binding of the program
     std::vector<Cell> globals;
 

@@ -60,6 +60,7 @@ void ScriptImpl::unload() {
     }
     globals.clear();
     hostFns.clear();
+    routineTable = nullptr;
     prog.reset();
     compiled = false;
 }
@@ -545,7 +546,7 @@ void ScriptImpl::run(size_t entry) {
                 NEXT();
             }
             CASE(CALL) {
-                callee = &P.routines[size_t(B)];
+                callee = routineTable + B;
                 goto call_routine;
             }
             CASE(CALLM) {
@@ -562,7 +563,7 @@ void ScriptImpl::run(size_t entry) {
                 if (frames.size() >= maxDepth || nb + callee->frameSize > stackLimit)
                     RAISE_VM(ExcStackOverflow, "Stack overflow");
                 frames.back().pc = pc;
-                pc = callee->code.data() + callee->entry;
+                pc = callee->start;
                 frames.pushReserved({callee, pc, nb});
                 rt = callee;
                 R = nb;
