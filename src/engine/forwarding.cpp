@@ -139,47 +139,50 @@ void fuseLoopSteps(Routine& r) {
     }
 }
 
-// Frequent pairs run as one dispatch: the first instruction becomes its pair
-// form and goes on to the second directly. The second keeps its place and its
-// form, so nothing that lands on it or reads its position changes; it is not
-// the first of another pair, since the pair's first goes to its plain form.
+// Frequent pairs (and a triple) run as one dispatch: the first instruction
+// becomes its pair form and goes on to the next one's handler directly. The
+// instructions after it keep their places and fields, so nothing that lands on
+// them or reads their positions changes; they may be pair forms themselves
+// (reached by a jump), since the first goes to the plain handler it names.
 struct Pair {
-    int first, second, pair;
+    int first, second, third, pair;  // third: OP_NOP for a pair
 };
 constexpr Pair kPairs[] = {
-    {OP_MOV, OP_CALL, OP_MOV_CALL},
-    {OP_ADDK_I32, OP_CALL, OP_ADDK_I32_CALL},
-    {OP_LOADI, OP_CALL, OP_LOADI_CALL},
-    {OP_ADD_I32, OP_RET0, OP_ADD_I32_RET0},
-    {OP_PGET, OP_DIDX_FB, OP_PGET_DIDX},
-    {OP_DIDX, OP_PGET_FB, OP_DIDX_PGET},
-    {OP_DIDX_FB, OP_PGET_FB, OP_DIDX_FB_PGET},
-    {OP_PGET_FB, OP_JLT_FA, OP_PGET_JLT},
-    {OP_PGET_FB, OP_JGT_FA, OP_PGET_JGT},
-    {OP_MULK_I32, OP_ADD_I32_FB, OP_MULK_I32_ADD},
-    {OP_ANDK, OP_ADD_I32_FB, OP_ANDK_ADD},
-    {OP_ANDK_FB, OP_ADD_I32_FB, OP_ANDK_FB_ADD},
-    {OP_ANDK, OP_SUB_I32_FC, OP_ANDK_SUB},
-    {OP_SHLK_I32_FB, OP_XOR_FB, OP_SHLK_FB_XOR},
-    {OP_DGET_U8, OP_JT_FA, OP_DGET_U8_JT},
-    {OP_DGET_U8, OP_JF_FA, OP_DGET_U8_JF},
-    {OP_DSETK_8, OP_ADDJLE_I32, OP_DSETK_8_STEP},
-    {OP_JNEK, OP_RETV, OP_JNEK_RETV},
-    {OP_JGTK, OP_RETV, OP_JGTK_RETV},
-    {OP_JGEK, OP_RETV, OP_JGEK_RETV},
+    {OP_ADDK_I32, OP_PGET, OP_DIDX_FB, OP_ADDK_PGET_DIDX},  // a step, then an element of a var parameter
+    {OP_MOV, OP_CALL, OP_NOP, OP_MOV_CALL},
+    {OP_ADDK_I32, OP_CALL, OP_NOP, OP_ADDK_I32_CALL},
+    {OP_LOADI, OP_CALL, OP_NOP, OP_LOADI_CALL},
+    {OP_ADD_I32, OP_RET0, OP_NOP, OP_ADD_I32_RET0},
+    {OP_PGET, OP_DIDX_FB, OP_NOP, OP_PGET_DIDX},
+    {OP_DIDX, OP_PGET_FB, OP_NOP, OP_DIDX_PGET},
+    {OP_DIDX_FB, OP_PGET_FB, OP_NOP, OP_DIDX_FB_PGET},
+    {OP_PGET_FB, OP_JLT_FA, OP_NOP, OP_PGET_JLT},
+    {OP_PGET_FB, OP_JGT_FA, OP_NOP, OP_PGET_JGT},
+    {OP_MULK_I32, OP_ADD_I32_FB, OP_NOP, OP_MULK_I32_ADD},
+    {OP_ANDK, OP_ADD_I32_FB, OP_NOP, OP_ANDK_ADD},
+    {OP_ANDK_FB, OP_ADD_I32_FB, OP_NOP, OP_ANDK_FB_ADD},
+    {OP_ANDK, OP_SUB_I32_FC, OP_NOP, OP_ANDK_SUB},
+    {OP_SHLK_I32_FB, OP_XOR_FB, OP_NOP, OP_SHLK_FB_XOR},
+    {OP_DGET_U8, OP_JT_FA, OP_NOP, OP_DGET_U8_JT},
+    {OP_DGET_U8, OP_JF_FA, OP_NOP, OP_DGET_U8_JF},
+    {OP_DSETK_8, OP_ADDJLE_I32, OP_NOP, OP_DSETK_8_STEP},
+    {OP_ADDRL, OP_COPY, OP_NOP, OP_ADDRL_COPY},
+    {OP_JNEK, OP_RETV, OP_NOP, OP_JNEK_RETV},
+    {OP_JGTK, OP_RETV, OP_NOP, OP_JGTK_RETV},
+    {OP_JGEK, OP_RETV, OP_NOP, OP_JGEK_RETV},
 };
 
 void fusePairs(Routine& r) {
-    for (size_t i = 0; i + 1 < r.code.size(); ++i) {
-        Ins& first = r.code[i];
-        const int second = r.code[i + 1].op;
-        for (const Pair& p : kPairs)
-            if (first.op == p.first && second == p.second) {
-                first.op = uint16_t(p.pair);
-                ++i;
-                break;
-            }
-    }
+    // the original operations: the pair forms replace them as the scan goes
+    std::vector<uint16_t> ops(r.code.size());
+    for (size_t i = 0; i < ops.size(); ++i) ops[i] = r.code[i].op;
+    for (size_t i = 0; i + 1 < ops.size(); ++i)
+        for (const Pair& p : kPairs) {
+            if (ops[i] != p.first || ops[i + 1] != p.second) continue;
+            if (p.third != OP_NOP && (i + 2 >= ops.size() || ops[i + 2] != p.third)) continue;
+            r.code[i].op = uint16_t(p.pair);
+            break;
+        }
 }
 
 }  // namespace

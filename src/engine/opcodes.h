@@ -209,6 +209,8 @@ OP(SHLK_FB_XOR,   "RRI-")  // SHLK_I32_FB, then the XOR_FB that follows
 OP(DGET_U8_JT,    "RRR-")  // DGET_U8, then the JT_FA that follows
 OP(DGET_U8_JF,    "RRR-")  // DGET_U8, then the JF_FA that follows
 OP(DSETK_8_STEP,  "RR-I")  // DSETK_8, then the ADDJLE_I32 that follows
+OP(ADDRL_COPY,    "RR--")  // ADDRL, then the COPY that follows
+OP(ADDK_PGET_DIDX, "RRI-") // ADDK_I32, then the PGET and DIDX_FB that follow
 OP(JNEK_RETV,     "RIJ-")  // JNEK, then (not taken) the RETV that follows
 OP(JGTK_RETV,     "RIJ-")  // JGTK, then (not taken) the RETV that follows
 OP(JGEK_RETV,     "RIJ-")  // JGEK, then (not taken) the RETV that follows

@@ -356,6 +356,7 @@ void ScriptImpl::run(size_t entry) {
                 NEXT();
             }
             CASE(ADDRL) RA.p = &RB; NEXT();
+            CASE(ADDRL_COPY) RA.p = &RB; THEN(COPY);
             CASE(ADDRG) RA.p = &G[B]; NEXT();
             CASE(ADDP) RA.p = static_cast<Cell*>(RB.p) + C; NEXT();
             CASE(LINK) {
@@ -380,7 +381,7 @@ void ScriptImpl::run(size_t entry) {
                 RA.i = d == -1 ? 0 : sx32(RB.i % d);
                 NEXT();
             }
-            INTK(ADDK_I32, sx32(x + y))
+            INTK_PAIRED(ADDK_I32, sx32(x + y), ADDK_PGET_DIDX, PGET_DIDX)
             INT2(ADD_I64, int64_t(uint64_t(x) + uint64_t(y)))
             INT2(SUB_I64, int64_t(uint64_t(x) - uint64_t(y)))
             CASE(SUB_I64_FC) { const int64_t x = RB.i, y = acc; PUT(int64_t(uint64_t(x) - uint64_t(y))); }

@@ -1,6 +1,6 @@
 // Pairs of instructions that run as one: an argument computed or moved just
 // before a call, a sum returned at once, a field of an element of an array
-// passed by reference (read, compared, out of range), and masks and products
+// passed by reference (read, compared, out of range, swapped), and masks and products
 // feeding a sum. Each shows the same result as the two instructions apart,
 // including 32-bit wrap-around, raising from the second half and recursion;
 // base cases returning at once, marks stepped through a Boolean array and
@@ -80,6 +80,16 @@ end;
 function NextKey(const a: TItems; k: Integer): Integer;
 begin
   Result := a[k + 1].key;
+end;
+
+// elements of an array passed by reference swapped through a local record
+procedure Swap(var a: TItems; x, y: Integer);
+var
+  t: TItem;
+begin
+  t := a[x];
+  a[x] := a[y];
+  a[y] := t;
 end;
 
 function GlobalKey(k: Integer): Integer;
@@ -195,6 +205,10 @@ begin
   except
     on E: Exception do WriteLn(E.ClassName + ': ' + E.Message);
   end;
+  Swap(items, 0, 4);
+  Swap(items, 2, 2);
+  WriteLn(items[0].name + IntToStr(items[0].key) + ' ' + items[4].name + IntToStr(items[4].key) + ' ' + items[2].name);
+  Swap(items, 4, 0);
   WriteLn(IntToStr(SumKeys(items)) + ' ' + IntToStr(NextKey(items, 1)) + ' ' + IntToStr(GlobalKey(4)));
   try
     WriteLn(IntToStr(NextKey(items, 4)));
@@ -216,6 +230,7 @@ end.
 // expect: 30 3 2
 // expect: ERangeError: Array index out of range (5)
 // expect: ERangeError: Array index out of range (5)
+// expect: n440 n00 n2
 // expect: 100 20 40
 // expect: ERangeError: Array index out of range (5)
 // expect: 0
