@@ -190,8 +190,9 @@ OP(JLTK_FA,     "RIJ-")
 OP(JLEK_FA,     "RIJ-")
 OP(JGTK_FA,     "RIJ-")
 OP(JGEK_FA,     "RIJ-")
-// pairs: the first instruction's own work, then straight on to the one after it,
-// which stays in place and runs as itself (a jump to it finds it unchanged)
+// pairs: the first instruction's own work, then straight on to the plain handler
+// of the one after it, which keeps its place and fields (a jump to it runs it as
+// before; it may be the first of a pair itself)
 OP(MOV_CALL,      "RR--")  // MOV, then the CALL that follows
 OP(ADDK_I32_CALL, "RRI-")  // ADDK_I32, then the CALL that follows
 OP(LOADI_CALL,    "RI--")  // LOADI, then the CALL that follows

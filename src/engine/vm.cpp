@@ -633,24 +633,16 @@ void ScriptImpl::run(size_t entry) {
                 a->data()[i] = RC;
                 NEXT();
             }
-#define DYN_ELEM(arr)                                                      \
-    do {                                                                   \
-        auto* a = (arr);                                                   \
-        int64_t i = RC.i;                                                  \
-        if (!a || uint64_t(i) >= uint64_t(a->len)) RAISE_INDEX(arrayIndexError, i); \
-        PUT(reinterpret_cast<intptr_t>(a->data() + i * a->elemCells));     \
-    } while (0)
-            CASE(DIDX) DYN_ELEM(static_cast<ArrRec*>(RB.p));
-            CASE(DIDX_FB) DYN_ELEM(reinterpret_cast<ArrRec*>(acc));
-#define DYN_ELEM_THEN(arr, second)                                                    \
-    do {                                                                              \
-        auto* a = (arr);                                                              \
-        int64_t i = RC.i;                                                             \
-        if (!a || uint64_t(i) >= uint64_t(a->len)) RAISE_INDEX(arrayIndexError, i);   \
-        PUT_THEN(reinterpret_cast<intptr_t>(a->data() + i * a->elemCells), second);   \
-    } while (0)
-            CASE(DIDX_PGET) DYN_ELEM_THEN(static_cast<ArrRec*>(RB.p), PGET_FB);
-            CASE(DIDX_FB_PGET) DYN_ELEM_THEN(reinterpret_cast<ArrRec*>(acc), PGET_FB);
+// The checked address of element RC of a dynamic array, as elem_.
+#define DYN_ELEM(arr)                                                               \
+    auto* a = (arr);                                                                \
+    int64_t i = RC.i;                                                               \
+    if (!a || uint64_t(i) >= uint64_t(a->len)) RAISE_INDEX(arrayIndexError, i);     \
+    const intptr_t elem_ = reinterpret_cast<intptr_t>(a->data() + i * a->elemCells)
+            CASE(DIDX) { DYN_ELEM(static_cast<ArrRec*>(RB.p)); PUT(elem_); }
+            CASE(DIDX_FB) { DYN_ELEM(reinterpret_cast<ArrRec*>(acc)); PUT(elem_); }
+            CASE(DIDX_PGET) { DYN_ELEM(static_cast<ArrRec*>(RB.p)); PUT_THEN(elem_, PGET_FB); }
+            CASE(DIDX_FB_PGET) { DYN_ELEM(reinterpret_cast<ArrRec*>(acc)); PUT_THEN(elem_, PGET_FB); }
             CASE(PGET_DIDX) PUT_THEN(static_cast<Cell*>(RB.p)[C].i, DIDX_FB);
             CASE(MOV_CALL) PUT_THEN(RB.i, CALL);
             CASE(LOADI_CALL) PUT_THEN(B, CALL);
