@@ -554,7 +554,7 @@ void ScriptImpl::run(size_t entry) {
                 int64_t m = RB.i;
                 if (m <= 0 || size_t(m - 1) >= P.routines.size())
                     RAISE_VM(ExcAccessViolation, "Call of an unassigned procedure variable");
-                callee = &P.routines[size_t(m - 1)];
+                callee = routineTable + (m - 1);
                 goto call_routine;
             }
         call_routine: {
