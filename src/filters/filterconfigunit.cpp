@@ -5,6 +5,7 @@
 #include "can/identifiertext.h"
 #include "filters/filteridlist.h"
 #include "filters/messagefilter.h"
+#include "main/namedwidgetunit.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -22,13 +23,6 @@
 
 namespace {
 
-template <typename T>
-T *named(T *widget, const char *name, const QString &accessibleName)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setAccessibleName(accessibleName);
-    return widget;
-}
 
 QFont identifierFont()
 {

@@ -2,6 +2,7 @@
 #include "replay/replaydialogunit.h"
 
 #include "main/filedialogfolder.h"
+#include "main/namedwidgetunit.h"
 #include "trace/logformats.h"
 
 #include <QCheckBox>
@@ -18,18 +19,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-namespace {
-
-template <typename T>
-T *named(T *widget, const char *name, const QString &accessibleName)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setAccessibleName(accessibleName);
-    return widget;
-}
-
-} // namespace
 
 TReplayDialog::TReplayDialog(QWidget *parent) : QDialog(parent)
 {
