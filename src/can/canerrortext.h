@@ -22,5 +22,8 @@ enum TCanErrorClass : uint32_t {
     errClassMask = 0x3FF,
 };
 
+// The name of one class by its bit (0 for errTxTimeout); "" past the last.
+const char *CanErrorClassName(unsigned bit);
+
 // "Error frame" and, after a colon, the names of the classes set, comma-separated.
 std::string CanErrorText(uint32_t classes);

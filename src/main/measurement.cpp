@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "main/measurement.h"
 
-#include "can/canerrortext.h"
-
 #include "can/candriver.h"
 #include "can/candriverfactory.h"
+#include "can/canerrortext.h"
 #include "can/identifiertext.h"
 #include "can/loopbackdriver.h"
 #include "config/explorersettings.h"
@@ -239,7 +238,7 @@ void TMeasurement::Stop()
     for (unsigned bit = 0; bit < TCanDriver::ErrorClassCount; ++bit) {
         if (const uint64_t count = m_driver->ErrorFramesOfClass(bit))
             classes += (classes.isEmpty() ? QString() : QStringLiteral(", ")) +
-                       QString::fromStdString(CanErrorText(1u << bit).substr(13)) + QLatin1Char(' ') +
+                       QString::fromLatin1(CanErrorClassName(bit)) + QLatin1Char(' ') +
                        QString::number(count);
     }
     if (!classes.isEmpty())
