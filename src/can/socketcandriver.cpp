@@ -217,12 +217,8 @@ void TSocketCanDriver::stopReception()
 
 bool TSocketCanDriver::TransmitFd(const TCanFdMsg &Msg)
 {
-    if (!IsConnected())
+    if (!TCanDriver::TransmitFd(Msg)) // not connected, or no CAN FD here (counted)
         return false;
-    if (!FdCapable()) {
-        countFdRefused();
-        return false;
-    }
     if (Msg.msg.remote || Msg.msg.error || !checkSendable(Msg))
         return false;
     canfd_frame frame{};
