@@ -125,7 +125,13 @@ void TPlotSampleStore::append(Entry &entry, const TDecodedSignal &decoded, int64
 
 void TPlotSampleStore::Feed(const TCanMsg &msg)
 {
-    if (m_routes.empty())
+    Feed(msg, msg.data, size_t(ClassicLength(msg)));
+}
+
+void TPlotSampleStore::Feed(const TCanMsg &msg, const uint8_t *payload, size_t length)
+{
+    // Remote and error frames hold no signals (an error frame's identifier bits are its classes).
+    if (m_routes.empty() || msg.remote || msg.error)
         return;
     const TDbFrameMatch *match = m_set->find(msg.id, msg.ext);
     if (!match)
@@ -133,7 +139,7 @@ void TPlotSampleStore::Feed(const TCanMsg &msg)
     const auto found = m_routeOf.find(match);
     if (found == m_routeOf.end())
         return;
-    match->decoder.decode(msg.data, msg.dlc, m_decoded);
+    match->decoder.decode(payload, length, m_decoded);
     for (int index : m_routes[found->second].entries) {
         Entry &entry = m_entries[size_t(index)];
         if (entry.users > 0)
@@ -150,8 +156,10 @@ void TPlotSampleStore::Update(const TMessageList &list)
         m_nextIndex = count;
         return;
     }
-    for (int32_t i = m_nextIndex; i < count; ++i)
-        Feed(list.Get(i)->msg);
+    for (int32_t i = m_nextIndex; i < count; ++i) {
+        const TMsgListEntry &entry = *list.Get(i);
+        Feed(entry.msg, EntryData(entry), size_t(EntryLength(entry)));
+    }
     m_nextIndex = count;
 }
 
@@ -172,7 +180,10 @@ void TPlotSampleStore::Fill(int index, const TMessageList &list)
     uint64_t lastKey = ~uint64_t(0);
     bool lastMatches = false;
     for (int32_t i = 0; i < count; ++i) {
-        const TCanMsg &msg = list.Get(i)->msg;
+        const TMsgListEntry &stored = *list.Get(i);
+        const TCanMsg &msg = stored.msg;
+        if (msg.remote || msg.error)
+            continue;
         const uint64_t key = uint64_t(msg.id) | uint64_t(msg.ext) << 32;
         if (key != lastKey) {
             lastKey = key;
@@ -180,7 +191,7 @@ void TPlotSampleStore::Fill(int index, const TMessageList &list)
         }
         if (!lastMatches)
             continue;
-        entry.match->decoder.decode(msg.data, msg.dlc, m_decoded);
+        entry.match->decoder.decode(EntryData(stored), size_t(EntryLength(stored)), m_decoded);
         append(entry, m_decoded[size_t(entry.signalIndex)], msg.timestamp);
     }
 }

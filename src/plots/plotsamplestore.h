@@ -55,6 +55,8 @@ public:
     // Per received frame (hot path): appends the plotted signals it holds. Allocates
     // only when a chunk of a series fills.
     void Feed(const TCanMsg &msg);
+    // The same for a frame whose payload lies elsewhere (a CAN FD frame).
+    void Feed(const TCanMsg &msg, const uint8_t *payload, size_t length);
     // Feeds the frames the list gained since the last call; after a Restart, or
     // when the list was emptied, from its start.
     void Update(const TMessageList &list);

@@ -443,3 +443,44 @@ TEST(PlotViewState, ZoomPanUndoAndLiveFollowing)
     EXPECT_EQ(view.Range(), (TPlotTimeRange{0, 30e6}));
     EXPECT_FALSE(view.Following());
 }
+
+TEST(PlotSampleStoreFd, CanFdPayloadsAreDecodedFromTheListAndErrorFramesAreNot)
+{
+    constexpr std::string_view fdDbc = R"(VERSION ""
+NS_ :
+BS_:
+BU_: ECU
+BO_ 288 Wide: 64 ECU
+ SG_ Far : 160|8@1+ (1,0) [0|255] "" Vector__XXX
+)";
+    TDbReadResult r = readDbcText(fdDbc, "fd.dbc");
+    ASSERT_TRUE(r.database);
+    TDatabaseSet set;
+    set.add(r.database);
+    TCanFdMsg fd;
+    fd.msg.id = 0x120;
+    fd.msg.fd = true;
+    fd.msg.dlc = 15;   // 64 bytes
+    fd.msg.timestamp = 1000;
+    fd.data[20] = 42;
+    TCanMsg error;
+    error.id = 0x120;
+    error.error = true;
+    error.dlc = 8;
+    error.timestamp = 2000;
+    TMessageList list;
+    list.Add(fd, 1);
+    list.Add(error, 1);
+
+    TPlotSampleStore store(set);
+    const int far = store.Add({"Wide", "Far"});
+    store.Update(list);
+    ASSERT_EQ(store.At(far).series.Count(), 1u);
+    EXPECT_EQ(store.At(far).series.LastValue(), 42.0);
+    store.Fill(far, list);
+    ASSERT_EQ(store.At(far).series.Count(), 1u);
+    EXPECT_EQ(store.At(far).series.LastValue(), 42.0);
+    store.Feed(fd.msg, fd.data, fd.Length());
+    store.Feed(error);
+    EXPECT_EQ(store.At(far).series.Count(), 2u);
+}

@@ -50,7 +50,10 @@ int runPlot(const QStringList &databaseFiles, const QString &input, const QStrin
     if (!log.open(input))
         return 1;
     const bool read = log.forEachFrame([&](const TLogFrame &frame) {
-        store.Feed(frame.msg);
+        if (frame.msg.fd)
+            store.Feed(frame.msg, frame.fdData, CanFdLength(frame.msg.dlc));
+        else
+            store.Feed(frame.msg);
         return true;
     });
     for (int entry : store.SortAll())
