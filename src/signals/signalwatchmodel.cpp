@@ -276,11 +276,14 @@ QStringList TSignalWatchModel::mimeTypes() const { return {QStringLiteral("text/
 
 QMimeData *TSignalWatchModel::mimeData(const QModelIndexList &indexes) const
 {
+    // Every cell of a selected row comes in: one row per line, in row order.
     QList<int> rows;
+    rows.reserve(indexes.size());
     for (const QModelIndex &index : indexes)
-        if (index.isValid() && !rows.contains(index.row()))
+        if (index.isValid())
             rows.append(index.row());
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     QStringList lines;
     for (int row : rows)
         lines << CellText(row, ColMessage) + QLatin1Char('.') + CellText(row, ColSignal);
