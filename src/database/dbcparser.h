@@ -89,8 +89,8 @@ private:
     void skipKnown(const TDbcToken& keyword);
 
     // --- after the file
-    void applyTDbcReferences();
-    void applyTDbcReference(const TDbcReference& r);
+    void applyReferences();
+    void applyReference(const TDbcReference& r);
     TDbMessage* messageFor(const TDbcReference& r, int* index);
     TDbSignal* signalFor(const TDbcReference& r, int* messageIndex, int* signalIndex);
     void finish();

@@ -32,14 +32,14 @@ TDbSignal* TDbcParser::signalFor(const TDbcReference& r, int* messageIndex, int*
     return &m->signals[size_t(i)];
 }
 
-void TDbcParser::applyTDbcReferences()
+void TDbcParser::applyReferences()
 {
     for (const TDbcReference& r : m_references)
-        applyTDbcReference(r);
+        applyReference(r);
     m_attributes.applyMeanings(m_db, [this](const TDbcToken& at, std::string message) { warning(at, std::move(message)); });
 }
 
-void TDbcParser::applyTDbcReference(const TDbcReference& r)
+void TDbcParser::applyReference(const TDbcReference& r)
 {
     int mi = -1, si = -1;
     switch (r.kind) {

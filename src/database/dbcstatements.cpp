@@ -277,7 +277,7 @@ int TDbcParser::run()
     }
     if (m_statements == 0)
         return 0;
-    applyTDbcReferences();
+    applyReferences();
     finish();
     for (const auto& [keyword, count] : m_skipped)
         m_result.skippedStatements.emplace_back(std::string(keyword), count);
