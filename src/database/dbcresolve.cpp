@@ -60,15 +60,17 @@ void TDbcParser::applyReference(const TDbcReference& r)
         warning(r.where, "there is no node " + std::string(r.name) + " in BU_");
         break;
     case TDbcReference::Transmitters:
-        if (TDbMessage* m = messageFor(r, &mi))
+        if (TDbMessage* m = messageFor(r, &mi)) {
+            // One stored list for the whole statement, not one for every name it adds.
+            std::vector<std::string_view> all(m->transmitters.begin(), m->transmitters.end());
             for (size_t i = 0; i < r.count; ++i) {
                 const std::string_view n = m_names[r.first + i];
-                if (n != NoNode && std::find(m->transmitters.begin(), m->transmitters.end(), n) == m->transmitters.end()) {
-                    std::vector<std::string_view> all(m->transmitters.begin(), m->transmitters.end());
+                if (n != NoNode && std::find(all.begin(), all.end(), n) == all.end())
                     all.push_back(intern(n));
-                    m->transmitters = storeNames(all);
-                }
             }
+            if (all.size() != m->transmitters.size())
+                m->transmitters = storeNames(all);
+        }
         break;
     case TDbcReference::ValueDescriptions:
         if (TDbSignal* s = signalFor(r, &mi, &si)) {
