@@ -42,7 +42,6 @@ void TReplayPlayer::read(int64_t startUs)
             m_badLines = reader.badLines();
             m_firstBadLine = reader.firstBadLine();
             m_unheld = reader.unheld();
-            m_blf = reader.format() == TLogFormat::Blf;
             m_objectTexts = reader.objectTexts();
         }
         if (m_queue.stopRequested())
