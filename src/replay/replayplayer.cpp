@@ -125,17 +125,14 @@ int64_t TReplayPlayer::send(int64_t nowUs)
             return pending->scheduledUs;
         const TCanMsg &msg = pending->frame.msg;
         const bool fd = msg.fd;
-        if (!TCanDriver::IdFits(msg) || (fd && !m_driver.FdCapable())) {
-            // Never sendable here: the driver counts it and says so.
-            if (fd)
-                m_driver.TransmitFd(pending->frame);
-            else
-                m_driver.Transmit(msg);
+        const bool sendable = TCanDriver::IdFits(msg) && (!fd || m_driver.FdCapable());
+        // A frame never sendable here is still handed over: the driver counts it and says so.
+        const bool sent = fd ? m_driver.TransmitFd(pending->frame) : m_driver.Transmit(msg);
+        if (!sendable) {
             ++m_sent.unsendable;
             m_queue.pop();
             continue;
         }
-        const bool sent = fd ? m_driver.TransmitFd(pending->frame) : m_driver.Transmit(msg);
         if (!sent) {
             ++m_sent.refusals;
             if (m_firstRefusalUs < 0) {
