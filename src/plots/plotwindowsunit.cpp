@@ -210,8 +210,12 @@ void TPlotWindows::Apply(const std::vector<PlotWindowSettings> &windows)
             pane.maximum = settings.Maximum;
             for (int i = 0; i < settings.Signals.size(); ++i) {
                 TPlotTrace trace;
-                if (!TPlotSignalKey::parse(settings.Signals[i].toStdString(), trace.key))
+                if (!TPlotSignalKey::parse(settings.Signals[i].toStdString(), trace.key)) {
+                    if (m_report)
+                        m_report(QStringLiteral("Plot: \"%1\" names no signal as MESSAGE.SIGNAL; it is left out")
+                                     .arg(settings.Signals[i]));
                     continue;
+                }
                 const QColor color = QColor::fromString(settings.Colors.value(i));
                 trace.color = color.isValid() ? color.rgb() & 0xffffff : TPlotLayout::defaultColor(layout.traceCount());
                 pane.traces.push_back(trace);

@@ -48,6 +48,23 @@ class PlotWindowTest : public QObject {
     }
 
 private Q_SLOTS:
+    void aConfiguredNameThatIsNoSignalIsReported()
+    {
+        QMainWindow main;
+        TMessageList list;
+        TSignalDatabases databases;
+        databases.Load({QStringLiteral(TEST_DATA_DIR "/plots.dbc")}, [](const QString &) {});
+        QStringList lines;
+        TPlotWindows plots(main, list, databases, [&](const QString &line) { lines << line; });
+        PlotWindowSettings window;
+        PlotPaneSettings pane;
+        pane.Signals = {QStringLiteral("Engine.EngineSpeed"), QStringLiteral("NoDot")};
+        window.Panes.push_back(pane);
+        plots.Apply({window});
+        QCOMPARE(plots.Windows()[0]->Layout().panes[0].traces.size(), size_t(1));
+        QCOMPARE(lines, QStringList{QStringLiteral("Plot: \"NoDot\" names no signal as MESSAGE.SIGNAL; it is left out")});
+    }
+
     void windowsAreDocksNumberedAndDrawTheirSignals()
     {
         QMainWindow main;
