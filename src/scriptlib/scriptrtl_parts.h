@@ -4,12 +4,12 @@
 
 #include "scriptlib/scriptrtl.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 void registerRtlStringRoutines(engine::Script &script);
 void registerRtlFiles(engine::Script &script);
-#include <memory>
 
 // The date and time settings of one script object: a copy given at
 // registration, or those of a source asked at the first use.
