@@ -36,6 +36,7 @@ void TReplayPlayer::read(int64_t startUs)
         }
         const bool firstPass = ++m_passes == 1;
         m_passBegun = false;
+        m_passQueued = false;
         m_blf = reader.format() == TLogFormat::Blf;
         const bool read = reader.forEachFrame([this](const TLogFrame &frame) { return handleFrame(frame); });
         if (firstPass) {
@@ -55,7 +56,9 @@ void TReplayPlayer::read(int64_t startUs)
             m_queue.addLine(QStringLiteral("[ERROR] Replay %1: the file holds no frames Trelvano can read.").arg(m_entry.file));
             break;
         }
-        if (!m_entry.loop)
+        // A pass of which the filter and the frame choice kept nothing would
+        // only read the file again and again: such a replay ends here.
+        if (!m_entry.loop || !m_passQueued)
             break;
         // The next pass keeps the log's rhythm: its first frame follows the
         // last one by the log's mean spacing.
@@ -108,6 +111,7 @@ bool TReplayPlayer::handleFrame(const TLogFrame &frame)
     m_next.scheduledUs = m_lastScheduledUs;
     m_next.logTimeUs = relativeUs;
     m_next.pass = m_passes.load(std::memory_order_relaxed);
+    m_passQueued = true;
     return m_queue.push(m_next);
 }
 

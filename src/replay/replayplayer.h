@@ -112,6 +112,7 @@ private:
     std::atomic<int64_t> m_firstBadLine{0};
     std::vector<TLogUnheldCount> m_unheld; // records of kinds the trace does not hold, of the first pass; read after read() returned
     QStringList m_objectTexts;              // a BLF file's skipped objects and damages, of the first pass; read likewise
+    bool m_passQueued = false;              // the present pass queued a frame (reading thread)
     bool m_blf = false;                     // the log is a BLF file: its places are object numbers and byte offsets
     int64_t m_passStartUs = 0;        // the clock's time of the pass's first frame
     int64_t m_passFirstLogUs = 0;     // the log time of the pass's first frame

@@ -235,6 +235,18 @@ TEST_F(ReplayFixture, IdentifierFilterAndDirectionChooseTheFrames)
     }
 }
 
+// A looping replay whose filter keeps no frame ends instead of reading its log again and again.
+TEST_F(ReplayFixture, LoopWithEveryFrameFilteredOutEnds)
+{
+    TReplayEntry entry = entryFor(writeLog(QStringLiteral("a.log"), "(0.000) can0 100#01\n(0.001) can0 101#02\n"));
+    entry.loop = true;
+    entry.filterType = ftPass;
+    ASSERT_TRUE(parseReplayIds(QStringLiteral("200"), entry.ids));
+    const auto player = play(entry, 0);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(player->counts().filtered, 2u);
+}
+
 TEST_F(ReplayFixture, RefusedFrameIsRetriedAndCounted)
 {
     const QString path =
