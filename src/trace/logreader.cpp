@@ -116,10 +116,7 @@ void TLogFileReader::countBadAt(int64_t position, std::string_view text)
 
 void TLogFileReader::countBad(std::string_view line)
 {
-    if (m_badLines++ == 0) {
-        m_firstBadLine = m_lines;
-        m_firstBadText.assign(line.substr(0, 200));
-    }
+    countBadAt(m_lines, line);
 }
 
 void TLogFileReader::countUnheld(const char *kind)
